@@ -1,0 +1,7 @@
+#include "audio/register.h"
+
+namespace kestrin {
+
+void RegisterAudioComponents() {}
+
+}  // namespace kestrin

@@ -1,0 +1,131 @@
+#include "backends/bullet/character_mover.h"
+#include "backends/bullet/physics_world_impl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin::bullet {
+
+using detail::Body;
+using detail::Motion;
+using detail::ToBt;
+
+namespace {
+
+// Sweeps need a gap to start from; a thinner skin is raised to this.
+constexpr float kMinSkin = 0.001f;
+constexpr float kDeg2Rad = 0.017453292519943295f;
+
+std::string Call(const char* name, BodyId id) { return std::string(name) + "(" + std::to_string(id) + ")"; }
+
+void PlaceCharacter(btCollisionWorld& world, Body& body) {
+    const detail::CharacterState& c = body.character;
+    body.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c.position + c.center)));
+    if (body.enabled) world.updateSingleAabb(body.object.get());
+}
+
+} // namespace
+
+BodyId PhysicsWorld::AddCharacter(float radius, float height, const glm::vec3& center, float stepOffset,
+                                  float slopeLimitDeg, float skinWidth, const glm::vec3& pos, int layer,
+                                  std::uintptr_t user) {
+    if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height)) {
+        impl->Report("AddCharacter: radius " + std::to_string(radius) + " and height " + std::to_string(height) +
+                     " do not make a capsule");
+        return 0;
+    }
+    if (!detail::Finite(pos) || !detail::Finite(center)) {
+        impl->Report("AddCharacter: position or centre is not finite");
+        return 0;
+    }
+    if (!ValidLayer(layer)) {
+        impl->Report("AddCharacter: layer " + std::to_string(layer) + " is outside 0..31");
+        return 0;
+    }
+    if (!std::isfinite(stepOffset) || stepOffset < 0) {
+        impl->Report("AddCharacter: step offset " + std::to_string(stepOffset) + " is not usable; using 0");
+        stepOffset = 0;
+    }
+    if (!std::isfinite(slopeLimitDeg)) {
+        impl->Report("AddCharacter: slope limit is not finite; using 45");
+        slopeLimitDeg = 45;
+    }
+    if (!std::isfinite(skinWidth)) {
+        impl->Report("AddCharacter: skin width is not finite; using " + std::to_string(kMinSkin));
+        skinWidth = kMinSkin;
+    }
+
+    auto body = std::make_unique<Body>();
+    body->motion = Motion::Character;
+    body->user = user;
+    body->layer = layer;
+    detail::CharacterState& c = body->character;
+    c.radius = radius;
+    c.height = std::max(height, 2 * radius);
+    c.center = center;
+    c.stepOffset = stepOffset;
+    c.cosSlopeLimit = std::cos(std::clamp(slopeLimitDeg, 0.0f, 90.0f) * kDeg2Rad);
+    c.skin = std::clamp(skinWidth, kMinSkin, radius * 0.5f);
+    c.position = pos;
+    body->shape.shape = std::make_unique<btCapsuleShape>(radius, c.height - 2 * radius);
+    body->object = std::make_unique<btCollisionObject>();
+    body->object->setCollisionShape(body->shape.shape.get());
+    body->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    body->object->setActivationState(DISABLE_DEACTIVATION);
+    body->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos + center)));
+    return impl->Adopt(std::move(body));
+}
+
+glm::vec3 PhysicsWorld::MoveCharacter(BodyId id, const glm::vec3& displacement) {
+    Body* body = impl->Find(id, "MoveCharacter");
+    if (!body) return glm::vec3(0);
+    detail::CharacterState& c = body->character;
+    if (body->motion != Motion::Character) {
+        impl->Report(Call("MoveCharacter", id) + ": not a character body");
+        glm::vec3 pos;
+        glm::quat rot;
+        Pose(id, pos, rot);
+        return pos;
+    }
+    if (!body->enabled) {
+        impl->Report(Call("MoveCharacter", id) + ": the character is disabled and does not move");
+        return c.position;
+    }
+    if (!detail::Finite(displacement)) {
+        impl->Report(Call("MoveCharacter", id) + ": displacement is not finite");
+        return c.position;
+    }
+    detail::MoveOutcome outcome = detail::MoveCapsule(impl->world, *body->object, c, displacement);
+    c.position = outcome.center - c.center;
+    c.grounded = outcome.grounded;
+    c.flags = outcome.flags;
+    PlaceCharacter(impl->world, *body);
+    return c.position;
+}
+
+bool PhysicsWorld::IsGrounded(BodyId id) const {
+    const Body* body = impl->Find(id);
+    return body && body->motion == Motion::Character && body->character.grounded;
+}
+
+std::uint32_t PhysicsWorld::LastMoveFlags(BodyId id) const {
+    const Body* body = impl->Find(id);
+    return body && body->motion == Motion::Character ? body->character.flags : kCharacterNone;
+}
+
+void PhysicsWorld::SetCharacterPosition(BodyId id, const glm::vec3& pos) {
+    Body* body = impl->Find(id, "SetCharacterPosition");
+    if (!body) return;
+    if (body->motion != Motion::Character) {
+        impl->Report(Call("SetCharacterPosition", id) + ": not a character body");
+        return;
+    }
+    if (!detail::Finite(pos)) {
+        impl->Report(Call("SetCharacterPosition", id) + ": position is not finite");
+        return;
+    }
+    body->character.position = pos;
+    PlaceCharacter(impl->world, *body);
+}
+
+} // namespace kestrin::bullet

@@ -1,0 +1,384 @@
+#include "backends/bullet/physics_world_impl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin::bullet {
+
+using detail::Body;
+using detail::Motion;
+using detail::ToBt;
+using detail::ToGlm;
+
+namespace {
+
+constexpr float kGravity = -9.81f;
+constexpr float kMaxSubStep = 1.0f / 60.0f;
+constexpr int kMaxSubSteps = 8; // past this a long frame is integrated in coarser steps rather than stalling
+constexpr float kAngularDamping = 0.05f;
+
+std::string Call(const char* name, BodyId id) { return std::string(name) + "(" + std::to_string(id) + ")"; }
+
+btTransform ObjectTransform(const glm::vec3& pos, const glm::quat& rot, const glm::vec3& center) {
+    return btTransform(ToBt(rot), ToBt(pos + rot * center));
+}
+
+} // namespace
+
+bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
+
+glm::quat UnitOrIdentity(const glm::quat& q) {
+    float len = glm::length(q);
+    return len > 1e-6f ? q / len : glm::quat(1, 0, 0, 0);
+}
+
+namespace detail {
+
+bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+    const Body* ba = BodyOf(a);
+    const Body* bb = BodyOf(b);
+    if (!ba || !bb || ba->trigger || bb->trigger) return false;
+    if (ba->motion != Motion::Dynamic && bb->motion != Motion::Dynamic) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+}
+
+} // namespace detail
+
+PhysicsWorld::Impl::Impl() {
+    world.setGravity(btVector3(0, kGravity, 0));
+    // Static colliders sleep, so the step refreshes only the bounds of what moves.
+    world.setForceUpdateAllAabbs(false);
+}
+
+void PhysicsWorld::Impl::Report(const std::string& message) {
+    lastError = "physics: " + message;
+    if (onError) onError(lastError);
+}
+
+Body* PhysicsWorld::Impl::Find(BodyId id, const char* call) {
+    auto it = bodies.find(id);
+    if (it != bodies.end()) return it->second.get();
+    Report(Call(call, id) + ": no such body");
+    return nullptr;
+}
+
+const Body* PhysicsWorld::Impl::Find(BodyId id) const {
+    auto it = bodies.find(id);
+    return it == bodies.end() ? nullptr : it->second.get();
+}
+
+BodyId PhysicsWorld::Impl::Adopt(std::unique_ptr<Body> body) {
+    BodyId id = nextId++;
+    body->id = id;
+    body->object->setUserPointer(body.get());
+    body->object->setUserIndex(int(id));
+    AddToWorld(*body);
+    bodies.emplace(id, std::move(body));
+    return id;
+}
+
+void PhysicsWorld::Impl::AddToWorld(Body& body) {
+    if (!body.enabled) return;
+    int group = body.Moving() ? detail::kMovingGroup : detail::kStaticGroup;
+    int mask = body.Moving() ? detail::kMovingGroup | detail::kStaticGroup : detail::kMovingGroup;
+    if (btRigidBody* rigid = body.Rigid())
+        world.addRigidBody(rigid, group, mask);
+    else
+        world.addCollisionObject(body.object.get(), group, mask);
+    if (body.motion == Motion::Static) body.object->setActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(Body& body) {
+    if (!body.enabled) return;
+    if (btRigidBody* rigid = body.Rigid())
+        world.removeRigidBody(rigid);
+    else
+        world.removeCollisionObject(body.object.get());
+}
+
+void PhysicsWorld::Impl::WakeAround(const Body& body) {
+    if (!body.enabled || body.trigger) return;
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btRigidBody* rigid = btRigidBody::upcast(object);
+            if (rigid && !rigid->isStaticOrKinematicObject()) rigid->activate(true);
+            return true;
+        }
+    } waker;
+    btVector3 lo, hi;
+    body.object->getCollisionShape()->getAabb(body.object->getWorldTransform(), lo, hi);
+    btVector3 pad(0.1f, 0.1f, 0.1f);
+    broadphase.aabbTest(lo - pad, hi + pad, waker);
+}
+
+void PhysicsWorld::Impl::SetObjectTransform(Body& body, const btTransform& t) {
+    body.object->setWorldTransform(t);
+    // A kinematic body keeps its previous transform so the step derives the velocity it pushes with.
+    if (body.motion != Motion::Kinematic) body.object->setInterpolationWorldTransform(t);
+    if (body.enabled) world.updateSingleAabb(body.object.get());
+}
+
+void PhysicsWorld::Impl::Rebuild(Body& body) {
+    btTransform t = body.object->getWorldTransform();
+    btVector3 linear(0, 0, 0), angular(0, 0, 0);
+    if (btRigidBody* old = body.Rigid()) {
+        linear = old->getLinearVelocity();
+        angular = old->getAngularVelocity();
+    }
+    RemoveFromWorld(body);
+
+    btCollisionShape* shape = body.shape.shape.get();
+    if (body.motion == Motion::Dynamic && body.shape.IsMesh()) {
+        if (!body.shape.hull) body.shape.hull = detail::BuildHull(body.shape);
+        shape = body.shape.hull.get();
+    }
+    if (body.motion == Motion::Static) {
+        body.object = std::make_unique<btCollisionObject>();
+        body.object->setCollisionShape(shape);
+        body.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    } else {
+        btScalar mass = body.motion == Motion::Dynamic ? btScalar(body.mass) : btScalar(0);
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = t;
+        info.m_angularDamping = kAngularDamping;
+        auto rigid = std::make_unique<btRigidBody>(info);
+        if (body.motion == Motion::Kinematic) {
+            rigid->setCollisionFlags((rigid->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                     btCollisionObject::CF_KINEMATIC_OBJECT);
+            rigid->setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            rigid->setLinearVelocity(linear);
+            rigid->setAngularVelocity(angular);
+            // Fast small bodies would otherwise tunnel through thin walls.
+            btVector3 lo, hi;
+            shape->getAabb(btTransform::getIdentity(), lo, hi);
+            btVector3 extent = hi - lo;
+            btScalar smallest = std::min({extent.x(), extent.y(), extent.z()}) * btScalar(0.5);
+            rigid->setCcdMotionThreshold(smallest);
+            rigid->setCcdSweptSphereRadius(smallest * btScalar(0.8));
+        }
+        if (!body.useGravity) {
+            rigid->setFlags(rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rigid->setGravity(btVector3(0, 0, 0));
+        }
+        body.object = std::move(rigid);
+    }
+    body.object->setWorldTransform(t);
+    body.object->setInterpolationWorldTransform(t);
+    body.object->setUserPointer(&body);
+    body.object->setUserIndex(int(body.id));
+    if (body.trigger)
+        body.object->setCollisionFlags(body.object->getCollisionFlags() |
+                                       btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    AddToWorld(body);
+}
+
+PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& entry : impl->bodies) impl->RemoveFromWorld(*entry.second);
+}
+
+void PhysicsWorld::SetErrorHandler(std::function<void(const std::string&)> handler) {
+    impl->onError = std::move(handler);
+}
+
+const std::string& PhysicsWorld::LastError() const { return impl->lastError; }
+
+std::size_t PhysicsWorld::BodyCount() const { return impl->bodies.size(); }
+
+BodyId PhysicsWorld::AddCollider(const ShapeDesc& desc, const glm::vec3& pos, const glm::quat& rot, int layer,
+                                 bool isTrigger, std::uintptr_t user) {
+    if (!ValidLayer(layer)) {
+        impl->Report("AddCollider: layer " + std::to_string(layer) + " is outside 0..31");
+        return 0;
+    }
+    if (!detail::Finite(pos) || !detail::Finite(rot)) {
+        impl->Report("AddCollider: pose is not finite");
+        return 0;
+    }
+    std::string error;
+    auto body = std::make_unique<Body>();
+    body->shape = detail::BuildShape(desc, error);
+    if (!body->shape.shape) {
+        impl->Report("AddCollider: " + error);
+        return 0;
+    }
+    body->user = user;
+    body->layer = layer;
+    body->trigger = isTrigger;
+    body->center = desc.center;
+    body->object = std::make_unique<btCollisionObject>();
+    body->object->setCollisionShape(body->shape.shape.get());
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    body->object->setCollisionFlags(flags);
+    btTransform t = ObjectTransform(pos, UnitOrIdentity(rot), desc.center);
+    body->object->setWorldTransform(t);
+    body->object->setInterpolationWorldTransform(t);
+    return impl->Adopt(std::move(body));
+}
+
+void PhysicsWorld::Remove(BodyId id) {
+    Body* body = impl->Find(id, "Remove");
+    if (!body) return;
+    impl->WakeAround(*body);
+    impl->RemoveFromWorld(*body);
+    impl->bodies.erase(id);
+}
+
+void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
+    Body* body = impl->Find(id, "SetEnabled");
+    if (!body || body->enabled == enabled) return;
+    if (!enabled) {
+        impl->WakeAround(*body);
+        impl->RemoveFromWorld(*body);
+        body->enabled = false;
+        if (body->motion == Motion::Character) body->character.grounded = false;
+    } else {
+        body->enabled = true;
+        impl->AddToWorld(*body);
+    }
+}
+
+bool PhysicsWorld::IsEnabled(BodyId id) const {
+    const Body* body = impl->Find(id);
+    return body && body->enabled;
+}
+
+void PhysicsWorld::SetPose(BodyId id, const glm::vec3& pos, const glm::quat& rot) {
+    Body* body = impl->Find(id, "SetPose");
+    if (!body) return;
+    if (!detail::Finite(pos) || !detail::Finite(rot)) {
+        impl->Report(Call("SetPose", id) + ": pose is not finite; the body stays where it was");
+        return;
+    }
+    if (body->motion == Motion::Character) {
+        SetCharacterPosition(id, pos);
+        return;
+    }
+    if (body->motion == Motion::Static) impl->WakeAround(*body);
+    impl->SetObjectTransform(*body, ObjectTransform(pos, UnitOrIdentity(rot), body->center));
+    if (body->motion == Motion::Static) impl->WakeAround(*body);
+    if (body->motion == Motion::Dynamic) body->object->activate(true);
+}
+
+void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
+    Body* body = impl->Find(id, "SetTrigger");
+    if (!body || body->trigger == isTrigger) return;
+    if (body->motion == Motion::Character) {
+        impl->Report(Call("SetTrigger", id) + ": a character body cannot be a trigger");
+        return;
+    }
+    if (isTrigger) impl->WakeAround(*body);
+    body->trigger = isTrigger;
+    // Re-adding drops the contacts cached for the old setting.
+    impl->Rebuild(*body);
+}
+
+void PhysicsWorld::SetLayer(BodyId id, int layer) {
+    Body* body = impl->Find(id, "SetLayer");
+    if (!body) return;
+    if (!ValidLayer(layer)) {
+        impl->Report(Call("SetLayer", id) + ": layer " + std::to_string(layer) + " is outside 0..31; kept " +
+                     std::to_string(body->layer));
+        return;
+    }
+    body->layer = layer;
+}
+
+void PhysicsWorld::MakeBody(BodyId id, float mass, bool useGravity, bool isKinematic) {
+    Body* body = impl->Find(id, "MakeBody");
+    if (!body) return;
+    if (body->motion == Motion::Character) {
+        impl->Report(Call("MakeBody", id) + ": a character body cannot be a rigid body");
+        return;
+    }
+    if (!(mass > 0) || !std::isfinite(mass)) {
+        impl->Report(Call("MakeBody", id) + ": mass " + std::to_string(mass) + " is not a positive number; using 1");
+        mass = 1;
+    }
+    body->mass = mass;
+    body->useGravity = useGravity;
+    body->motion = isKinematic ? Motion::Kinematic : Motion::Dynamic;
+    impl->Rebuild(*body);
+}
+
+void PhysicsWorld::SetKinematic(BodyId id, bool isKinematic) {
+    Body* body = impl->Find(id, "SetKinematic");
+    if (!body) return;
+    if (body->motion != Motion::Dynamic && body->motion != Motion::Kinematic) {
+        impl->Report(Call("SetKinematic", id) + ": not a rigid body (call MakeBody first)");
+        return;
+    }
+    Motion motion = isKinematic ? Motion::Kinematic : Motion::Dynamic;
+    if (motion == body->motion) return;
+    body->motion = motion;
+    impl->Rebuild(*body);
+}
+
+void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
+    Body* body = impl->Find(id, "SetUseGravity");
+    if (!body) return;
+    body->useGravity = useGravity;
+    btRigidBody* rigid = body->Rigid();
+    if (!rigid) return; // kept for MakeBody
+    if (useGravity) {
+        rigid->setFlags(rigid->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        rigid->setGravity(impl->world.getGravity());
+    } else {
+        rigid->setFlags(rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rigid->setGravity(btVector3(0, 0, 0));
+    }
+    rigid->activate(true);
+}
+
+void PhysicsWorld::SetVelocity(BodyId id, const glm::vec3& velocity) {
+    Body* body = impl->Find(id, "SetVelocity");
+    if (!body) return;
+    if (body->motion != Motion::Dynamic) {
+        impl->Report(Call("SetVelocity", id) + ": only a dynamic body has a velocity to set");
+        return;
+    }
+    if (!detail::Finite(velocity)) {
+        impl->Report(Call("SetVelocity", id) + ": velocity is not finite");
+        return;
+    }
+    body->Rigid()->setLinearVelocity(ToBt(velocity));
+    body->Rigid()->activate(true);
+}
+
+glm::vec3 PhysicsWorld::Velocity(BodyId id) const {
+    const Body* body = impl->Find(id);
+    btRigidBody* rigid = body ? body->Rigid() : nullptr;
+    return rigid ? ToGlm(rigid->getLinearVelocity()) : glm::vec3(0);
+}
+
+void PhysicsWorld::Pose(BodyId id, glm::vec3& pos, glm::quat& rot) const {
+    const Body* body = impl->Find(id);
+    if (!body) return;
+    if (body->motion == Motion::Character) {
+        pos = body->character.position;
+        rot = glm::quat(1, 0, 0, 0);
+        return;
+    }
+    const btTransform& t = body->object->getWorldTransform();
+    rot = ToGlm(t.getRotation());
+    pos = ToGlm(t.getOrigin()) - rot * body->center;
+}
+
+void PhysicsWorld::StepBodies(float dt) {
+    if (!std::isfinite(dt)) {
+        impl->Report("StepBodies: dt is not finite");
+        return;
+    }
+    if (dt <= 0) return;
+    int steps = std::clamp(int(std::ceil(dt / kMaxSubStep)), 1, kMaxSubSteps);
+    btScalar h = btScalar(dt) / btScalar(steps);
+    for (int i = 0; i < steps; ++i) impl->world.stepSimulation(h, 0);
+}
+
+} // namespace kestrin::bullet

@@ -1,0 +1,53 @@
+#pragma once
+// The state behind PhysicsWorld, shared by its translation units.
+#include "backends/bullet/physics_internal.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+namespace kestrin::bullet {
+
+namespace detail {
+
+// Contacts are only worth computing where the solver will use them: between a dynamic body and something solid.
+// Triggers and characters answer through their own queries.
+class FilteringDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+};
+
+} // namespace detail
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    detail::FilteringDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::unordered_map<BodyId, std::unique_ptr<detail::Body>> bodies;
+    BodyId nextId = 1; // ids are never reused, so a stale id cannot reach a newer body
+    std::string lastError;
+    std::function<void(const std::string&)> onError;
+
+    Impl();
+    void Report(const std::string& message);
+    detail::Body* Find(BodyId id, const char* call);
+    const detail::Body* Find(BodyId id) const;
+    BodyId Adopt(std::unique_ptr<detail::Body> body);
+
+    void AddToWorld(detail::Body& body);
+    void RemoveFromWorld(detail::Body& body);
+    // Rebuilds the Bullet object after a change of motion or trigger state, keeping pose and velocity.
+    void Rebuild(detail::Body& body);
+    // Bodies asleep on a collider that goes away or moves would otherwise hang in the air.
+    void WakeAround(const detail::Body& body);
+    void SetObjectTransform(detail::Body& body, const btTransform& t);
+};
+
+bool ValidLayer(int layer);
+glm::quat UnitOrIdentity(const glm::quat& q);
+
+} // namespace kestrin::bullet

@@ -1,0 +1,165 @@
+#include "backends/sqlite/sqlite_prefs.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace kestrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Kinds as stored: 0 integer, 1 float, 2 text.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+    "ivalue INTEGER, fvalue REAL, svalue TEXT)";
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    explicit operator bool() const { return s != nullptr; }
+};
+}  // namespace
+
+std::string SqlitePrefsStorage::DefaultPath() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/share";
+    else base = ".";
+    return base + "/kestrin/prefs.db";
+}
+
+SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    std::string why;
+    if (OpenAndCheck(&why)) return;
+    Close();
+    // Set the bad file aside under a new name, with its journal files, and start an empty store.
+    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string aside = path + ".corrupt-" + std::to_string(stamp);
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = path + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+        report_ = "preferences store " + path + " is unusable (" + why + ") and could not be moved aside: " + ec.message();
+        return;
+    }
+    for (const char* sfx : {"-wal", "-shm"}) {
+        std::error_code e2;
+        if (fs::exists(path + sfx, e2)) fs::rename(path + sfx, aside + sfx, e2);
+    }
+    report_ = "preferences store " + path + " was unreadable (" + why + "); it was moved to " + aside +
+              " and an empty store was started";
+    std::string why2;
+    if (!OpenAndCheck(&why2)) {
+        report_ += "; the new store failed too: " + why2;
+        Close();
+    }
+}
+
+SqlitePrefsStorage::~SqlitePrefsStorage() { Close(); }
+
+void SqlitePrefsStorage::Close() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *why = db_ ? sqlite3_errmsg(db_) : "cannot open";
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    // A frame's commit survives the process being killed right after it (WAL, synchronous NORMAL).
+    if (!Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL")) {
+        *why = sqlite3_errmsg(db_);
+        return false;
+    }
+    {
+        Stmt check(db_, "PRAGMA quick_check");
+        if (!check || sqlite3_step(check.s) != SQLITE_ROW ||
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.s, 0))) != "ok") {
+            *why = check ? "integrity check failed" : sqlite3_errmsg(db_);
+            return false;
+        }
+    }
+    if (!Exec(db_, kSchema)) {
+        *why = sqlite3_errmsg(db_);
+        return false;
+    }
+    Stmt probe(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs LIMIT 1");
+    if (!probe) {
+        *why = std::string("unexpected layout: ") + sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
+    std::unordered_map<std::string, PrefValue> out;
+    if (!db_) return out;
+    Stmt q(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs");
+    if (!q) return out;
+    while (sqlite3_step(q.s) == SQLITE_ROW) {
+        const unsigned char* k = sqlite3_column_text(q.s, 0);
+        if (!k) continue;
+        std::string key(reinterpret_cast<const char*>(k));
+        int kind = sqlite3_column_int(q.s, 1);
+        if (kind == 0) out[key] = static_cast<std::int32_t>(sqlite3_column_int(q.s, 2));
+        else if (kind == 1) out[key] = static_cast<float>(sqlite3_column_double(q.s, 3));
+        else if (kind == 2) {
+            const unsigned char* s = sqlite3_column_text(q.s, 4);
+            out[key] = std::string(s ? reinterpret_cast<const char*>(s) : "");
+        }
+    }
+    return out;
+}
+
+bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
+                                const std::vector<std::string>& deletes) {
+    if (!db_) return false;
+    if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    {
+        Stmt put(db_, "INSERT OR REPLACE INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Stmt del(db_, "DELETE FROM prefs WHERE key = ?1");
+        ok = put && del;
+        for (auto& [k, v] : writes) {
+            if (!ok) break;
+            sqlite3_reset(put.s);
+            sqlite3_clear_bindings(put.s);
+            sqlite3_bind_text(put.s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+            if (auto* i = std::get_if<std::int32_t>(&v)) {
+                sqlite3_bind_int(put.s, 2, 0);
+                sqlite3_bind_int(put.s, 3, *i);
+            } else if (auto* f = std::get_if<float>(&v)) {
+                sqlite3_bind_int(put.s, 2, 1);
+                sqlite3_bind_double(put.s, 4, static_cast<double>(*f));
+            } else {
+                const auto& s = std::get<std::string>(v);
+                sqlite3_bind_int(put.s, 2, 2);
+                sqlite3_bind_text(put.s, 5, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            }
+            ok = sqlite3_step(put.s) == SQLITE_DONE;
+        }
+        for (auto& k : deletes) {
+            if (!ok) break;
+            sqlite3_reset(del.s);
+            sqlite3_bind_text(del.s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(del.s) == SQLITE_DONE;
+        }
+    }
+    if (!ok) {
+        Exec(db_, "ROLLBACK");
+        return false;
+    }
+    return Exec(db_, "COMMIT");
+}
+
+}  // namespace kestrin

@@ -1,0 +1,35 @@
+#pragma once
+// The preferences store on SQLite: one table, WAL journal, one transaction per frame's writes.
+#include "platform/prefs.h"
+
+#include <string>
+
+struct sqlite3;
+
+namespace kestrin {
+
+class SqlitePrefsStorage : public PrefsStorage {
+public:
+    // Opens (or creates) the store. A corrupt or unreadable file is moved aside (its new name is in
+    // report) and replaced by an empty store; it is never overwritten in place.
+    explicit SqlitePrefsStorage(const std::string& path);
+    ~SqlitePrefsStorage() override;
+    bool ok() const { return db_ != nullptr; }
+    const std::string& report() const { return report_; }
+
+    std::unordered_map<std::string, PrefValue> LoadAll() override;
+    bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
+                const std::vector<std::string>& deletes) override;
+
+    // The default place: $XDG_DATA_HOME/kestrin/prefs.db, else ~/.local/share/kestrin/prefs.db.
+    static std::string DefaultPath();
+
+private:
+    bool OpenAndCheck(std::string* why);
+    void Close();
+    std::string path_;
+    std::string report_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace kestrin

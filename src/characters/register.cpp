@@ -1,0 +1,7 @@
+#include "characters/register.h"
+
+namespace kestrin {
+
+void RegisterCharactersComponents() {}
+
+}  // namespace kestrin

@@ -1,0 +1,271 @@
+#include "platform/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(Animator, "",
+                 ({KFIELD(Animator, controller), KFIELD(Animator, speed), KFIELD(Animator, ikPass),
+                   KFIELD(Animator, leftFootAnchor), KFIELD(Animator, rightFootAnchor),
+                   KFIELD(Animator, leftHandAnchor), KFIELD(Animator, rightHandAnchor)}),
+                 ({}))
+KESTRIN_DESCRIBE_RECORD(ClipPlayer::Clip, ({KFIELD(ClipPlayer::Clip, name), KFIELD(ClipPlayer::Clip, length)}))
+KESTRIN_DESCRIBE(ClipPlayer, "",
+                 ({KFIELD(ClipPlayer, clips), KFIELD(ClipPlayer, playAutomatically), KFIELD(ClipPlayer, defaultClip)}),
+                 ({KOP(ClipPlayer, Stop)}))
+KESTRIN_DESCRIBE(TimelinePlayer, "",
+                 ({KFIELD(TimelinePlayer, duration), KFIELD(TimelinePlayer, playOnAwake), KFIELD(TimelinePlayer, loop)}),
+                 ({KOP(TimelinePlayer, Play), KOP(TimelinePlayer, Stop), KOP(TimelinePlayer, Pause)}))
+KESTRIN_DESCRIBE_RECORD(Keyframe, ({KFIELD(Keyframe, time), KFIELD(Keyframe, value), KFIELD(Keyframe, inTangent),
+                                    KFIELD(Keyframe, outTangent)}))
+KESTRIN_DESCRIBE_RECORD(Curve, ({KFIELD(Curve, keys), KFIELD(Curve, preWrapMode), KFIELD(Curve, postWrapMode)}))
+
+// ---- Animator ----
+
+void Animator::Awake() {
+    values_.clear();
+    if (!controller) return;
+    for (auto& p : controller->parameters) {
+        Value v{p.name, p.type};
+        v.f = p.defaultValue;
+        v.b = p.defaultValue != 0;
+        values_.push_back(v);
+    }
+}
+
+void Animator::OnEnable() { Engine::Get().animation().Register(this); }
+void Animator::OnDisable() { Engine::Get().animation().Unregister(this); }
+void Animator::OnDestroy() { Engine::Get().animation().Unregister(this); }
+
+Animator::Value* Animator::Find(std::string_view name, bool warn) {
+    for (auto& v : values_)
+        if (v.name == name) return &v;
+    if (warn && std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
+        warned_.emplace_back(name);
+        Engine::Get().LogWarning("animator on \"" + gameObject().name + "\" has no parameter \"" + std::string(name) +
+                                 "\"; ignored");
+    }
+    return nullptr;
+}
+
+const Animator::Value* Animator::Find(std::string_view name) const {
+    for (auto& v : values_)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+bool Animator::HasParameter(std::string_view name) const { return Find(name) != nullptr; }
+
+void Animator::SetFloat(std::string_view name, float value) {
+    if (Value* v = Find(name, true)) v->f = value;
+}
+
+void Animator::SetFloat(std::string_view name, float value, float dampTime, float dt) {
+    Value* v = Find(name, true);
+    if (!v) return;
+    float denom = dampTime + dt;
+    if (denom <= 0) {
+        if (dt > 0) v->f = value;
+        return;
+    }
+    v->f += (value - v->f) * dt / denom;
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    const Value* v = Find(name);
+    return v ? v->f : 0.0f;
+}
+
+void Animator::SetInteger(std::string_view name, int value) {
+    if (Value* v = Find(name, true)) v->f = static_cast<float>(value);
+}
+
+int Animator::GetInteger(std::string_view name) const {
+    const Value* v = Find(name);
+    return v ? static_cast<int>(v->f) : 0;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    if (Value* v = Find(name, true)) v->b = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const Value* v = Find(name);
+    return v && v->b;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    if (Value* v = Find(name, true)) v->b = true;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+    if (Value* v = Find(name, true)) v->b = false;
+}
+
+bool Animator::GetTrigger(std::string_view name) const { return GetBool(name); }
+
+Transform* Animator::Anchor(AvatarIKGoal g) const {
+    switch (g) {
+    case AvatarIKGoal::LeftFoot: return leftFootAnchor.get();
+    case AvatarIKGoal::RightFoot: return rightFootAnchor.get();
+    case AvatarIKGoal::LeftHand: return leftHandAnchor.get();
+    case AvatarIKGoal::RightHand: return rightHandAnchor.get();
+    }
+    return nullptr;
+}
+
+void Animator::SetIKPosition(AvatarIKGoal g, const Vector3& p) {
+    auto& goal = goals_[static_cast<int>(g)];
+    goal.position = p;
+    goal.positionSet = true;
+}
+
+void Animator::SetIKRotation(AvatarIKGoal g, const Quaternion& q) {
+    auto& goal = goals_[static_cast<int>(g)];
+    goal.rotation = q;
+    goal.rotationSet = true;
+}
+
+void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].positionWeight = Clamp01(w); }
+void Animator::SetIKRotationWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].rotationWeight = Clamp01(w); }
+
+Vector3 Animator::GetIKPosition(AvatarIKGoal g) const {
+    if (Transform* a = Anchor(g)) return a->position();
+    return goals_[static_cast<int>(g)].position;
+}
+
+Quaternion Animator::GetIKRotation(AvatarIKGoal g) const {
+    if (Transform* a = Anchor(g)) return a->rotation();
+    return goals_[static_cast<int>(g)].rotation;
+}
+
+void Animator::RunIKPass() {
+    if (!ikPass) return;
+    for (auto& goal : goals_) goal.positionSet = goal.rotationSet = false;
+    auto& comps = gameObject().components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c->enabled() && !c->destroyed() && c->state().started) c->OnAnimatorIK(0);
+    }
+}
+
+// ---- Clip player ----
+
+bool ClipPlayer::Play(std::string_view name) {
+    for (auto& c : clips)
+        if (c.name == name) {
+            current_ = c.name;
+            time_ = 0;
+            length_ = c.length;
+            Engine::Get().animation().Register(this);
+            Engine& e = Engine::Get();
+            if (e.tracing()) e.Emit("clip", {{"object", gameObject().name}, {"clip", c.name}});
+            return true;
+        }
+    Engine::Get().LogWarning("object \"" + gameObject().name + "\" has no animation clip \"" + std::string(name) + "\"");
+    return false;
+}
+
+void ClipPlayer::Stop() { current_.clear(); }
+
+void ClipPlayer::Start() {
+    if (playAutomatically && !defaultClip.empty()) Play(defaultClip);
+}
+
+void ClipPlayer::OnDestroy() { Engine::Get().animation().Unregister(this); }
+
+void ClipPlayer::Advance(float dt) {
+    if (current_.empty()) return;
+    time_ += dt;
+    if (time_ >= length_) current_.clear();
+}
+
+// ---- Timeline player ----
+
+void TimelinePlayer::Play() {
+    playing_ = true;
+    time_ = 0;
+    Engine::Get().animation().Register(this);
+    Engine& e = Engine::Get();
+    if (e.tracing()) e.Emit("timeline", {{"object", gameObject().name}, {"state", "playing"}});
+}
+
+void TimelinePlayer::Stop() {
+    playing_ = false;
+    time_ = 0;
+}
+
+void TimelinePlayer::Pause() { playing_ = false; }
+
+void TimelinePlayer::OnEnable() {
+    Engine::Get().animation().Register(this);
+    if (playOnAwake) Play();
+}
+
+void TimelinePlayer::OnDisable() { Stop(); }
+
+void TimelinePlayer::OnDestroy() { Engine::Get().animation().Unregister(this); }
+
+void TimelinePlayer::Advance(float dt) {
+    if (!playing_) return;
+    time_ += dt;
+    if (time_ >= duration) {
+        if (loop && duration > 0) time_ = std::fmod(time_, static_cast<double>(duration));
+        else Stop();
+    }
+}
+
+// ---- Curve ----
+
+float Curve::Evaluate(float t) const {
+    if (keys.empty()) return 0;
+    if (keys.size() == 1) return keys[0].value;
+    float t0 = keys.front().time, t1 = keys.back().time, len = t1 - t0;
+    auto wrap = [&](WrapMode m, float x) {
+        if (len <= 0) return t0;
+        if (m == WrapMode::Loop) {
+            float r = std::fmod(x - t0, len);
+            if (r < 0) r += len;
+            return t0 + r;
+        }
+        if (m == WrapMode::PingPong) {
+            float r = std::fmod(x - t0, 2 * len);
+            if (r < 0) r += 2 * len;
+            return t0 + (r > len ? 2 * len - r : r);
+        }
+        return std::clamp(x, t0, t1);
+    };
+    if (t < t0) t = wrap(preWrapMode, t);
+    else if (t > t1) t = wrap(postWrapMode, t);
+    std::size_t i = 1;
+    while (i < keys.size() - 1 && keys[i].time < t) ++i;
+    const Keyframe& a = keys[i - 1];
+    const Keyframe& b = keys[i];
+    float dt = b.time - a.time;
+    if (dt <= 0) return b.value;
+    float s = (t - a.time) / dt;
+    float s2 = s * s, s3 = s2 * s;
+    float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+}
+
+// ---- System ----
+
+void AnimationSystem::Register(Component* c) {
+    if (std::find(members_.begin(), members_.end(), c) == members_.end()) members_.push_back(c);
+}
+
+void AnimationSystem::Unregister(Component* c) { members_.erase(std::remove(members_.begin(), members_.end(), c), members_.end()); }
+
+void AnimationSystem::FrameAnimation(float dt) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        Component* c = members_[i];
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* a = dynamic_cast<Animator*>(c)) a->RunIKPass();
+        else if (auto* p = dynamic_cast<ClipPlayer*>(c)) p->Advance(dt);
+        else if (auto* t = dynamic_cast<TimelinePlayer*>(c)) t->Advance(dt);
+    }
+}
+
+}  // namespace kestrin

@@ -1,0 +1,114 @@
+#pragma once
+// Audio facility with a recording backend: sources, clips, mixers with exposed floats, low-pass filters and
+// reverb zones. Every play, stop, one-shot and volume change is recorded for tests and the trace.
+#include "platform/engine.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrin {
+
+class AudioClip {
+public:
+    static constexpr const char* kAssetKind = "AudioClip";
+    std::string name;
+    float length = 1.0f;  // seconds
+};
+
+class AudioMixer {
+public:
+    static constexpr const char* kAssetKind = "AudioMixer";
+    std::string name;
+    std::unordered_map<std::string, float> exposed;  // parameter name to value
+    bool SetFloat(const std::string& param, float value);
+    bool GetFloat(const std::string& param, float& value) const;
+    // "LowpassInterior" drives the low-pass cutoff of the interior group.
+    float lowpassCutoff = 22000.0f;
+};
+
+class AudioSource : public Component {
+    KESTRIN_COMPONENT(AudioSource)
+public:
+    Asset<AudioClip> clip;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool loop = false;
+    bool playOnAwake = true;
+    bool mute = false;
+    float spatialBlend = 0.0f;
+    Asset<AudioMixer> mixer;
+    std::string mixerGroup;
+
+    void Play();
+    void Stop();
+    void Pause();
+    void PlayOneShot(const Asset<AudioClip>& c, float volumeScale = 1.0f);
+    bool isPlaying() const { return playing_; }
+    float time() const { return position_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Backend.
+    void Advance(float dt);
+    float lastOutputVolume = -1;
+
+private:
+    bool playing_ = false;
+    float position_ = 0;
+};
+
+class AudioLowPassFilter : public Component {
+    KESTRIN_COMPONENT(AudioLowPassFilter)
+public:
+    float cutoffFrequency = 5000.0f;  // held within 10 to 22000 Hz
+    float lowpassResonanceQ = 1.0f;
+    void SetCutoff(float hz);
+};
+
+enum class AudioReverbPreset {
+    Off, Generic, PaddedCell, Room, Bathroom, Livingroom, Stoneroom, Auditorium, Concerthall, Cave, Arena, Hangar,
+    CarpetedHallway, Hallway, StoneCorridor, Alley, Forest, City, Mountains, Quarry, Plain, ParkingLot, SewerPipe,
+    Underwater, Drugged, Dizzy, Psychotic
+};
+KESTRIN_ENUM(AudioReverbPreset, Off, Generic, PaddedCell, Room, Bathroom, Livingroom, Stoneroom, Auditorium,
+             Concerthall, Cave, Arena, Hangar, CarpetedHallway, Hallway, StoneCorridor, Alley, Forest, City,
+             Mountains, Quarry, Plain, ParkingLot, SewerPipe, Underwater, Drugged, Dizzy, Psychotic)
+
+class AudioReverbZone : public Component {
+    KESTRIN_COMPONENT(AudioReverbZone)
+public:
+    AudioReverbPreset reverbPreset = AudioReverbPreset::Generic;
+    float minDistance = 10.0f;
+    float maxDistance = 15.0f;
+    void OnEnable() override;
+};
+
+struct AudioEvent {
+    enum class Kind { Play, Stop, OneShot, Volume } kind;
+    std::uint64_t frame;
+    double time;
+    std::string object;
+    std::string clip;
+    float volume;
+};
+
+class AudioSystem : public EngineSystem {
+public:
+    void Register(AudioSource* s);
+    void Unregister(AudioSource* s);
+    const std::vector<AudioSource*>& sources() const { return sources_; }
+    void Record(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume);
+    const std::vector<AudioEvent>& events() const { return events_; }
+    void ClearEvents() { events_.clear(); }
+    std::size_t CountEvents(AudioEvent::Kind kind, const std::string& clip = "") const;
+    bool recording = true;
+    void FrameOutput(float dt) override;
+
+private:
+    std::vector<AudioSource*> sources_;
+    std::vector<AudioEvent> events_;
+};
+
+}  // namespace kestrin

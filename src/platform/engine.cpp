@@ -1,0 +1,618 @@
+#include "platform/engine.h"
+
+#include "platform/animation.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/scenes.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace kestrin {
+
+namespace {
+Engine* gCurrent = nullptr;
+const std::vector<GameObject*> kNoObjects;
+}  // namespace
+
+std::string FormatFloat(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+std::string TraceEvent::Get(std::string_view key) const {
+    for (auto& [k, v] : fields)
+        if (k == key) return v;
+    return {};
+}
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.seed) {
+    gCurrent = this;
+    input_ = std::make_unique<InputSystem>();
+    prefs_ = std::make_unique<Prefs>();
+    audio_ = std::make_unique<AudioSystem>();
+    physics_ = std::make_unique<PhysicsSystem>();
+    navigation_ = std::make_unique<NavigationSystem>();
+    animation_ = std::make_unique<AnimationSystem>();
+    render_ = std::make_unique<RenderState>();
+    ui_ = std::make_unique<UISystem>();
+    scenes_ = std::make_unique<SceneManager>(*this);
+    app_ = std::make_unique<Application>();
+    AddSystem(physics_.get());
+    AddSystem(animation_.get());
+    AddSystem(navigation_.get());
+    AddSystem(audio_.get());
+    if (!config_.contentDir.empty()) {
+        scenes_->LoadProjectSettings();
+    }
+}
+
+Engine::~Engine() {
+    // End every object while the facilities still exist.
+    for (auto& g : objects_) g->SetSurviveSceneLoads(false);
+    EndSceneObjects();
+    for (auto& s : sequences_)
+        if (s->handle) s->handle.destroy();
+    sequences_.clear();
+    prefs_->Commit();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::Get() {
+    if (!gCurrent) throw std::logic_error("no engine is running");
+    return *gCurrent;
+}
+Engine* Engine::TryGet() { return gCurrent; }
+
+InputSystem& Engine::input() { return *input_; }
+Prefs& Engine::prefs() { return *prefs_; }
+AudioSystem& Engine::audio() { return *audio_; }
+PhysicsSystem& Engine::physics() { return *physics_; }
+NavigationSystem& Engine::navigation() { return *navigation_; }
+AnimationSystem& Engine::animation() { return *animation_; }
+RenderState& Engine::render() { return *render_; }
+UISystem& Engine::ui() { return *ui_; }
+SceneManager& Engine::scenes() { return *scenes_; }
+Application& Engine::app() { return *app_; }
+
+void Engine::RemoveSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+// ---- Random ----
+
+int Engine::RandomRange(int lo, int hi) {
+    if (hi <= lo) return lo;
+    std::uint32_t span = static_cast<std::uint32_t>(hi - lo);
+    // Rejection keeps the draw uniform and the same on every platform.
+    std::uint32_t limit = 0xFFFFFFFFu - (0xFFFFFFFFu % span);
+    std::uint32_t r;
+    do r = static_cast<std::uint32_t>(rng_()); while (r >= limit);
+    return lo + static_cast<int>(r % span);
+}
+
+float Engine::RandomValue() { return static_cast<float>(static_cast<std::uint32_t>(rng_()) >> 8) / 16777215.0f; }
+
+float Engine::RandomRange(float lo, float hi) { return lo + (hi - lo) * RandomValue(); }
+
+// ---- Frame ----
+
+void Engine::Step(float realElapsed) {
+    gCurrent = this;
+    ++frame_;
+    if (realElapsed < 0) realElapsed = 0;
+    unscaledDeltaTime_ = std::min(realElapsed, 1.0f / 3.0f);
+    deltaTime_ = unscaledDeltaTime_ * timeScale_;
+    time_ += deltaTime_;
+    realtime_ += realElapsed;
+
+    ui_->BeginFrame();
+    input_->BeginFrame(frame_, realtime_);
+    for (auto* s : systems_) s->FramePhysics(deltaTime_);
+    RunPendingStarts();
+    RunUpdates();
+    RunScheduler();
+    RunSequences();
+    for (auto* s : systems_) s->FrameAnimation(deltaTime_);
+    for (auto* s : systems_) s->FrameNavigation(deltaTime_);
+    for (auto* s : systems_) s->FrameOutput(deltaTime_);
+    RunEndOfFrame();
+}
+
+void Engine::RunPendingStarts() {
+    std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+        GameObject* g = objects_[i].get();
+        if (!g->activeInHierarchy() || g->destroyed()) continue;
+        auto& comps = g->mutableComponents();
+        for (std::size_t k = 0; k < comps.size(); ++k) {
+            Component* c = comps[k].get();
+            auto& st = c->state();
+            if (st.started || !st.awoken || !c->enabled() || c->destroyed()) continue;
+            st.started = true;
+            c->Start();
+            if (!g->activeInHierarchy()) break;
+        }
+    }
+}
+
+void Engine::RunUpdates() {
+    std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+        GameObject* g = objects_[i].get();
+        if (!g->activeInHierarchy() || g->destroyed()) continue;
+        auto& comps = g->mutableComponents();
+        std::size_t m = comps.size();
+        for (std::size_t k = 0; k < m && k < comps.size(); ++k) {
+            Component* c = comps[k].get();
+            if (!c->state().started || !c->enabled() || c->destroyed()) continue;
+            c->Update();
+            if (!g->activeInHierarchy()) break;
+        }
+    }
+}
+
+// ---- Scheduler ----
+
+bool Engine::Invoke(Component& c, std::string_view opName, float delay, float period) {
+    const OpDesc* op = c.Desc().FindOp(opName);
+    if (!op || op->param != OpArg::Kind::None) {
+        LogWarning("scheduled step \"" + std::string(opName) + "\" is not an operation without arguments of " +
+                   c.ClassName() + " on object \"" + c.gameObject().name + "\"");
+        return false;
+    }
+    invocations_.push_back({time_ + std::max(0.0f, delay), nextInvokeOrder_++, c.shared(), op, period});
+    return true;
+}
+
+void Engine::CancelInvoke(Component& c, std::string_view op) {
+    for (auto& inv : invocations_)
+        if (inv.target.lock().get() == &c && (op.empty() || inv.op->name == op)) inv.cancelled = true;
+}
+
+bool Engine::IsInvoking(const Component& c, std::string_view op) const {
+    for (auto& inv : invocations_)
+        if (!inv.cancelled && inv.target.lock().get() == &c && (op.empty() || inv.op->name == op)) return true;
+    return false;
+}
+
+void Engine::RunScheduler() {
+    // Due steps by due time, then by order of scheduling. A step scheduled while running waits for its turn.
+    for (;;) {
+        Invocation* next = nullptr;
+        for (auto& inv : invocations_) {
+            if (inv.cancelled || inv.due > time_) continue;
+            if (!next || inv.due < next->due || (inv.due == next->due && inv.order < next->order)) next = &inv;
+        }
+        if (!next) break;
+        auto target = next->target.lock();
+        const OpDesc* op = next->op;
+        if (!target || target->destroyed()) {
+            next->cancelled = true;
+            continue;
+        }
+        if (next->period >= 0) {
+            // Repeating: the next due time follows from this one; a zero period runs once a frame.
+            next->due += next->period > 0 ? next->period : 0;
+            next->order = nextInvokeOrder_++;
+            if (next->period == 0) next->due = time_ + 1e-9;
+        } else {
+            next->cancelled = true;
+        }
+        op->call(target->Desc().self(target.get()), OpArg{});
+    }
+    invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
+                                      [](const Invocation& i) { return i.cancelled || i.target.expired(); }),
+                       invocations_.end());
+}
+
+// ---- Sequences ----
+
+bool Sequence::await_suspend(Handle parent) {
+    Handle child = Release();
+    child.resume();
+    if (child.done()) {
+        child.destroy();
+        return false;
+    }
+    parent.promise().child = child;
+    return true;
+}
+
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+    h.promise().waitUntil = Engine::Get().time() + static_cast<double>(seconds);
+    h.promise().readyFrame = 0;
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) const {
+    h.promise().waitUntil = -1;
+    h.promise().readyFrame = Engine::Get().frameCount() + 1;
+}
+
+void Engine::StartSequence(Component& c, Sequence s) {
+    if (!s) return;
+    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return;  // an inactive object runs no sequence
+    auto e = std::make_unique<SequenceEntry>();
+    e->owner = c.shared();
+    e->ownerRaw = &c;
+    e->handle = s.Release();
+    SequenceEntry* raw = e.get();
+    sequences_.push_back(std::move(e));
+    raw->running = true;
+    raw->handle.resume();
+    raw->running = false;
+    if (raw->handle.done()) raw->dead = true;
+}
+
+void Engine::StopSequences(Component& c) {
+    for (auto& s : sequences_)
+        if (s->ownerRaw == &c) s->dead = true;
+}
+
+void Engine::KillSequencesOf(const GameObject& g) {
+    for (auto& s : sequences_) {
+        auto o = s->owner.lock();
+        if (!o || &o->gameObject() == &g) s->dead = true;
+    }
+}
+
+bool Engine::StepSequence(Sequence::Handle h) {
+    auto& p = h.promise();
+    if (p.child) {
+        if (!StepSequence(p.child)) return false;
+        p.child.destroy();
+        p.child = {};
+        h.resume();
+        return h.done();
+    }
+    if (p.lastPassFrame == frame_) return false;
+    bool ready = p.readyFrame ? frame_ >= p.readyFrame : time_ >= p.waitUntil;
+    if (!ready) return false;
+    p.lastPassFrame = frame_;
+    p.readyFrame = 0;
+    h.resume();
+    return h.done();
+}
+
+void Engine::RunSequences() {
+    inSequencePass_ = true;
+    std::size_t n = sequences_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        SequenceEntry* s = sequences_[i].get();
+        if (s->dead) continue;
+        auto owner = s->owner.lock();
+        if (!owner || owner->destroyed() || !owner->gameObject().activeInHierarchy()) {
+            s->dead = true;
+            continue;
+        }
+        s->running = true;
+        if (StepSequence(s->handle)) s->dead = true;
+        s->running = false;
+    }
+    inSequencePass_ = false;
+    auto it = std::remove_if(sequences_.begin(), sequences_.end(), [](auto& s) {
+        if (s->dead && !s->running) {
+            s->handle.destroy();
+            return true;
+        }
+        return false;
+    });
+    sequences_.erase(it, sequences_.end());
+}
+
+// ---- Objects and lifecycle ----
+
+std::shared_ptr<GameObject> Engine::CreateObject(const std::string& name, Transform* parent) {
+    auto g = std::make_shared<GameObject>("runtime#" + std::to_string(nextCopy_++), name);
+    if (parent) g->transform().SetParent(parent, false);
+    AddObjects({g});
+    Emit("created", {{"object", name}});
+    return g;
+}
+
+void Engine::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
+    for (auto& g : objs) {
+        g->SetSerial(nextSerial_++);
+        g->inEngine = true;
+        objects_.push_back(g);
+    }
+    // Active flags in hierarchy first, so creation steps see a consistent world.
+    for (auto& g : objs) {
+        Transform* p = g->transform().parent();
+        bool parentActive = !p || p->gameObject().activeInHierarchy();
+        g->SetActiveInHierarchyFlag(g->activeSelf() && parentActive);
+        if (g->activeInHierarchy()) IndexTag(*g);
+    }
+    for (auto& g : objs) {
+        if (!g->activeInHierarchy() || g->destroyed()) continue;
+        auto& comps = g->mutableComponents();
+        for (std::size_t k = 0; k < comps.size(); ++k) {
+            ActivateComponent(*comps[k]);
+            if (!g->activeInHierarchy()) break;
+        }
+    }
+}
+
+void Engine::ActivateComponent(Component& c) {
+    auto& st = c.state();
+    if (!st.awoken) {
+        st.awoken = true;
+        c.Awake();
+    }
+    if (c.enabled() && !st.enableNotified && c.gameObject().activeInHierarchy() && !c.destroyed()) {
+        st.enableNotified = true;
+        c.OnEnable();
+    }
+}
+
+void Engine::SetHierarchyActive(GameObject& g, bool parentActive) {
+    bool now = g.activeSelf() && parentActive;
+    bool was = g.activeInHierarchy();
+    if (now != was) {
+        g.SetActiveInHierarchyFlag(now);
+        if (now) {
+            IndexTag(g);
+            Emit("shown", {{"object", g.name}});
+            auto& comps = g.mutableComponents();
+            for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k) ActivateComponent(*comps[k]);
+        } else {
+            UnindexTag(g, g.tag());
+            Emit("hidden", {{"object", g.name}});
+            for (auto& c : g.mutableComponents()) {
+                if (c->state().enableNotified) {
+                    c->state().enableNotified = false;
+                    c->OnDisable();
+                }
+            }
+            KillSequencesOf(g);
+        }
+    }
+    // Children follow; copy since steps may reparent.
+    std::vector<Transform*> kids = g.transform().children();
+    for (Transform* ch : kids) SetHierarchyActive(ch->gameObject(), g.activeInHierarchy());
+}
+
+void Engine::OnActiveChanged(GameObject& g) {
+    if (g.destroyed()) return;
+    Transform* p = g.transform().parent();
+    SetHierarchyActive(g, !p || p->gameObject().activeInHierarchy());
+}
+
+void Engine::OnComponentEnabledChanged(Component& c) {
+    auto& st = c.state();
+    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return;
+    if (c.enabled()) {
+        ActivateComponent(c);
+    } else if (st.enableNotified) {
+        st.enableNotified = false;
+        c.OnDisable();
+    }
+}
+
+void Engine::Destroy(GameObject* g, float delay) {
+    if (!g || g->destroyed()) return;
+    if (delay > 0) {
+        delayedDestroy_.push_back({time_ + delay, g->weak_from_this()});
+        return;
+    }
+    pendingDestroy_.push_back(g->weak_from_this());
+}
+
+void Engine::Destroy(Component* c) {
+    if (!c || c->destroyed()) return;
+    pendingComponentDestroy_.push_back(c->shared());
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    if (c.destroyed()) return;
+    if (c.state().enableNotified) {
+        c.state().enableNotified = false;
+        c.OnDisable();
+    }
+    if (c.state().awoken) c.OnDestroy();
+    c.MarkDestroyed();
+    CancelInvoke(c, "");
+    StopSequences(c);
+    auto& comps = c.gameObject().mutableComponents();
+    comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }), comps.end());
+}
+
+void Engine::DestroyNow(GameObject& g) {
+    if (g.destroyed()) return;
+    auto keep = g.shared_from_this();
+    std::vector<Transform*> kids = g.transform().children();
+    for (Transform* ch : kids) DestroyNow(ch->gameObject());
+    if (g.activeInHierarchy()) UnindexTag(g, g.tag());
+    for (auto& c : g.mutableComponents()) {
+        if (c->state().enableNotified) {
+            c->state().enableNotified = false;
+            c->OnDisable();
+        }
+    }
+    for (auto& c : g.mutableComponents()) {
+        if (c->state().awoken) c->OnDestroy();
+        c->MarkDestroyed();
+        CancelInvoke(*c, "");
+        StopSequences(*c);
+    }
+    g.SetActiveInHierarchyFlag(false);
+    g.MarkDestroyed();
+    Emit("destroyed", {{"object", g.name}});
+    g.transform().SetParent(nullptr, false);
+    g.inEngine = false;
+    g.mutableComponents().clear();
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), keep), objects_.end());
+}
+
+void Engine::RunEndOfFrame() {
+    for (auto& [due, w] : delayedDestroy_)
+        if (due <= time_)
+            if (auto g = w.lock()) pendingDestroy_.push_back(g);
+    delayedDestroy_.erase(std::remove_if(delayedDestroy_.begin(), delayedDestroy_.end(),
+                                         [&](auto& d) { return d.first <= time_ || d.second.expired(); }),
+                          delayedDestroy_.end());
+    if (!pendingComponentDestroy_.empty()) {
+        auto list = std::move(pendingComponentDestroy_);
+        pendingComponentDestroy_.clear();
+        for (auto& w : list)
+            if (auto c = w.lock()) DestroyComponentNow(*c);
+    }
+    if (!pendingDestroy_.empty()) {
+        auto list = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (auto& w : list)
+            if (auto g = w.lock()) DestroyNow(*g);
+    }
+    for (auto* s : systems_) s->FrameEnd();
+    prefs_->Commit();
+    scenes_->EndOfFrame();
+}
+
+void Engine::EndSceneObjects() {
+    std::vector<std::shared_ptr<GameObject>> doomed;
+    for (auto& g : objects_) {
+        // A survivor keeps its whole hierarchy.
+        if (g->transform().root().gameObject().surviveSceneLoads()) continue;
+        if (!g->transform().parent()) doomed.push_back(g);
+    }
+    for (auto& g : doomed) DestroyNow(*g);
+    pendingDestroy_.clear();
+    delayedDestroy_.clear();
+}
+
+void Engine::NotifySceneLoaded() {
+    for (auto* s : systems_) s->SceneLoaded();
+}
+
+GameObject* Engine::FindObject(std::string_view name) const {
+    for (auto& g : objects_)
+        if (g->activeInHierarchy() && g->name == name) return g.get();
+    return nullptr;
+}
+
+GameObject* Engine::FindById(std::string_view id) const {
+    for (auto& g : objects_)
+        if (g->id() == id) return g.get();
+    return nullptr;
+}
+
+// ---- Tags ----
+
+void Engine::DeclareTags(const std::vector<std::string>& tags) {
+    for (auto& t : tags) declaredTags_.insert(t);
+    declaredTags_.insert("Untagged");
+}
+
+bool Engine::IsTagDeclared(std::string_view tag) const {
+    return declaredTags_.empty() || declaredTags_.count(std::string(tag)) > 0;
+}
+
+void Engine::IndexTag(GameObject& g) {
+    auto& list = tagIndex_[g.tag()];
+    auto it = std::lower_bound(list.begin(), list.end(), &g,
+                               [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
+    if (it == list.end() || *it != &g) list.insert(it, &g);
+}
+
+void Engine::UnindexTag(GameObject& g, const std::string& tag) {
+    auto f = tagIndex_.find(tag);
+    if (f == tagIndex_.end()) return;
+    auto& list = f->second;
+    list.erase(std::remove(list.begin(), list.end(), &g), list.end());
+}
+
+void Engine::OnTagChanged(GameObject& g, const std::string& oldTag) {
+    if (g.activeInHierarchy()) {
+        UnindexTag(g, oldTag);
+        IndexTag(g);
+    }
+    Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
+}
+
+const std::vector<GameObject*>& Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    ++tagSearches_;
+    if (!declaredTags_.empty() && !declaredTags_.count(std::string(tag))) return kNoObjects;
+    auto f = tagIndex_.find(std::string(tag));
+    return f == tagIndex_.end() ? kNoObjects : f->second;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    auto& l = FindGameObjectsWithTag(tag);
+    return l.empty() ? nullptr : l.front();
+}
+
+// ---- Log and trace ----
+
+void Engine::LogWarning(const std::string& message) {
+    warnings_.push_back(message);
+    Emit("warning", {{"message", message}});
+}
+
+void Engine::LogInfo(const std::string& message) { Emit("log", {{"message", message}}); }
+
+void Engine::Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields) {
+    if (listeners_.empty()) return;
+    TraceEvent e{frame_, time_, std::move(kind), std::move(fields)};
+    for (auto& l : listeners_) l(e);
+}
+
+}  // namespace kestrin
+
+#include "platform/level.h"
+
+namespace kestrin {
+
+void Engine::CopyObjectTree(GameObject& src, Transform* parent, std::vector<std::pair<GameObject*, GameObject*>>& map,
+                            std::vector<std::shared_ptr<GameObject>>& out) {
+    auto g = std::make_shared<GameObject>(src.id() + "#" + std::to_string(nextCopy_++), src.name);
+    g->SetTagUnchecked(src.tag());
+    g->layer = src.layer;
+    g->isStatic = src.isStatic;
+    g->SetActiveFlagOnly(src.activeSelf());
+    g->transform().SetLocalPosition(src.transform().localPosition());
+    g->transform().SetLocalRotation(src.transform().localRotation());
+    g->transform().SetLocalScale(src.transform().localScale());
+    if (parent) g->transform().SetParent(parent, false);
+    for (auto& c : src.components()) {
+        const ClassDesc& d = c->Desc();
+        if (!d.create) continue;
+        std::shared_ptr<Component> copy = d.create();
+        CopyFields(*c, *copy);
+        g->AddComponentShared(copy);
+    }
+    map.push_back({&src, g.get()});
+    out.push_back(g);
+    std::vector<Transform*> kids = src.transform().children();
+    for (Transform* ch : kids) CopyObjectTree(ch->gameObject(), &g->transform(), map, out);
+}
+
+GameObject* Engine::Instantiate(GameObject& original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+    std::vector<std::pair<GameObject*, GameObject*>> map;
+    std::vector<std::shared_ptr<GameObject>> made;
+    CopyObjectTree(original, nullptr, map, made);
+    GameObject* root = made.front().get();
+    for (auto& g : made)
+        for (auto& c : g->components()) RemapReferences(*c, map);
+    if (parent) root->transform().SetParent(parent, false);
+    root->transform().SetPosition(position);
+    root->transform().SetRotation(rotation);
+    // A copy is always created active at its root, whatever the template's own flag.
+    root->SetActiveFlagOnly(true);
+    AddObjects(made);
+    Emit("created", {{"object", root->name}, {"from", original.id()}});
+    return root;
+}
+
+GameObject* Engine::Instantiate(GameObject& original) {
+    return Instantiate(original, original.transform().position(), original.transform().rotation(), nullptr);
+}
+
+}  // namespace kestrin

@@ -1,0 +1,274 @@
+#pragma once
+// The engine: owns the live objects, runs the frame, the clock, scheduled steps and timed sequences, and
+// holds the facilities the components call. One engine is current at a time (the frame thread's).
+#include "platform/object.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kestrin {
+
+class InputSystem;
+class Prefs;
+class AudioSystem;
+class PhysicsSystem;
+class NavigationSystem;
+class AnimationSystem;
+class RenderState;
+class UISystem;
+class SceneManager;
+class Application;
+
+// One observable event, for the trace file, the readable account and tests.
+struct TraceEvent {
+    std::uint64_t frame = 0;
+    double time = 0;
+    std::string kind;  // "sound", "sound_stopped", "shown", "hidden", "created", "destroyed", "tag", "pref_write", ...
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string Get(std::string_view key) const;
+};
+
+// Per-phase hooks of the facilities (physics, animation, navigation, audio, ...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void FramePhysics(float /*dt*/) {}
+    virtual void FrameAnimation(float /*dt*/) {}
+    virtual void FrameNavigation(float /*dt*/) {}
+    virtual void FrameOutput(float /*dt*/) {}
+    virtual void FrameEnd() {}
+    virtual void SceneLoaded() {}
+};
+
+struct EngineConfig {
+    std::string contentDir;      // the content folder (scenes/, input.json, tags.json, ...)
+    std::uint32_t seed = 1;
+    std::string prefsPath;       // empty: keep preferences in memory only
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Get();
+    static Engine* TryGet();
+
+    const EngineConfig& config() const { return config_; }
+
+    // ---- Facilities ----
+    InputSystem& input();
+    Prefs& prefs();
+    AudioSystem& audio();
+    PhysicsSystem& physics();
+    NavigationSystem& navigation();
+    AnimationSystem& animation();
+    RenderState& render();
+    UISystem& ui();
+    SceneManager& scenes();
+    Application& app();
+    void AddSystem(EngineSystem* s) { systems_.push_back(s); }
+    void RemoveSystem(EngineSystem* s);
+
+    // ---- Frame ----
+    // Runs one frame with the given real elapsed time.
+    void Step(float realElapsed);
+    std::uint64_t frameCount() const { return frame_; }
+    double time() const { return time_; }
+    float deltaTime() const { return deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    double realtime() const { return realtime_; }
+    float timeScale() const { return timeScale_; }
+    void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    bool inSequencePass() const { return inSequencePass_; }
+
+    // ---- Random ----
+    void Seed(std::uint32_t s) { rng_.seed(s); }
+    int RandomRange(int minInclusive, int maxExclusive);
+    float RandomRange(float minInclusive, float maxInclusive);
+    float RandomValue();
+
+    // ---- Objects ----
+    std::shared_ptr<GameObject> CreateObject(const std::string& name, Transform* parent = nullptr);
+    // Adds fully built objects (parents before children) and runs their creation steps in order.
+    void AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs);
+    void Destroy(GameObject* g, float delay = 0);
+    void Destroy(Component* c);
+    // Deep copy of a template through the component descriptions; references inside it point into the copy.
+    GameObject* Instantiate(GameObject& original, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+    GameObject* Instantiate(GameObject& original);
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+    GameObject* FindObject(std::string_view name) const;  // active object by name
+    GameObject* FindById(std::string_view id) const;
+
+    // ---- Tags ----
+    void DeclareTags(const std::vector<std::string>& tags);
+    bool IsTagDeclared(std::string_view tag) const;
+    // Active objects with the tag, in creation order; served from the tag index.
+    const std::vector<GameObject*>& FindGameObjectsWithTag(std::string_view tag) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::uint64_t tagSearches() const { return tagSearches_; }
+
+    template <typename T> T* FindObjectOfType() const {
+        for (auto& g : objects_)
+            if (g->activeInHierarchy())
+                if (auto* c = g->GetComponent<T>(); c && c->enabled()) return c;
+        return nullptr;
+    }
+    template <typename T> std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (auto& g : objects_)
+            if (g->activeInHierarchy()) g->GetComponents<T>(out);
+        return out;
+    }
+
+    // ---- Lifecycle internals used by objects and components ----
+    void OnActiveChanged(GameObject& g);
+    void OnComponentEnabledChanged(Component& c);
+    void OnTagChanged(GameObject& g, const std::string& oldTag);
+    void ActivateComponent(Component& c);  // created and enabled while its object is active
+
+    // ---- Scheduler ----
+    bool Invoke(Component& c, std::string_view op, float delay, float period);
+    void CancelInvoke(Component& c, std::string_view op);  // "" cancels all
+    bool IsInvoking(const Component& c, std::string_view op) const;
+
+    // ---- Sequences ----
+    void StartSequence(Component& c, Sequence s);
+    void StopSequences(Component& c);
+    std::size_t sequenceCount() const { return sequences_.size(); }
+
+    // ---- Log and trace ----
+    void LogWarning(const std::string& message);
+    void LogInfo(const std::string& message);
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    void Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields);
+    bool tracing() const { return !listeners_.empty(); }
+    using Listener = std::function<void(const TraceEvent&)>;
+    void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
+
+    // ---- Scene change ----
+    // Ends every object that does not survive scene loads (OnDisable, OnDestroy), at once.
+    void EndSceneObjects();
+    // For the scene manager: runs each system's SceneLoaded.
+    void NotifySceneLoaded();
+
+private:
+    struct Invocation {
+        double due;
+        std::uint64_t order;
+        std::weak_ptr<Component> target;
+        const OpDesc* op;
+        float period;  // < 0: once
+        bool cancelled = false;
+    };
+    struct SequenceEntry {
+        std::weak_ptr<Component> owner;
+        Component* ownerRaw;
+        Sequence::Handle handle;
+        bool dead = false;
+        bool running = false;
+    };
+
+    void RunPendingStarts();
+    void RunUpdates();
+    void RunScheduler();
+    void RunSequences();
+    void RunEndOfFrame();
+    void DestroyNow(GameObject& g);
+    void DestroyComponentNow(Component& c);
+    void SetHierarchyActive(GameObject& g, bool parentActive);
+    void IndexTag(GameObject& g);
+    void UnindexTag(GameObject& g, const std::string& tag);
+    void KillSequencesOf(const GameObject& g);
+    bool StepSequence(Sequence::Handle h);
+    void CopyObjectTree(GameObject& src, Transform* parent, std::vector<std::pair<GameObject*, GameObject*>>& map,
+                        std::vector<std::shared_ptr<GameObject>>& out);
+
+    EngineConfig config_;
+    std::uint64_t frame_ = 0;
+    double time_ = 0;
+    double realtime_ = 0;
+    float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    float timeScale_ = 1;
+    bool inSequencePass_ = false;
+    std::mt19937 rng_;
+
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::uint64_t nextSerial_ = 1;
+    std::uint64_t nextCopy_ = 1;
+    std::vector<std::weak_ptr<GameObject>> pendingDestroy_;
+    std::vector<std::weak_ptr<Component>> pendingComponentDestroy_;
+    std::vector<std::pair<double, std::weak_ptr<GameObject>>> delayedDestroy_;
+
+    std::unordered_set<std::string> declaredTags_;
+    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+    mutable std::uint64_t tagSearches_ = 0;
+
+    std::vector<Invocation> invocations_;
+    std::uint64_t nextInvokeOrder_ = 0;
+    std::vector<std::unique_ptr<SequenceEntry>> sequences_;
+
+    std::vector<std::string> warnings_;
+    std::vector<Listener> listeners_;
+    std::vector<EngineSystem*> systems_;
+
+    std::unique_ptr<InputSystem> input_;
+    std::unique_ptr<Prefs> prefs_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<NavigationSystem> navigation_;
+    std::unique_ptr<AnimationSystem> animation_;
+    std::unique_ptr<RenderState> render_;
+    std::unique_ptr<UISystem> ui_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Application> app_;
+};
+
+// Short forms the components use.
+namespace Time {
+inline float deltaTime() { return Engine::Get().deltaTime(); }
+inline float time() { return static_cast<float>(Engine::Get().time()); }
+inline float timeScale() { return Engine::Get().timeScale(); }
+inline void SetTimeScale(float s) { Engine::Get().SetTimeScale(s); }
+inline float unscaledDeltaTime() { return Engine::Get().unscaledDeltaTime(); }
+}  // namespace Time
+
+namespace Random {
+inline int Range(int minInclusive, int maxExclusive) { return Engine::Get().RandomRange(minInclusive, maxExclusive); }
+inline float Range(float minInclusive, float maxInclusive) {
+    return Engine::Get().RandomRange(minInclusive, maxInclusive);
+}
+inline float value() { return Engine::Get().RandomValue(); }
+}  // namespace Random
+
+namespace Debug {
+inline void LogWarning(const std::string& m) { Engine::Get().LogWarning(m); }
+inline void Log(const std::string& m) { Engine::Get().LogInfo(m); }
+}  // namespace Debug
+
+inline void Destroy(GameObject* g, float delay = 0) {
+    if (g) Engine::Get().Destroy(g, delay);
+}
+inline void Destroy(Component* c) {
+    if (c) Engine::Get().Destroy(c);
+}
+inline GameObject* Instantiate(GameObject& g, const Vector3& p, const Quaternion& r, Transform* parent = nullptr) {
+    return Engine::Get().Instantiate(g, p, r, parent);
+}
+
+std::string FormatFloat(double v);
+
+}  // namespace kestrin

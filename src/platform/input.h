@@ -1,0 +1,139 @@
+#pragma once
+// Input: named axes and buttons bound in content/input.json to keys, mouse and gamepad; touches; connected
+// controllers; cursor lock. The headless backend plays a scripted input file.
+#include "platform/math.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kestrin {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position{0};
+    Vector2 deltaPosition{0};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+struct AxisBinding {
+    std::string name;
+    std::vector<std::string> positive, negative;  // keys
+    std::string mouseAxis;                        // "x", "y" or "wheel"
+    std::string gamepadAxis;                      // "leftX", "leftY", "rightX", "rightY", "triggers"
+    float deadZone = 0.0f;
+    float sensitivity = 1.0f;
+    bool invert = false;
+};
+
+struct ButtonBinding {
+    std::string name;
+    std::vector<std::string> keys;
+    std::vector<std::string> gamepadButtons;
+};
+
+// What the devices report in one frame (filled by a backend: the script now, a window later).
+struct DeviceState {
+    // Small flat lists, cleared and refilled each frame so that a steady frame allocates nothing.
+    std::vector<std::string> keys;  // held
+    Vector2 mouseDelta{0};
+    float wheel = 0;
+    std::vector<std::pair<std::string, float>> gamepadAxes;    // by axis name
+    std::vector<std::string> gamepadButtons;                   // held
+    std::vector<std::pair<std::string, float>> axisOverrides;  // an axis given directly by name
+    std::vector<Touch> touches;
+    std::vector<std::string> controllers;
+    void Clear();
+    void Merge(const DeviceState& o);
+    bool HasKey(std::string_view k) const;
+    bool HasButton(std::string_view k) const;
+    const float* GamepadAxis(std::string_view k) const;
+    const float* Override(std::string_view k) const;
+};
+
+// One step of a scripted input file, active over a range of frames or of real seconds.
+struct ScriptedInput {
+    std::uint64_t firstFrame = 0, lastFrame = 0;  // used when byFrames
+    double from = 0, to = 0;                       // real seconds, [from, to)
+    bool byFrames = false;
+    bool hasControllers = false;
+    DeviceState state;
+    // UI actions and touch controls by object id.
+    struct Action {
+        std::string kind;  // "click", "select", "deselect", "dropdown", "slider", "text", "submit", "joystick", "touchField"
+        std::string object;
+        std::string text;
+        float value = 0;
+        Vector2 vec{0};
+    };
+    std::vector<Action> actions;
+};
+
+class InputSystem {
+public:
+    // Input settings; returns false with a message naming the file and place.
+    bool LoadSettings(const std::string& path, std::string* error);
+    void AddAxis(AxisBinding a) { axes_.push_back(std::move(a)); }
+    void AddButton(ButtonBinding b) { buttons_.push_back(std::move(b)); }
+    bool LoadScript(const std::string& path, std::string* error);
+    void AddScript(ScriptedInput s) { script_.push_back(std::move(s)); }
+    void ClearScript() { script_.clear(); }
+
+    // Direct state for tests: replaces the scripted state of the coming frames until cleared.
+    DeviceState& manual() { return manual_; }
+    void SetManual(bool on) { useManual_ = on; }
+
+    void BeginFrame(std::uint64_t frame, double gameTime);
+
+    float GetAxis(std::string_view name) const;
+    bool GetButton(std::string_view name) const;
+    bool GetButtonDown(std::string_view name) const;
+    bool GetButtonUp(std::string_view name) const;
+    bool GetKey(std::string_view key) const;
+    bool GetKeyDown(std::string_view key) const;
+    int touchCount() const { return static_cast<int>(current_.touches.size()); }
+    Touch GetTouch(int i) const;
+    const std::vector<std::string>& GetJoystickNames() const { return current_.controllers; }
+    bool HasAxis(std::string_view name) const;
+    bool HasButton(std::string_view name) const;
+
+    bool cursorLocked = false;
+    bool cursorVisible = true;
+
+private:
+    const AxisBinding* FindAxis(std::string_view n) const;
+    const ButtonBinding* FindButton(std::string_view n) const;
+    bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
+    void ApplyActions(const ScriptedInput& s, bool first);
+
+    std::vector<AxisBinding> axes_;
+    std::vector<ButtonBinding> buttons_;
+    std::vector<ScriptedInput> script_;
+    DeviceState manual_;
+    bool useManual_ = false;
+    DeviceState current_, previous_;
+    std::vector<std::string> controllers_;
+    std::uint64_t frame_ = 0;
+    double realTime_ = 0;
+    double prevRealTime_ = -1;
+};
+
+namespace Input {
+float GetAxis(std::string_view name);
+float GetAxisRaw(std::string_view name);
+bool GetButton(std::string_view name);
+bool GetButtonDown(std::string_view name);
+bool GetButtonUp(std::string_view name);
+bool GetKey(std::string_view key);
+bool GetKeyDown(std::string_view key);
+int touchCount();
+Touch GetTouch(int i);
+const std::vector<std::string>& GetJoystickNames();
+}  // namespace Input
+
+}  // namespace kestrin

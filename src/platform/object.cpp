@@ -1,0 +1,223 @@
+#include "platform/object.h"
+
+#include "platform/engine.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace detail {
+std::shared_ptr<GameObject> SharedOf(GameObject* g) { return g->weak_from_this().lock(); }
+std::shared_ptr<Transform> SharedOf(Transform* t) {
+    auto owner = t->gameObject().weak_from_this().lock();
+    if (!owner) return {};
+    return std::shared_ptr<Transform>(owner, t);
+}
+std::shared_ptr<Component> SharedOfComponent(Component* c) { return c->shared(); }
+}  // namespace detail
+
+// ---- Transform ----
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+Vector3 Transform::TransformPoint(const Vector3& p) const { return position() + rotation() * (lossyScale() * p); }
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    Vector3 s = lossyScale();
+    Vector3 local = glm::inverse(rotation()) * (p - position());
+    return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+}
+
+void Transform::MarkChanged() {
+    hasChanged = true;
+    for (Transform* c : children_) c->MarkChanged();
+}
+
+void Transform::SetPosition(const Vector3& p) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q));
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    MarkChanged();
+}
+
+void Transform::SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q;
+    MarkChanged();
+}
+
+void Transform::SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    MarkChanged();
+}
+
+void Transform::Translate(const Vector3& v, Space space) {
+    SetPosition(position() + (space == Space::Self ? rotation() * v : v));
+}
+
+void Transform::Rotate(const Vector3& e, Space space) {
+    if (space == Space::Self) SetLocalRotation(glm::normalize(localRotation_ * Euler(e)));
+    else SetRotation(Euler(e) * rotation());
+}
+
+void Transform::Rotate(const Vector3& axis, float degrees, Space space) {
+    if (space == Space::Self) SetLocalRotation(glm::normalize(localRotation_ * AngleAxis(degrees, axis)));
+    else SetRotation(AngleAxis(degrees, axis) * rotation());
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& up) {
+    Vector3 d = target - position();
+    if (glm::length(d) < 1e-6f) return;
+    SetRotation(LookRotation(d, up));
+}
+
+void Transform::SetParent(Transform* p, bool keepWorld) {
+    if (p == parent_ || p == this) return;
+    if (p && p->IsChildOf(*this)) return;  // would make a cycle
+    Vector3 wp = position();
+    Quaternion wr = rotation();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = p;
+    if (p) p->children_.push_back(this);
+    if (keepWorld) {
+        SetPosition(wp);
+        SetRotation(wr);
+    }
+    MarkChanged();
+    if (owner_->inEngine) Engine::Get().OnActiveChanged(*owner_);
+}
+
+Transform* Transform::Find(std::string_view name) const {
+    for (Transform* c : children_)
+        if (c->gameObject().name == name) return c;
+    return nullptr;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+// ---- Component ----
+
+void Component::SetEnabled(bool e) {
+    if (e == enabled_) return;
+    enabled_ = e;
+    if (owner_ && owner_->inEngine) Engine::Get().OnComponentEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyed_; }
+
+void Component::Invoke(std::string_view op, float delay) { Engine::Get().Invoke(*this, op, delay, -1); }
+void Component::InvokeRepeating(std::string_view op, float first, float period) {
+    Engine::Get().Invoke(*this, op, first, period < 0 ? 0 : period);
+}
+void Component::CancelInvoke() { Engine::Get().CancelInvoke(*this, ""); }
+void Component::CancelInvoke(std::string_view op) { Engine::Get().CancelInvoke(*this, op); }
+bool Component::IsInvoking(std::string_view op) const { return Engine::Get().IsInvoking(*this, op); }
+void Component::StartSequence(Sequence s) { Engine::Get().StartSequence(*this, std::move(s)); }
+void Component::StopAllSequences() { Engine::Get().StopSequences(*this); }
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string id, std::string n) : name(std::move(n)), id_(std::move(id)), transform_(this) {}
+
+void GameObject::SetTag(const std::string& tag) {
+    if (tag == tag_) return;
+    Engine* e = Engine::TryGet();
+    if (e && !e->IsTagDeclared(tag)) {
+        e->LogWarning("tag \"" + tag + "\" is not declared in tags.json; object \"" + name + "\" keeps \"" + tag_ +
+                      "\"");
+        return;
+    }
+    std::string old = tag_;
+    tag_ = tag;
+    if (e && inEngine) e->OnTagChanged(*this, old);
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == activeSelf_) return;
+    activeSelf_ = active;
+    if (inEngine) Engine::Get().OnActiveChanged(*this);
+}
+
+Component* GameObject::GetComponentByClass(std::string_view className) const {
+    for (auto& c : components_)
+        if (!c->destroyed() && c->ClassName() == className) return c.get();
+    return nullptr;
+}
+
+void GameObject::AddComponentShared(std::shared_ptr<Component> c) {
+    c->Bind(this, c);
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (inEngine && activeInHierarchy_) Engine::Get().ActivateComponent(*raw);
+}
+
+// ---- Operations by name ----
+
+bool CallOperation(Component& c, std::string_view opName, const OpArg& arg) {
+    const ClassDesc& d = c.Desc();
+    const OpDesc* op = d.FindOp(opName);
+    if (!op) return false;
+    OpArg a = arg;
+    if (op->param == OpArg::Kind::Int && arg.kind == OpArg::Kind::Text) a.i = std::atoi(arg.text.c_str());
+    if (op->param == OpArg::Kind::Float && arg.kind == OpArg::Kind::Text) a.f = std::strtof(arg.text.c_str(), nullptr);
+    if (op->param == OpArg::Kind::Bool && arg.kind == OpArg::Kind::Text) a.b = arg.text == "true" || arg.text == "1";
+    if (op->param == OpArg::Kind::Text && arg.kind != OpArg::Kind::Text) {
+        if (arg.kind == OpArg::Kind::Int) a.text = std::to_string(arg.i);
+        else if (arg.kind == OpArg::Kind::Float) a.text = FormatFloat(arg.f);
+    }
+    if (op->param == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int) a.f = static_cast<float>(arg.i);
+    if (op->param == OpArg::Kind::Int && arg.kind == OpArg::Kind::Float) a.i = static_cast<int>(arg.f);
+    op->call(d.self(&c), a);
+    return true;
+}
+
+void CallBinding(const Binding& b, const OpArg& eventValue) {
+    Component* c = b.target.get();
+    if (!c) return;  // a binding whose target was destroyed does nothing
+    OpArg a = eventValue;
+    if (b.hasArg) {
+        a = OpArg{};
+        a.kind = OpArg::Kind::Text;
+        a.text = b.arg;
+    }
+    CallOperation(*c, b.op, a);
+}
+
+void CallBindings(const std::vector<Binding>& list, const OpArg& eventValue) {
+    // Copy: an operation may change the list (a control destroyed by its own button).
+    std::vector<Binding> copy = list;
+    for (auto& b : copy) CallBinding(b, eventValue);
+}
+
+}  // namespace kestrin

@@ -1,0 +1,337 @@
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(Collider, "", ({KFIELD(Collider, isTrigger), KFIELD(Collider, center)}), ({}))
+KESTRIN_DESCRIBE(BoxCollider, "Collider",
+                 ({KFIELD(BoxCollider, isTrigger), KFIELD(BoxCollider, center), KFIELD(BoxCollider, size)}), ({}))
+KESTRIN_DESCRIBE(SphereCollider, "Collider",
+                 ({KFIELD(SphereCollider, isTrigger), KFIELD(SphereCollider, center), KFIELD(SphereCollider, radius)}),
+                 ({}))
+KESTRIN_DESCRIBE(CapsuleCollider, "Collider",
+                 ({KFIELD(CapsuleCollider, isTrigger), KFIELD(CapsuleCollider, center), KFIELD(CapsuleCollider, radius),
+                   KFIELD(CapsuleCollider, height)}),
+                 ({}))
+KESTRIN_DESCRIBE(MeshCollider, "Collider",
+                 ({KFIELD(MeshCollider, isTrigger), KFIELD(MeshCollider, center), KFIELD(MeshCollider, vertices),
+                   KFIELD(MeshCollider, triangles)}),
+                 ({}))
+KESTRIN_DESCRIBE(CharacterBody, "Collider",
+                 ({KFIELD(CharacterBody, center), KFIELD(CharacterBody, radius), KFIELD(CharacterBody, height),
+                   KFIELD(CharacterBody, stepOffset), KFIELD(CharacterBody, slopeLimit),
+                   KFIELD(CharacterBody, skinWidth)}),
+                 ({}))
+KESTRIN_DESCRIBE(PhysicsBody, "",
+                 ({KFIELD(PhysicsBody, mass), KFIELD(PhysicsBody, useGravity), KFIELD(PhysicsBody, isKinematic)}),
+                 ({}))
+
+namespace {
+PhysicsSystem& Sys() { return Engine::Get().physics(); }
+float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+}  // namespace
+
+// ---- Colliders ----
+
+Bounds Collider::bounds() const {
+    ShapeDesc s = Shape();
+    const Transform& t = transform();
+    Vector3 c = t.TransformPoint(center);
+    Vector3 half;
+    switch (s.kind) {
+    case ShapeDesc::Kind::Box: half = s.size * 0.5f; break;
+    case ShapeDesc::Kind::Sphere: half = Vector3(s.radius); break;
+    case ShapeDesc::Kind::Capsule: half = Vector3(s.radius, s.height * 0.5f, s.radius); break;
+    case ShapeDesc::Kind::Mesh: {
+        Vector3 lo(1e30f), hi(-1e30f);
+        for (auto& v : s.vertices) {
+            Vector3 w = t.position() + t.rotation() * v;
+            lo = glm::min(lo, w);
+            hi = glm::max(hi, w);
+        }
+        if (s.vertices.empty()) return {t.position(), Vector3(0)};
+        return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
+    }
+    // The box of a turned box: project the half extents on the world axes.
+    glm::mat3 m = glm::mat3_cast(t.rotation());
+    Vector3 e(0);
+    for (int i = 0; i < 3; ++i) e += glm::abs(m[i]) * half[i];
+    return {c, e};
+}
+
+void Collider::OnEnable() { Sys().Add(*this); }
+void Collider::OnDisable() { Sys().Remove(*this); }
+void Collider::OnDestroy() { Sys().Remove(*this); }
+
+void Collider::SetTrigger(bool t) {
+    isTrigger = t;
+    if (auto* b = Sys().backend(); b && id_) b->SetTrigger(id_, t);
+}
+
+void Collider::SyncPose() {
+    auto* b = Sys().backend();
+    if (!b || !id_) return;
+    const Transform& t = transform();
+    Vector3 p = t.position();
+    Quaternion r = t.rotation();
+    if (p == syncedPosition && r == syncedRotation) return;
+    syncedPosition = p;
+    syncedRotation = r;
+    if (dynamic_cast<CharacterBody*>(this)) b->SetCharacterPosition(id_, p);
+    else b->SetPose(id_, p, r);
+}
+
+ShapeDesc BoxCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeDesc::Kind::Box;
+    Vector3 sc = transform().lossyScale();
+    s.center = center * sc;
+    s.size = glm::abs(size * sc);
+    return s;
+}
+
+ShapeDesc SphereCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeDesc::Kind::Sphere;
+    Vector3 sc = transform().lossyScale();
+    s.center = center * sc;
+    s.radius = radius * std::max(MaxAbs(sc.x, sc.y), std::fabs(sc.z));
+    return s;
+}
+
+ShapeDesc CapsuleCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeDesc::Kind::Capsule;
+    Vector3 sc = transform().lossyScale();
+    s.center = center * sc;
+    s.radius = radius * MaxAbs(sc.x, sc.z);
+    s.height = std::max(height * std::fabs(sc.y), 2 * s.radius);
+    return s;
+}
+
+ShapeDesc MeshCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeDesc::Kind::Mesh;
+    Vector3 sc = transform().lossyScale();
+    s.center = center * sc;
+    for (auto& v : vertices) s.vertices.push_back(v * sc);
+    int n = static_cast<int>(vertices.size());
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;  // a bad index drops its triangle
+        s.indices.push_back(static_cast<std::uint32_t>(a));
+        s.indices.push_back(static_cast<std::uint32_t>(b));
+        s.indices.push_back(static_cast<std::uint32_t>(c));
+    }
+    return s;
+}
+
+// ---- Character body ----
+
+ShapeDesc CharacterBody::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeDesc::Kind::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = std::max(height, 2 * radius);
+    return s;
+}
+
+void CharacterBody::OnEnable() { Sys().Add(*this); }
+void CharacterBody::OnDisable() {
+    Sys().Remove(*this);
+    grounded_ = false;
+}
+
+void CharacterBody::Move(const Vector3& d) {
+    // A body that is switched off neither moves nor collides.
+    if (!isActiveAndEnabled()) return;
+    Transform& t = transform();
+    auto* b = Sys().backend();
+    Vector3 before = t.position();
+    if (!b || !id_) {
+        t.SetPosition(before + d);
+        grounded_ = false;
+    } else {
+        SyncPose();
+        Vector3 after = b->MoveCharacter(id_, d);
+        grounded_ = b->IsGrounded(id_);
+        t.SetPosition(after);
+        syncedPosition = after;
+    }
+    float dt = Time::deltaTime();
+    velocity_ = dt > 0 ? (t.position() - before) / dt : Vector3(0);
+}
+
+void CharacterBody::Teleport(const Vector3& pos) {
+    transform().SetPosition(pos);
+    SyncPose();
+}
+
+// ---- Physics body ----
+
+Collider* PhysicsBody::collider() const {
+    for (auto& c : gameObject().components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && !dynamic_cast<CharacterBody*>(col)) return col;
+    return nullptr;
+}
+
+void PhysicsBody::OnEnable() {
+    Collider* c = collider();
+    auto* b = Sys().backend();
+    if (c && b && c->backendId()) {
+        b->MakeBody(c->backendId(), mass, useGravity, isKinematic);
+        attached = true;
+    }
+}
+
+void PhysicsBody::SetKinematic(bool k) {
+    isKinematic = k;
+    Collider* c = collider();
+    if (auto* b = Sys().backend(); b && c && c->backendId()) b->SetKinematic(c->backendId(), k);
+}
+
+Vector3 PhysicsBody::velocity() const {
+    Collider* c = collider();
+    auto* b = Sys().backend();
+    return b && c && c->backendId() ? b->Velocity(c->backendId()) : Vector3(0);
+}
+
+void PhysicsBody::SetVelocity(const Vector3& v) {
+    Collider* c = collider();
+    if (auto* b = Sys().backend(); b && c && c->backendId()) b->SetVelocity(c->backendId(), v);
+}
+
+// ---- System ----
+
+void PhysicsSystem::Add(Collider& c) {
+    if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) colliders_.push_back(&c);
+    if (!backend_ || c.backendId()) return;
+    const Transform& t = c.transform();
+    auto user = reinterpret_cast<std::uintptr_t>(&c);
+    std::uint32_t id;
+    if (auto* ch = dynamic_cast<CharacterBody*>(&c))
+        id = backend_->AddCharacter(ch->radius, std::max(ch->height, 2 * ch->radius), ch->center, ch->stepOffset,
+                                    ch->slopeLimit, ch->skinWidth, t.position(), c.gameObject().layer, user);
+    else
+        id = backend_->AddCollider(c.Shape(), t.position(), t.rotation(), c.gameObject().layer, c.isTrigger, user);
+    c.SetBackendId(id);
+    c.syncedPosition = t.position();
+    c.syncedRotation = t.rotation();
+    if (auto* body = c.GetComponent<PhysicsBody>(); body && body->enabled() && !dynamic_cast<CharacterBody*>(&c)) {
+        backend_->MakeBody(id, body->mass, body->useGravity, body->isKinematic);
+        body->attached = true;
+    }
+}
+
+void PhysicsSystem::Remove(Collider& c) {
+    ForgetContacts(c);
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    if (backend_ && c.backendId()) backend_->Remove(c.backendId());
+    c.SetBackendId(0);
+    c.syncedPosition = Vector3(std::numeric_limits<float>::quiet_NaN());
+}
+
+void PhysicsSystem::ForgetContacts(Collider& c) {
+    contacts_.erase(std::remove_if(contacts_.begin(), contacts_.end(),
+                                   [&](const Contact& k) { return k.a == &c || k.b == &c; }),
+                    contacts_.end());
+}
+
+bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& dir, RaycastHit& hit, float maxDistance,
+                            std::uint32_t mask, QueryTriggerInteraction q) const {
+    if (!backend_ || maxDistance <= 0 || glm::length(dir) < 1e-9f) return false;
+    bool triggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    BackendHit h;
+    if (!backend_->Raycast(origin, Normalized(dir), maxDistance, mask, triggers, h)) return false;
+    hit.collider = reinterpret_cast<Collider*>(h.user);
+    hit.point = h.point;
+    hit.normal = h.normal;
+    hit.distance = h.distance;
+    return true;
+}
+
+void PhysicsSystem::Notify(Collider& self, Collider& other, int kind) {
+    GameObject& g = self.gameObject();
+    if (!g.activeInHierarchy()) return;
+    auto& comps = g.components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c->enabled() || c->destroyed()) continue;
+        if (kind == 0) c->OnTriggerEnter(other);
+        else if (kind == 1) c->OnTriggerStay(other);
+        else c->OnTriggerExit(other);
+        if (!g.activeInHierarchy() || other.destroyed()) break;
+    }
+}
+
+void PhysicsSystem::FramePhysics(float dt) {
+    if (!backend_) return;
+    // Bodies moved by code since the last frame: the backend follows the transforms.
+    for (Collider* c : colliders_) {
+        if (c->gameObject().isStatic) continue;
+        auto* body = c->GetComponent<PhysicsBody>();
+        if (body && body->attached && body->enabled() && !body->isKinematic) continue;
+        c->SyncPose();
+    }
+    backend_->StepBodies(dt);
+    if (dt > 0)
+        for (Collider* c : colliders_) {
+            auto* body = c->GetComponent<PhysicsBody>();
+            if (!body || !body->attached || !body->enabled() || body->isKinematic || !c->backendId()) continue;
+            Vector3 p;
+            Quaternion r;
+            backend_->Pose(c->backendId(), p, r);
+            c->transform().SetPositionAndRotation(p, r);
+            c->syncedPosition = c->transform().position();
+            c->syncedRotation = c->transform().rotation();
+        }
+
+    pairs_.clear();
+    backend_->OverlappingTriggerPairs(pairs_);
+    next_.clear();
+    for (auto& [ua, ub] : pairs_) {
+        auto* a = reinterpret_cast<Collider*>(ua);
+        auto* b = reinterpret_cast<Collider*>(ub);
+        if (a == b) continue;
+        if (b < a) std::swap(a, b);
+        next_.push_back({a, b, a->shared(), b->shared()});
+    }
+    std::sort(next_.begin(), next_.end());
+    next_.erase(std::unique(next_.begin(), next_.end(), [](auto& x, auto& y) { return x.a == y.a && x.b == y.b; }),
+                next_.end());
+
+    // Leaves first (pairs gone), then enters and stays, in a stable order.
+    auto alive = [](const Contact& k) {
+        auto a = k.wa.lock(), b = k.wb.lock();
+        return a && b && !a->destroyed() && !b->destroyed();
+    };
+    old_.swap(contacts_);
+    contacts_.assign(next_.begin(), next_.end());
+    for (auto& k : old_) {
+        bool still = std::binary_search(next_.begin(), next_.end(), k);
+        if (still || !alive(k)) continue;
+        Notify(*k.a, *k.b, 2);
+        if (alive(k)) Notify(*k.b, *k.a, 2);
+    }
+    for (auto& k : next_) {
+        if (!alive(k)) continue;
+        bool was = std::binary_search(old_.begin(), old_.end(), k);
+        int kind = was ? 1 : 0;
+        Notify(*k.a, *k.b, kind);
+        if (alive(k)) Notify(*k.b, *k.a, kind);
+    }
+    old_.clear();
+}
+
+namespace Physics {
+bool Raycast(const Vector3& origin, const Vector3& dir, RaycastHit& hit, float maxDistance, std::uint32_t mask,
+             QueryTriggerInteraction q) {
+    return Engine::Get().physics().Raycast(origin, dir, hit, maxDistance, mask, q);
+}
+}  // namespace Physics
+
+}  // namespace kestrin

@@ -1,0 +1,146 @@
+#pragma once
+// Rendering state (plain state now): fog, cameras, lights, mesh renderers with their own material copies,
+// quality settings, screen size, graphics interface name, frame-rate target; and particle systems.
+#include "platform/engine.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrin {
+
+enum class FogMode { Linear, Exponential, ExponentialSquared };
+KESTRIN_ENUM(FogMode, Linear, Exponential, ExponentialSquared)
+enum class ShadowResolution { Low, Medium, High, VeryHigh };
+KESTRIN_ENUM(ShadowResolution, Low, Medium, High, VeryHigh)
+enum class ShadowQuality { Disable, HardOnly, All };
+KESTRIN_ENUM(ShadowQuality, Disable, HardOnly, All)
+enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
+KESTRIN_ENUM(ShadowCastingMode, Off, On, TwoSided, ShadowsOnly)
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+KESTRIN_ENUM(CameraClearFlags, Skybox, SolidColor, Depth, Nothing)
+enum class LightType { Directional, Point, Spot, Area };
+KESTRIN_ENUM(LightType, Directional, Point, Spot, Area)
+
+struct RenderSettingsState {
+    bool fog = false;
+    Color fogColor{0.5f, 0.5f, 0.5f, 1};
+    FogMode fogMode = FogMode::Linear;
+    float fogDensity = 0.01f;
+    float fogStartDistance = 0;
+    float fogEndDistance = 300;
+    Color ambientLight{0.2f, 0.2f, 0.2f, 1};
+};
+
+struct QualityState {
+    std::vector<std::string> names{"Low", "Medium", "High"};
+    int level = 2;
+    ShadowResolution shadowResolution = ShadowResolution::High;
+    ShadowQuality shadows = ShadowQuality::All;
+    float shadowDistance = 50;
+};
+
+class RenderState {
+public:
+    RenderSettingsState settings;
+    QualityState quality;
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    std::string graphicsDeviceName = "Null";
+    int frameRateTarget = -1;  // -1: the platform's default
+    // Changing the quality level resets the level's shadow settings, as a real quality switch does.
+    void SetQualityLevel(int level);
+};
+
+namespace RenderSettings {
+RenderSettingsState& Get();
+}
+
+class Camera : public Component {
+    KESTRIN_COMPONENT(Camera)
+public:
+    Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    float fieldOfView = 60;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    float depth = 0;
+    // The first enabled camera tagged "MainCamera".
+    static Camera* main();
+};
+
+class Light : public Component {
+    KESTRIN_COMPONENT(Light)
+public:
+    LightType type = LightType::Point;
+    Color color{1, 1, 1, 1};
+    float intensity = 1;
+    float range = 10;
+    float spotAngle = 30;
+    bool castShadows = false;
+};
+
+// A renderer's own copy of its material, with named float properties.
+struct Material {
+    std::string name;
+    std::unordered_map<std::string, float> floats;
+    void SetFloat(const std::string& n, float v) { floats[n] = v; }
+    float GetFloat(const std::string& n) const {
+        auto it = floats.find(n);
+        return it == floats.end() ? 0.0f : it->second;
+    }
+    bool HasProperty(const std::string& n) const { return floats.count(n) > 0; }
+};
+
+class MeshRenderer : public Component {
+    KESTRIN_COMPONENT(MeshRenderer)
+public:
+    ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
+    bool receiveShadows = true;
+    Vector3 boundsCenter{0};  // local box of the mesh
+    Vector3 boundsSize{1};
+    std::string materialName = "Default";
+    std::vector<std::string> materialFloatNames;
+    std::vector<float> materialFloatValues;
+
+    // World box of the mesh under the object's transform.
+    Bounds bounds() const;
+    // The renderer's own material copy, made on first use.
+    Material& material();
+
+private:
+    bool materialMade_ = false;
+    Material material_;
+};
+
+// Stands for a post-processing effect whose enable flag the settings drive.
+class PostProcessEffect : public Component {
+    KESTRIN_COMPONENT(PostProcessEffect)
+public:
+    std::string effect = "Bloom";
+};
+
+class ParticleSystem : public Component {
+    KESTRIN_COMPONENT(ParticleSystem)
+public:
+    bool playOnAwake = false;
+    bool loop = true;
+    float duration = 5;
+
+    void Play();
+    void Stop();
+    void Clear() {}
+    bool isPlaying() const { return playing_; }
+    void OnEnable() override;
+    void OnDisable() override { playing_ = false; }
+
+private:
+    bool playing_ = false;
+};
+
+namespace QualitySettings {
+int GetQualityLevel();
+void SetQualityLevel(int level);
+}  // namespace QualitySettings
+
+}  // namespace kestrin

@@ -1,0 +1,74 @@
+#pragma once
+// Scenes: the catalogue of level files, loads at the end of the frame, and background loads whose parsing and
+// building run off the frame thread (only the frame thread touches live objects).
+#include "platform/engine.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrin {
+
+struct BuiltScene;
+
+class AsyncOperation {
+public:
+    // 0 to 0.9 while building; 0.9 while waiting for activation; done once the scene is active.
+    float progress() const { return progress_.load(); }
+    bool isDone() const { return done_; }
+    bool allowSceneActivation = true;
+    const std::string& sceneName() const { return scene_; }
+    bool failed() const { return failed_; }
+
+private:
+    friend class SceneManager;
+    std::atomic<float> progress_{0};
+    std::atomic<bool> built_{false};
+    bool done_ = false;
+    bool failed_ = false;
+    std::string scene_;
+    std::string error_;
+    std::shared_ptr<BuiltScene> result_;
+    std::thread worker_;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(Engine& e);
+    ~SceneManager();
+
+    // Reads tags.json, input.json and the asset manifests of the content folder.
+    void LoadProjectSettings();
+
+    // The catalogue: a name with a path separator, "..", or no level file is refused with a message.
+    bool Resolve(const std::string& name, std::string& path, std::string* error) const;
+    std::vector<std::string> Catalogue() const;
+
+    // Loads now (for start-up and tests); on failure the current scene stays and error says why.
+    bool LoadNow(const std::string& nameOrPath, std::string* error, bool isPath = false);
+    // Requests a load at the end of this frame.
+    void LoadScene(const std::string& name);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    const std::string& activeSceneName() const { return active_; }
+    const std::string& lastError() const { return lastError_; }
+    void EndOfFrame();
+
+private:
+    void Activate(BuiltScene& s);
+    Engine& engine_;
+    std::string active_;
+    std::string pending_;
+    bool hasPending_ = false;
+    std::string lastError_;
+    std::vector<std::shared_ptr<AsyncOperation>> async_;
+};
+
+namespace SceneManagement {
+void LoadScene(const std::string& name);
+std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+const std::string& ActiveSceneName();
+}  // namespace SceneManagement
+
+}  // namespace kestrin

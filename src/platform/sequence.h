@@ -1,0 +1,72 @@
+#pragma once
+// Timed sequences: C++20 coroutines that wait seconds of game time or one frame, resumed by the engine
+// after the per-frame steps of the frame in which their wait ends.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+namespace kestrin {
+
+class Sequence {
+public:
+    struct promise_type {
+        double waitUntil = 0;       // game time at which a seconds-wait ends
+        std::uint64_t readyFrame = 0;  // frame from which a frame-wait ends
+        std::uint64_t lastPassFrame = ~0ull;
+        std::coroutine_handle<promise_type> child;  // a nested sequence being awaited
+
+        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+        ~promise_type() {
+            if (child) child.destroy();
+        }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    explicit Sequence(Handle h) : h_(h) {}
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence() {
+        if (h_) h_.destroy();
+    }
+    Handle Release() { return std::exchange(h_, {}); }
+    explicit operator bool() const { return static_cast<bool>(h_); }
+
+    // Awaiting a sequence inside a sequence runs it to its end before going on.
+    bool await_ready() const noexcept { return !h_; }
+    bool await_suspend(Handle parent);
+    void await_resume() noexcept {}
+
+private:
+    Handle h_;
+};
+
+// Waits s seconds of game time, read when the wait starts.
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+// Waits until the next frame's sequence pass.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+}  // namespace kestrin

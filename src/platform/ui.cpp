@@ -1,0 +1,169 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(Text, "", ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize)}), ({}))
+KESTRIN_DESCRIBE(Image, "", ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFIELD(Image, sprite)}), ({}))
+KESTRIN_DESCRIBE(Selectable, "", ({KFIELD(Selectable, interactable)}), ({KOP(Selectable, Select)}))
+KESTRIN_DESCRIBE(Button, "Selectable", ({KFIELD(Button, interactable), KFIELD(Button, onClick)}),
+                 ({KOP(Button, Click)}))
+KESTRIN_DESCRIBE(Toggle, "Selectable",
+                 ({KFIELD(Toggle, interactable), KFIELD(Toggle, isOn), KFIELD(Toggle, onValueChanged)}),
+                 ({KOP(Toggle, SetIsOn)}))
+KESTRIN_DESCRIBE(Dropdown, "Selectable",
+                 ({KFIELD(Dropdown, interactable), KFIELD(Dropdown, options), KFIELD(Dropdown, value),
+                   KFIELD(Dropdown, captionText), KFIELD(Dropdown, onValueChanged)}),
+                 ({KOP(Dropdown, SetValue), KOP(Dropdown, RefreshShownValue)}))
+KESTRIN_DESCRIBE(Slider, "Selectable",
+                 ({KFIELD(Slider, interactable), KFIELD(Slider, minValue), KFIELD(Slider, maxValue),
+                   KFIELD(Slider, value), KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
+                 ({KOP(Slider, SetValue)}))
+KESTRIN_DESCRIBE(InputField, "Selectable",
+                 ({KFIELD(InputField, interactable), KFIELD(InputField, text), KFIELD(InputField, onValueChanged),
+                   KFIELD(InputField, onEndEdit)}),
+                 ({KOP(InputField, SetText), KOP(InputField, Submit)}))
+KESTRIN_DESCRIBE(Joystick, "", ({KFIELD(Joystick, Direction)}), ({}))
+KESTRIN_DESCRIBE(TouchField, "", ({KFIELD(TouchField, TouchDist), KFIELD(TouchField, Pressed)}), ({}))
+
+void Selectable::Select() { Engine::Get().ui().Select(&gameObject()); }
+
+void Button::Click() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    Engine& e = Engine::Get();
+    if (e.tracing()) e.Emit("click", {{"object", gameObject().name}});
+    CallBindings(onClick);
+}
+
+void Toggle::SetIsOn(bool on) {
+    if (on == isOn) return;
+    isOn = on;
+    OpArg a;
+    a.kind = OpArg::Kind::Bool;
+    a.b = on;
+    CallBindings(onValueChanged, a);
+}
+
+void Dropdown::SetValueWithoutNotify(int v) {
+    if (options.empty()) v = 0;
+    else v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+    value = v;
+    RefreshShownValue();
+}
+
+void Dropdown::SetValue(int v) {
+    int old = value;
+    SetValueWithoutNotify(v);
+    if (value == old) return;
+    OpArg a;
+    a.kind = OpArg::Kind::Int;
+    a.i = value;
+    CallBindings(onValueChanged, a);
+}
+
+void Dropdown::RefreshShownValue() {
+    if (Text* t = captionText.get(); t && value >= 0 && value < static_cast<int>(options.size()))
+        t->text = options[static_cast<std::size_t>(value)];
+}
+
+void Slider::SetValueWithoutNotify(float v) {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    v = std::clamp(v, lo, hi);
+    if (wholeNumbers) v = std::round(v);
+    value = v;
+}
+
+void Slider::SetValue(float v) {
+    float old = value;
+    SetValueWithoutNotify(v);
+    if (value == old) return;
+    OpArg a;
+    a.kind = OpArg::Kind::Float;
+    a.f = value;
+    CallBindings(onValueChanged, a);
+}
+
+void InputField::SetText(const std::string& t) {
+    if (t == text) return;
+    text = t;
+    OpArg a;
+    a.kind = OpArg::Kind::Text;
+    a.text = text;
+    CallBindings(onValueChanged, a);
+}
+
+void InputField::Submit() {
+    OpArg a;
+    a.kind = OpArg::Kind::Text;
+    a.text = text;
+    CallBindings(onEndEdit, a);
+}
+
+void UISystem::Select(GameObject* g) {
+    GameObject* old = selected_.get();
+    if (old == g) return;
+    selected_ = Ref<GameObject>(g);
+    if (old && old->activeInHierarchy())
+        for (std::size_t i = 0; i < old->components().size(); ++i) {
+            Component* c = old->components()[i].get();
+            if (c->enabled()) c->OnDeselect();
+        }
+    if (g && g->activeInHierarchy())
+        for (std::size_t i = 0; i < g->components().size(); ++i) {
+            Component* c = g->components()[i].get();
+            if (c->enabled()) c->OnSelect();
+        }
+}
+
+void UISystem::BeginFrame() {
+    for (auto& r : dragged_)
+        if (TouchField* t = r.get()) {
+            t->TouchDist = Vector2(0);
+            t->Pressed = false;
+        }
+    dragged_.clear();
+    for (auto& r : steered_)
+        if (Joystick* j = r.get()) j->Direction = Vector2(0);
+    steered_.clear();
+}
+
+void UISystem::ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value, Vector2 vec) {
+    Engine& e = Engine::Get();
+    if (kind == "click") {
+        if (auto* b = g.GetComponent<Button>()) b->Click();
+    } else if (kind == "select") {
+        Select(&g);
+    } else if (kind == "deselect") {
+        if (selected() == &g) Select(nullptr);
+    } else if (kind == "dropdown") {
+        if (auto* d = g.GetComponent<Dropdown>()) d->SetValue(static_cast<int>(value));
+    } else if (kind == "slider") {
+        if (auto* s = g.GetComponent<Slider>()) s->SetValue(value);
+    } else if (kind == "toggle") {
+        if (auto* t = g.GetComponent<Toggle>()) t->SetIsOn(value != 0);
+    } else if (kind == "text") {
+        if (auto* f = g.GetComponent<InputField>()) f->SetText(text);
+    } else if (kind == "submit") {
+        if (auto* f = g.GetComponent<InputField>()) {
+            if (!text.empty()) f->SetText(text);
+            f->Submit();
+        }
+    } else if (kind == "joystick") {
+        if (auto* j = g.GetComponent<Joystick>()) {
+            j->Direction = glm::clamp(vec, Vector2(-1), Vector2(1));
+            steered_.push_back(Ref<Joystick>(j));
+        }
+    } else if (kind == "touchField") {
+        if (auto* t = g.GetComponent<TouchField>()) {
+            t->TouchDist = vec;
+            t->Pressed = true;
+            dragged_.push_back(Ref<TouchField>(t));
+        }
+    } else {
+        e.LogWarning("scripted input: unknown UI action \"" + kind + "\"");
+    }
+}
+
+}  // namespace kestrin

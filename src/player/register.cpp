@@ -1,0 +1,7 @@
+#include "player/register.h"
+
+namespace kestrin {
+
+void RegisterPlayerComponents() {}
+
+}  // namespace kestrin

@@ -1,0 +1,7 @@
+#include "progress/register.h"
+
+namespace kestrin {
+
+void RegisterProgressComponents() {}
+
+}  // namespace kestrin

@@ -1,0 +1,7 @@
+#include "rendering/register.h"
+
+namespace kestrin {
+
+void RegisterRenderingComponents() {}
+
+}  // namespace kestrin

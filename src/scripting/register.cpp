@@ -1,0 +1,7 @@
+#include "scripting/register.h"
+
+namespace kestrin {
+
+void RegisterScriptingComponents() {}
+
+}  // namespace kestrin

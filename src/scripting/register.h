@@ -1,0 +1,6 @@
+#pragma once
+
+namespace kestrin {
+// Makes this subsystem's component classes known to the registry.
+void RegisterScriptingComponents();
+}  // namespace kestrin

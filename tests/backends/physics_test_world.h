@@ -1,0 +1,47 @@
+#pragma once
+// A small level builder for the physics tests: a floor whose top is at y = 0 and helpers for boxes and characters.
+#include "backends/bullet/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrin::bullet::testing {
+
+inline constexpr std::uintptr_t kFloorUser = 1000;
+
+class PhysicsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.SetErrorHandler([this](const std::string& e) { errors.push_back(e); });
+    }
+
+    BodyId Box(const glm::vec3& pos, const glm::vec3& size, std::uintptr_t user = 0, int layer = 0,
+               bool trigger = false, const glm::quat& rot = glm::quat(1, 0, 0, 0)) {
+        ShapeDesc shape;
+        shape.kind = ShapeDesc::Kind::Box;
+        shape.size = size;
+        return world.AddCollider(shape, pos, rot, layer, trigger, user);
+    }
+
+    BodyId Floor() { return Box({0, -0.5f, 0}, {60, 1, 60}, kFloorUser); }
+
+    // Radius 0.5, height 2, feet at the position, step offset 0.3, slope limit 45, skin 0.02.
+    BodyId Character(const glm::vec3& feet, std::uintptr_t user = 0, float stepOffset = 0.3f) {
+        return world.AddCharacter(0.5f, 2.0f, {0, 1, 0}, stepOffset, 45.0f, kSkin, feet, 0, user);
+    }
+
+    // Walks with a constant downward push, like a game loop applying gravity every frame.
+    glm::vec3 Walk(BodyId id, const glm::vec3& perFrame, int frames) {
+        glm::vec3 pos(0);
+        for (int i = 0; i < frames; ++i) pos = world.MoveCharacter(id, perFrame + glm::vec3(0, -0.05f, 0));
+        return pos;
+    }
+
+    static constexpr float kSkin = 0.02f;
+    PhysicsWorld world;
+    std::vector<std::string> errors;
+};
+
+} // namespace kestrin::bullet::testing

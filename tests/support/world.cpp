@@ -1,0 +1,96 @@
+#include "support/world.h"
+
+#include "backends/sqlite/sqlite_prefs.h"
+#include "game.h"
+#include "platform/level.h"
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace kestrin::testing {
+
+std::string ContentDir() {
+#ifdef KESTRIN_CONTENT_DIR
+    return KESTRIN_CONTENT_DIR;
+#else
+    const char* c = std::getenv("KESTRIN_CONTENT");
+    return c ? c : "content";
+#endif
+}
+
+std::string FixturesDir() {
+#ifdef KESTRIN_FIXTURES_DIR
+    return KESTRIN_FIXTURES_DIR;
+#else
+    return "tests/fixtures";
+#endif
+}
+
+std::string TempPath(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("kestrin-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+World::World(WorldOptions o) {
+    RegisterGameComponents();
+    EngineConfig c;
+    c.contentDir = o.contentDir.empty() ? ContentDir() : o.contentDir;
+    c.seed = o.seed;
+    c.prefsPath = o.prefsPath;
+    engine_ = std::make_unique<Engine>(c);
+    engine_->AddListener([this](const TraceEvent& e) { events_.push_back(e); });
+    if (o.backends) InstallBackends(*engine_);
+    if (!o.prefsPath.empty()) engine_->prefs().Open(std::make_unique<SqlitePrefsStorage>(o.prefsPath));
+}
+
+World::~World() = default;
+
+GameObject* World::Create(const std::string& name, const Vector3& pos, GameObject* parent, bool active) {
+    auto g = std::make_shared<GameObject>(name, name);
+    g->transform().SetLocalPosition(pos);
+    if (parent) g->transform().SetParent(&parent->transform(), false);
+    g->SetActiveFlagOnly(active);
+    engine_->AddObjects({g});
+    return g.get();
+}
+
+bool World::LoadText(const std::string& json, std::string* error) {
+    BuiltScene s;
+    std::string err;
+    if (!BuildSceneFromText(json, "test.json", "Test", s, &err)) {
+        if (error) *error = err;
+        return false;
+    }
+    engine_->EndSceneObjects();
+    ApplyRenderSettings(s);
+    for (auto& w : s.warnings) engine_->LogWarning(w);
+    engine_->AddObjects(s.objects);
+    engine_->NotifySceneLoaded();
+    return true;
+}
+
+bool World::LoadScene(const std::string& name, std::string* error) {
+    return engine_->scenes().LoadNow(name, error);
+}
+
+void World::Step(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) engine_->Step(dt);
+}
+
+void World::StepSeconds(float seconds, float dt) {
+    int n = static_cast<int>(seconds / dt + 0.5f);
+    Step(n, dt);
+}
+
+std::size_t World::Count(const std::string& kind) const {
+    std::size_t n = 0;
+    for (auto& e : events_)
+        if (e.kind == kind) ++n;
+    return n;
+}
+
+}  // namespace kestrin::testing

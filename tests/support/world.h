@@ -1,0 +1,49 @@
+#pragma once
+// A test world: an engine with the real backends, the game's content folder, a fixed seed, preferences in
+// memory (or a file), stepped at a fixed frame time, with every trace event recorded.
+#include "platform/engine.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrin::testing {
+
+struct WorldOptions {
+    std::string contentDir;  // empty: the game's content folder
+    std::uint32_t seed = 1;
+    std::string prefsPath;   // empty: preferences in memory
+    bool backends = true;    // Bullet physics and Detour navigation
+};
+
+class World {
+public:
+    explicit World(WorldOptions o = {});
+    ~World();
+    Engine& engine() { return *engine_; }
+
+    GameObject* Create(const std::string& name, const Vector3& pos = Vector3(0), GameObject* parent = nullptr,
+                       bool active = true);
+    template <typename T> T* Add(GameObject* g) { return g->AddComponent<T>(); }
+    // Builds a scene from level text and makes it the active scene; fails the test on a load error.
+    bool LoadText(const std::string& json, std::string* error = nullptr);
+    bool LoadScene(const std::string& name, std::string* error = nullptr);
+    GameObject* Find(const std::string& id) const { return engine_->FindById(id); }
+
+    void Step(int frames = 1, float dt = 1.0f / 60.0f);
+    void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
+
+    const std::vector<TraceEvent>& events() const { return events_; }
+    std::size_t Count(const std::string& kind) const;
+    void ClearEvents() { events_.clear(); }
+
+private:
+    std::unique_ptr<Engine> engine_;
+    std::vector<TraceEvent> events_;
+};
+
+std::string ContentDir();
+std::string FixturesDir();
+std::string TempPath(const std::string& name);
+
+}  // namespace kestrin::testing
