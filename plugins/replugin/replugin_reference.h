@@ -5,6 +5,7 @@
 // every box, bit for bit, including at the threshold.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -21,10 +22,9 @@ struct ReferenceView {
 
 struct ReferenceConstants {
     bool usable = false;
-    float kSq = 0.0f, tSq = 0.0f, farSq = INFINITY, farSq4 = INFINITY;
+    float sizeFactor = INFINITY;  // max(1/4, (k / 2T)^2)
+    float farSq = INFINITY;
 };
-
-inline float ToFloatOrInfinity(double x) { return x > FLT_MAX ? INFINITY : float(x); }
 
 inline ReferenceConstants ReferenceConstantsFor(const ReferenceView& view, float threshold) {
     ReferenceConstants c;
@@ -32,10 +32,13 @@ inline ReferenceConstants ReferenceConstantsFor(const ReferenceView& view, float
                std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.z);
     if (!c.usable) return c;
     const double k = REPLUGIN_REFERENCE_HEIGHT / std::tan(double(view.fovDegrees) * (std::numbers::pi / 360.0));
-    c.kSq = k * k > FLT_MAX ? FLT_MAX : float(k * k);
-    c.tSq = threshold > 0.0f ? threshold * threshold : 0.0f;
-    c.farSq = ToFloatOrInfinity(double(view.farClip) * view.farClip);
-    c.farSq4 = ToFloatOrInfinity(4.0 * view.farClip * view.farClip);
+    if (threshold > 0.0f) {
+        const double half = k / (2.0 * double(threshold));
+        const double factor = std::max(0.25, half * half);
+        c.sizeFactor = factor > FLT_MAX ? FLT_MAX : float(factor);
+    }
+    const double farSq = double(view.farClip) * view.farClip;
+    c.farSq = farSq > FLT_MAX ? INFINITY : float(farSq);
     return c;
 }
 
@@ -46,13 +49,13 @@ inline int ReferenceVerdict(const ReferenceView& view, const ReferenceConstants&
     const float dz = box[2] - view.z;
     const float distSq = dx * dx + dy * dy + dz * dz;
     const float diagonalSq = box[3] * box[3] + box[4] * box[4] + box[5] * box[5];
-    const float radiusSq = diagonalSq * 0.25f;
 
-    // Camera outside the sphere and apparent diameter r k / d below the threshold.
-    if (distSq > radiusSq && radiusSq * c.kSq < c.tSq * distSq) return 0;
-    // Whole sphere beyond the far clip: d > far + r.
-    const float margin = distSq - radiusSq - c.farSq;
-    if (margin > 0.0f && margin * margin > c.farSq4 * radiusSq) return 0;
+    // Camera outside the sphere (d > r) and apparent diameter r k / d below T:
+    // d^2 > r^2 and r^2 k^2 < T^2 d^2, with r^2 = diagonal^2 / 4.
+    if (diagonalSq * c.sizeFactor < distSq) return 0;
+    // Whole sphere beyond the far clip, d > far + r, squared twice.
+    const float margin = distSq - diagonalSq * 0.25f - c.farSq;
+    if (margin > 0.0f && margin * margin > c.farSq * diagonalSq) return 0;
     return 1;
 }
 

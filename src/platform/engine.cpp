@@ -57,6 +57,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.s
 }
 
 Engine::~Engine() {
+    listeners_.clear();  // listeners may not outlive their owners; teardown is not an event
     // End every object while the facilities still exist.
     for (auto& g : objects_) g->SetSurviveSceneLoads(false);
     EndSceneObjects();

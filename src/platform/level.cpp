@@ -199,6 +199,17 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
 void* SelfOf(Component& c) { return c.Desc().self(&c); }
 const void* SelfOf(const Component& c) { return c.Desc().self(const_cast<Component*>(&c)); }
 
+std::string& ContentRoot() {
+    static std::string root;
+    return root;
+}
+
+// Where each object of a scene came from: the scene file itself or one of its included fragments.
+struct Origin {
+    std::string file;
+    std::size_t index;
+};
+
 }  // namespace
 
 bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name, BuiltScene& out,
@@ -216,13 +227,44 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
         std::string ptr;
     };
     std::vector<Pending> pending;
+    std::vector<Origin> origins;
+    Json merged = Json::array();
     try {
         if (!j->is_object()) Fail("", Expect("an object with \"objects\"", *j));
         if (!j->contains("objects") || !(*j)["objects"].is_array()) Fail("/objects", "expected an array of objects");
         for (auto& [key, v] : j->items()) {
-            if (key != "objects" && key != "navigation" && key != "render")
+            if (key != "objects" && key != "navigation" && key != "render" && key != "include")
                 Fail("/" + Escape(key), "unknown top-level entry \"" + key + "\"");
             (void)v;
+        }
+        // Fragments: level files under content/ whose objects join this scene, before its own.
+        if (j->contains("include")) {
+            const Json& inc = (*j)["include"];
+            if (!inc.is_array()) Fail("/include", Expect("an array of level file paths under content/", inc));
+            for (std::size_t i = 0; i < inc.size(); ++i) {
+                std::string ip = "/include/" + std::to_string(i);
+                if (!inc[i].is_string()) Fail(ip, Expect("a path under content/", inc[i]));
+                std::string rel = inc[i];
+                if (rel.empty() || rel[0] == '/' || rel.find("..") != std::string::npos)
+                    Fail(ip, "included file \"" + rel + "\" must stay inside the content folder");
+                std::string file = ContentRoot() + "/" + rel;
+                std::string err;
+                auto f = jsonutil::ReadFile(file, &err);
+                if (!f) Fail(ip, err);
+                if (!f->is_object() || !f->contains("objects") || !(*f)["objects"].is_array())
+                    Fail(ip, file + ": /objects: expected an array of objects");
+                for (auto& [key, v] : f->items())
+                    if (key != "objects") Fail(ip, file + ": /" + key + ": a fragment holds only \"objects\"");
+                const Json& fo = (*f)["objects"];
+                for (std::size_t k = 0; k < fo.size(); ++k) {
+                    merged.push_back(fo[k]);
+                    origins.push_back({file, k});
+                }
+            }
+        }
+        for (std::size_t k = 0; k < (*j)["objects"].size(); ++k) {
+            merged.push_back((*j)["objects"][k]);
+            origins.push_back({where, k});
         }
         if (j->contains("navigation")) {
             const Json& n = (*j)["navigation"];
@@ -246,7 +288,7 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             out.hasRender = true;
             out.renderJson = (*j)["render"].dump();
         }
-        const Json& objs = (*j)["objects"];
+        const Json& objs = merged;
         static const char* kObjectKeys[] = {"id", "name", "tag", "layer", "active", "static", "surviveSceneLoads",
                                             "parent", "position", "rotation", "scale", "components"};
         // Pass 1: objects and components, so that references may point forward.
@@ -363,7 +405,17 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             pd.c->Validate(w);
         }
     } catch (const LoadError& e) {
-        if (error) *error = where + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
+        // Point at the file the object came from, with its own index there.
+        std::string file = where, ptr = e.pointer;
+        if (ptr.rfind("/objects/", 0) == 0) {
+            std::size_t end = ptr.find('/', 9);
+            std::size_t i = std::stoul(ptr.substr(9, end == std::string::npos ? std::string::npos : end - 9));
+            if (i < origins.size()) {
+                file = origins[i].file;
+                ptr = "/objects/" + std::to_string(origins[i].index) + (end == std::string::npos ? "" : ptr.substr(end));
+            }
+        }
+        if (error) *error = file + ": " + (ptr.empty() ? "/" : ptr) + ": " + e.message;
         out = BuiltScene{};
         return false;
     } catch (const std::exception& e) {
@@ -596,10 +648,6 @@ struct DescribedKind {
     std::vector<FieldDesc> fields;
     std::function<std::shared_ptr<void>()> make;
 };
-std::string& ContentRoot() {
-    static std::string root;
-    return root;
-}
 }  // namespace
 
 void RegisterDescribedAssetKind(const std::string& kind, const std::vector<FieldDesc>& fields,

@@ -107,12 +107,17 @@ TEST_P(ClimbTest, StepsUpToTheOffsetAndSlopesUpToTheLimitAreClimbed) {
             EXPECT_GT(p.x, 3);
             EXPECT_NEAR(p.y, c.size + kSkin, kEps);
         } else {
-            EXPECT_NEAR(p.x, 2 - 0.5f - kSkin, kEps);
+            // Held at the rim: the lower sphere (centre at 0.5 + skin) meets the edge, not the face below it.
+            float reach = 0.5f + kSkin, below = std::max(reach - c.size, 0.0f);
+            EXPECT_NEAR(p.x, 2 - std::sqrt(reach * reach - below * below), 0.02f);
             EXPECT_NEAR(p.y, kSkin, kEps);
+            EXPECT_NEAR(glm::length(Walk(body, {0.05f, 0, 0}, 20) - p), 0, 1e-3f) << "creeps";
         }
     } else if (c.climbs) {
         EXPECT_GT(p.x, 2.5f);
-        EXPECT_NEAR(p.y, (p.x - 1) * std::tan(glm::radians(c.size)), 0.05f);
+        // Resting on the incline, the capsule's lower sphere keeps the skin to the plane.
+        float a = glm::radians(c.size);
+        EXPECT_NEAR(p.y, (p.x - 1) * std::tan(a) + (0.5f + kSkin) / std::cos(a) - 0.5f, 0.01f);
     } else {
         EXPECT_LT(p.x, 1);
         EXPECT_LT(p.y, 0.05f);
@@ -123,6 +128,8 @@ TEST_P(ClimbTest, StepsUpToTheOffsetAndSlopesUpToTheLimitAreClimbed) {
 INSTANTIATE_TEST_SUITE_P(Obstacles, ClimbTest,
                          ::testing::Values(ClimbCase{"LowStep", Obstacle::Step, 0.2f, true},
                                            ClimbCase{"StepJustUnderTheOffset", Obstacle::Step, 0.28f, true},
+                                           // The capsule's round bottom alone would ride up these.
+                                           ClimbCase{"StepJustOverTheOffset", Obstacle::Step, 0.34f, false},
                                            ClimbCase{"StepOverTheOffset", Obstacle::Step, 0.4f, false},
                                            ClimbCase{"WalkableRamp", Obstacle::Ramp, 30, true},
                                            ClimbCase{"SteepRamp", Obstacle::Ramp, 60, false}),

@@ -23,8 +23,11 @@ TEST_F(PhysicsFixture, CharacterWalkingThroughATriggerBoxIsPairedOnlyWhileInside
         ASSERT_TRUE(pairs.empty() || paired) << "unexpected pairs at frame " << frame;
         // The capsule (radius 0.5) spans z - 0.5 .. z + 0.5; leave the exact boundary frames alone.
         float gap = std::max(4.0f - (pos.z + 0.5f), (pos.z - 0.5f) - 6.0f);
-        if (gap > 0.02f) EXPECT_FALSE(paired) << "z " << pos.z;
-        if (gap < -0.02f) EXPECT_TRUE(paired) << "z " << pos.z;
+        if (gap > 0.02f) {
+            EXPECT_FALSE(paired) << "z " << pos.z;
+        } else if (gap < -0.02f) {
+            EXPECT_TRUE(paired) << "z " << pos.z;
+        }
         entered += paired && !inside;
         left += !paired && inside;
         inside = paired;

@@ -1,7 +1,8 @@
 #include "support/world.h"
 
 #include "backends/sqlite/sqlite_prefs.h"
-#include "game.h"
+#include "backends/install.h"
+#include "platform/register.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -36,18 +37,18 @@ std::string TempPath(const std::string& name) {
 }
 
 World::World(WorldOptions o) {
-    RegisterGameComponents();
+    RegisterEngineComponents();
     EngineConfig c;
     c.contentDir = o.contentDir.empty() ? ContentDir() : o.contentDir;
     c.seed = o.seed;
     c.prefsPath = o.prefsPath;
     engine_ = std::make_unique<Engine>(c);
     engine_->AddListener([this](const TraceEvent& e) { events_.push_back(e); });
-    if (o.backends) InstallBackends(*engine_);
+    if (o.backends) InstallDefaultBackends(*engine_);
     if (!o.prefsPath.empty()) engine_->prefs().Open(std::make_unique<SqlitePrefsStorage>(o.prefsPath));
 }
 
-World::~World() = default;
+World::~World() { engine_.reset(); }
 
 GameObject* World::Create(const std::string& name, const Vector3& pos, GameObject* parent, bool active) {
     auto g = std::make_shared<GameObject>(name, name);

@@ -1,6 +1,7 @@
 #include "backends/bullet/character_mover.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrin::bullet::detail {
 namespace {
@@ -14,8 +15,10 @@ constexpr float kMinApproach = 0.1f;
 // Normals with |y| past this belong to floors or ceilings rather than walls.
 constexpr float kFaceUp = 0.01f;
 // How far beside an edge contact the surface is probed, and from how high.
-constexpr float kEdgeProbe = 0.02f;
-constexpr float kEdgeProbeHeight = 0.05f;
+constexpr float kEdgeProbe = 0.03f;
+constexpr float kEdgeProbeHeight = 0.1f;
+// Normals closer than this (about 6 degrees) belong to the same face.
+constexpr float kSameFace = 0.995f;
 
 bool Solid(const btCollisionObject* object, const btCollisionObject* self) {
     if (object == self) return false;
@@ -107,6 +110,7 @@ public:
 
     Attempt Try(glm::vec3 p, const glm::vec3& d, float stepUp) const {
         Attempt a;
+        float ledgeLimit = p.y - 0.5f * c.height + c.stepOffset + kTolerance;
         float rise = std::max(d.y, 0.0f) + stepUp;
         float risen = 0;
         if (rise > kMinMove) {
@@ -116,9 +120,9 @@ public:
             p.y += risen;
         }
         float stepped = std::clamp(risen - std::max(d.y, 0.0f), 0.0f, stepUp);
-        p = Across(p, {d.x, 0, d.z}, a.flags);
+        p = Across(p, {d.x, 0, d.z}, ledgeLimit, a.flags);
         float fall = stepped + std::max(-d.y, 0.0f);
-        if (fall > kMinMove || d.y < 0) p = Down(p, fall, stepUp == 0, a);
+        if (fall > kMinMove || d.y < 0) p = Down(p, fall, stepUp == 0, ledgeLimit, a);
         a.center = p;
         return a;
     }
@@ -146,11 +150,14 @@ private:
         return std::clamp(h.distance - c.skin / approach, 0.0f, maxTravel);
     }
 
-    bool Walkable(const Hit& h, const glm::vec3& center) const {
-        if (h.normal.y >= c.cosSlopeLimit) return true;
-        if (h.normal.y <= kFaceUp) return false;
-        // The rim of a ledge reports a tilted normal; the face just past the contact, away from the capsule's axis,
-        // is what the capsule stands on.
+    struct Face {
+        glm::vec3 point;
+        glm::vec3 normal;
+    };
+
+    // The face just past the contact, away from the capsule's axis. The rim of a ledge reports a tilted normal and a
+    // blurred point, but the capsule stands on the face beyond it, at that face's height.
+    std::optional<Face> FaceBeyond(const Hit& h, const glm::vec3& center) const {
         glm::vec3 outward(h.point.x - center.x, 0, h.point.z - center.z);
         float len = glm::length(outward);
         glm::vec3 probe = h.point + (len > 1e-4f ? outward / len * kEdgeProbe : glm::vec3(0));
@@ -158,11 +165,30 @@ private:
         btVector3 to = ToBt(probe - glm::vec3(0, kEdgeProbeHeight, 0));
         RayProbe ray(from, to, &self);
         world.rayTest(from, to, ray);
-        return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= c.cosSlopeLimit;
+        if (!ray.hasHit()) return std::nullopt;
+        return Face{ToGlm(ray.m_hitPointWorld), glm::normalize(ToGlm(ray.m_hitNormalWorld))};
     }
 
-    // Horizontal slide. Surfaces too steep to walk are walls: their normal is laid flat so the slide never climbs.
-    glm::vec3 Across(glm::vec3 p, glm::vec3 move, std::uint32_t& flags) const {
+    bool Walkable(const Hit& h, const glm::vec3& center) const {
+        if (h.normal.y >= c.cosSlopeLimit) return true;
+        if (h.normal.y <= kFaceUp) return false;
+        std::optional<Face> face = FaceBeyond(h, center);
+        return face && face->normal.y >= c.cosSlopeLimit;
+    }
+
+    // What a move may ride up on: walkable ground up to the step offset above the feet, and past that only a walkable
+    // incline (a real face), never the rim of a ledge that is too high.
+    bool Climbable(const Hit& h, const glm::vec3& center, float ledgeLimit) const {
+        if (h.normal.y <= kFaceUp) return false;
+        std::optional<Face> face = FaceBeyond(h, center);
+        float height = face ? face->point.y : h.point.y;
+        if (height <= ledgeLimit)
+            return h.normal.y >= c.cosSlopeLimit || (face && face->normal.y >= c.cosSlopeLimit);
+        return face && h.normal.y >= c.cosSlopeLimit && glm::dot(face->normal, h.normal) > kSameFace;
+    }
+
+    // Horizontal slide. What cannot be climbed is a wall: its normal is laid flat so the slide never rises on it.
+    glm::vec3 Across(glm::vec3 p, glm::vec3 move, float ledgeLimit, std::uint32_t& flags) const {
         glm::vec3 previous(0);
         for (int i = 0; i < kMaxSlides; ++i) {
             float len = glm::length(move);
@@ -176,7 +202,7 @@ private:
             float travel = Travel(h, dir, len);
             p += dir * travel;
             glm::vec3 n = h.normal;
-            if (Walkable(h, p)) {
+            if (Climbable(h, p, ledgeLimit)) {
                 flags |= kCharacterBelow;
             } else {
                 flags |= h.normal.y < -kFaceUp ? kCharacterAbove : kCharacterSides;
@@ -201,8 +227,8 @@ private:
     }
 
     // Downward move that also feels for ground within the skin. Not walkable ground is slid down, except on a
-    // stepped attempt, which is rejected instead.
-    glm::vec3 Down(glm::vec3 p, float fall, bool allowSlide, Attempt& a) const {
+    // stepped attempt, which is rejected instead, as it is when it comes down on a rim higher than the step offset.
+    glm::vec3 Down(glm::vec3 p, float fall, bool allowSlide, float ledgeLimit, Attempt& a) const {
         glm::vec3 move(0, -fall, 0);
         float probe = c.skin + kTolerance;
         for (int i = 0; i < kMaxSlides; ++i) {
@@ -216,7 +242,7 @@ private:
             float travel = Travel(h, dir, len);
             p += dir * travel;
             a.flags |= h.normal.y > kFaceUp ? kCharacterBelow : kCharacterSides;
-            if (Walkable(h, p)) {
+            if (allowSlide ? Walkable(h, p) : Climbable(h, p, ledgeLimit)) {
                 a.onWalkable = true;
                 break;
             }

@@ -51,7 +51,7 @@ PhysicsWorld::Impl::Impl() {
 }
 
 void PhysicsWorld::Impl::Report(const std::string& message) {
-    lastError = "physics: " + message;
+    lastError = message;
     if (onError) onError(lastError);
 }
 

@@ -1,0 +1,114 @@
+#include "audio/atmosphere.h"
+
+#include "platform/level.h"
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(GlobalAtmosphere, "", ({KFIELD(GlobalAtmosphere, maxVolume), KFIELD(GlobalAtmosphere, minVolume)}),
+                 ({KOP(GlobalAtmosphere, StartAtmosphere), KOP(GlobalAtmosphere, StopAtmosphere)}))
+KESTRIN_DESCRIBE(AudioSupressor, "",
+                 ({KFIELD(AudioSupressor, audioMixers), KFIELD(AudioSupressor, maxLowpass),
+                   KFIELD(AudioSupressor, minLowpass), KFIELD(AudioSupressor, currentLowpass)}),
+                 ({KOP(AudioSupressor, Supress), KOP(AudioSupressor, Normal)}))
+KESTRIN_DESCRIBE(AudioBoxZone, "",
+                 ({KFIELD(AudioBoxZone, gizmoColor), KFIELD(AudioBoxZone, maxVolume), KFIELD(AudioBoxZone, minVolume),
+                   KFIELD(AudioBoxZone, supressMode), KFIELD(AudioBoxZone, autoRename)}),
+                 ({}))
+
+namespace {
+
+// State changes that no sound event shows, for the readable account.
+void Tell(const Component& c, const std::string& what) {
+    Engine& e = Engine::Get();
+    if (e.tracing()) e.Emit("log", {{"message", c.gameObject().name + ": " + what}});
+}
+
+void WarnIfSilent(LevelWarnings& w, const Component& c, const char* field, const char* consequence) {
+    if (!c.GetComponent<AudioSource>()) w.Warn(field, consequence);
+}
+
+}  // namespace
+
+// ---- GlobalAtmosphere ----
+
+void GlobalAtmosphere::Awake() { source_ = GetComponent<AudioSource>(); }
+
+void GlobalAtmosphere::Update() {
+    if (auto* s = source_.get()) s->volume = Fade(s->volume, playAtmosphere_ ? maxVolume : minVolume, Time::deltaTime());
+}
+
+void GlobalAtmosphere::Validate(LevelWarnings& w) const {
+    WarnIfSilent(w, *this, "source", "the object has no audio source: the ambience has nothing to fade");
+}
+
+// ---- AudioSupressor ----
+
+void AudioSupressor::Supress() {
+    if (!supress_) Tell(*this, "muffling starts, LowpassInterior falls toward " + FormatFloat(minLowpass) + " Hz");
+    supress_ = true;
+}
+
+void AudioSupressor::Normal() {
+    if (supress_) Tell(*this, "muffling clears, LowpassInterior climbs back toward " + FormatFloat(maxLowpass) + " Hz");
+    supress_ = false;
+}
+
+void AudioSupressor::Update() {
+    // Muffling sets in four times as fast as it clears.
+    float dt = Time::deltaTime();
+    currentLowpass = supress_ ? Fade(currentLowpass, minLowpass, 2 * dt) : Fade(currentLowpass, maxLowpass, 0.5f * dt);
+    for (const auto& m : audioMixers)
+        if (auto* mixer = m.get()) mixer->SetFloat("LowpassInterior", currentLowpass);
+}
+
+void AudioSupressor::Validate(LevelWarnings& w) const {
+    float v = 0;
+    for (std::size_t i = 0; i < audioMixers.size(); ++i) {
+        const std::string field = "audioMixers/" + std::to_string(i);
+        if (!audioMixers[i]) w.Warn(field, "empty entry: skipped");
+        else if (!audioMixers[i]->GetFloat("LowpassInterior", v))
+            w.Warn(field, "mixer \"" + audioMixers[i]->name + "\" exposes no \"LowpassInterior\": its cutoff never moves");
+    }
+}
+
+// ---- AudioBoxZone ----
+
+void AudioBoxZone::Awake() {
+    source_ = GetComponent<AudioSource>();
+    bCollider_ = GetComponent<BoxCollider>();
+    atmosphere_ = Engine::Get().FindObjectOfType<GlobalAtmosphere>();
+}
+
+void AudioBoxZone::Update() {
+    if (auto* s = source_.get()) s->volume = Fade(s->volume, isIn_ ? maxVolume : minVolume, Time::deltaTime());
+}
+
+void AudioBoxZone::OnTriggerEnter(Collider& other) {
+    if (!other.CompareTag("Player")) return;
+    isIn_ = true;
+    Tell(*this, other.gameObject().name + " inside: zone sound rising, ambience falling");
+    if (auto* a = atmosphere_.get()) a->StopAtmosphere();
+    // The flags are plain: no zone count, so a level with overlapping zones hears the last change.
+    if (supressMode == AudioSupressor::Supressor::Supress)
+        if (auto* s = Engine::Get().FindObjectOfType<AudioSupressor>()) s->Supress();
+}
+
+void AudioBoxZone::OnTriggerExit(Collider& other) {
+    if (!other.CompareTag("Player")) return;
+    isIn_ = false;
+    Tell(*this, other.gameObject().name + " left: zone sound falling, ambience rising");
+    if (auto* a = atmosphere_.get()) a->StartAtmosphere();
+    if (supressMode == AudioSupressor::Supressor::Supress)
+        if (auto* s = Engine::Get().FindObjectOfType<AudioSupressor>()) s->Normal();
+}
+
+void AudioBoxZone::Validate(LevelWarnings& w) const {
+    auto* box = GetComponent<BoxCollider>();
+    if (!box) w.Warn("bCollider", "the object has no box volume: the zone never notices the player");
+    else if (!box->isTrigger) w.Warn("bCollider", "the box volume is not a trigger: the zone never notices the player");
+    auto* s = GetComponent<AudioSource>();
+    if (!s) w.Warn("source", "the object has no audio source: the zone fades nothing");
+    else if (!s->loop) w.Warn("source", "the zone's audio source does not loop: its sound ends while the player is inside");
+}
+
+}  // namespace kestrin

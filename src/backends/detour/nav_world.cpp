@@ -1,0 +1,309 @@
+#include "backends/detour/nav_world_impl.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrin::detour {
+
+using detail::Agent;
+using detail::Ptr;
+using detail::Vec;
+
+namespace {
+
+constexpr int kMaxSearchNodes = 4096;
+// How far from the mesh a position still snaps onto it.
+constexpr float kSnapExtents[3] = {2.0f, 4.0f, 2.0f};
+
+std::string Call(const char* name, AgentId id) { return std::string(name) + "(" + std::to_string(id) + ")"; }
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+} // namespace
+
+void NavWorld::Impl::Report(const std::string& message) {
+    lastError = message;
+    if (onError) onError(lastError);
+}
+
+Agent* NavWorld::Impl::Find(AgentId id, const char* call) {
+    auto it = agents.find(id);
+    if (it != agents.end()) return it->second.get();
+    Report(Call(call, id) + ": no such agent");
+    return nullptr;
+}
+
+const Agent* NavWorld::Impl::Find(AgentId id) const {
+    auto it = agents.find(id);
+    return it == agents.end() ? nullptr : it->second.get();
+}
+
+bool NavWorld::Impl::CheckParams(const char* call, AgentParams& p) {
+    float* fields[] = {&p.radius, &p.height, &p.speed, &p.acceleration, &p.angularSpeed, &p.stoppingDistance};
+    const char* names[] = {"radius", "height", "speed", "acceleration", "angularSpeed", "stoppingDistance"};
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(*fields[i])) {
+            Report(std::string(call) + ": " + names[i] + " is not finite");
+            return false;
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (i != 4 && *fields[i] < 0) {
+            Report(std::string(call) + ": " + names[i] + " " + std::to_string(*fields[i]) + " is negative; using 0");
+            *fields[i] = 0;
+        }
+    }
+    return true;
+}
+
+bool NavWorld::Impl::Snap(const glm::vec3& pos, dtPolyRef& ref, glm::vec3& out) const {
+    ref = 0;
+    if (!query) return false;
+    float nearest[3];
+    if (dtStatusFailed(query->findNearestPoly(Ptr(pos), kSnapExtents, &filter, &ref, nearest)) || !ref) return false;
+    out = Vec(nearest);
+    return true;
+}
+
+void NavWorld::Impl::Place(Agent& agent, const glm::vec3& pos) {
+    dtPolyRef ref = 0;
+    glm::vec3 snapped;
+    agent.placed = Snap(pos, ref, snapped);
+    agent.position = agent.placed ? snapped : pos;
+    if (agent.placed) agent.corridor.reset(ref, Ptr(snapped));
+    agent.hasPath = agent.partial = agent.cutShort = false;
+    agent.pending = false;
+    agent.corners.clear();
+    agent.remaining = 0;
+    agent.speed = 0;
+    agent.velocity = glm::vec3(0);
+    if (agent.placed && agent.hasDestination) agent.pending = true;
+}
+
+void NavWorld::Impl::Plan(Agent& agent) {
+    agent.pending = false;
+    dtPolyRef start = agent.corridor.getFirstPoly();
+    glm::vec3 from = Vec(agent.corridor.getPos());
+    dtPolyRef path[detail::kMaxPath];
+    int count = 0;
+    dtStatus status = query->findPath(start, agent.destinationRef, Ptr(from), Ptr(agent.destination), &filter, path,
+                                      &count, detail::kMaxPath);
+    agent.corridor.reset(start, Ptr(from));
+    agent.corners.clear();
+    agent.remaining = 0;
+    if (dtStatusFailed(status) || count == 0) {
+        agent.hasPath = agent.partial = agent.cutShort = false;
+        return;
+    }
+    glm::vec3 end = agent.destination;
+    agent.partial = path[count - 1] != agent.destinationRef;
+    agent.cutShort = agent.partial && (dtStatusDetail(status, DT_BUFFER_TOO_SMALL) ||
+                                       dtStatusDetail(status, DT_OUT_OF_NODES));
+    if (agent.partial) {
+        float closest[3];
+        if (dtStatusSucceed(query->closestPointOnPoly(path[count - 1], Ptr(agent.destination), closest, nullptr)))
+            end = Vec(closest);
+    }
+    agent.corridor.setCorridor(Ptr(end), path, count);
+    agent.hasPath = true;
+    UpdateCorners(agent);
+}
+
+void NavWorld::Impl::UpdateCorners(Agent& agent) {
+    float verts[detail::kMaxCorners * 3];
+    unsigned char flags[detail::kMaxCorners];
+    dtPolyRef polys[detail::kMaxCorners];
+    int n = agent.corridor.findCorners(verts, flags, polys, detail::kMaxCorners, query.get(), &filter);
+    agent.corners.resize(std::size_t(n));
+    glm::vec3 pos = Vec(agent.corridor.getPos());
+    float length = 0;
+    for (int i = 0; i < n; ++i) {
+        agent.corners[std::size_t(i)] = Vec(&verts[3 * i]);
+        // Measured flat to the first corner: the agent's height comes from the detail mesh, the corners' from the
+        // polygons, and the difference must not keep an arrived agent short of its goal.
+        length += i == 0 ? detail::Dist2D(pos, agent.corners[0])
+                         : glm::length(agent.corners[std::size_t(i)] - agent.corners[std::size_t(i - 1)]);
+    }
+    if (n == detail::kMaxCorners && !(flags[n - 1] & DT_STRAIGHTPATH_END))
+        length += glm::length(Vec(agent.corridor.getTarget()) - agent.corners.back());
+    agent.remaining = length;
+}
+
+NavWorld::NavWorld() : impl(std::make_unique<Impl>()) {}
+NavWorld::~NavWorld() = default;
+
+void NavWorld::SetErrorHandler(std::function<void(const std::string&)> handler) {
+    impl->onError = std::move(handler);
+}
+
+const std::string& NavWorld::LastError() const { return impl->lastError; }
+
+bool NavWorld::Build(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
+                     const NavBuildSettings& settings, std::string* error) {
+    std::string reason;
+    detail::NavMeshPtr mesh = detail::BakeNavMesh(vertices, indices, settings, reason);
+    std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> query;
+    if (mesh) {
+        query.reset(dtAllocNavMeshQuery());
+        if (!query || dtStatusFailed(query->init(mesh.get(), kMaxSearchNodes))) {
+            reason = "navigation bake: the path search could not be set up";
+            mesh.reset();
+        }
+    }
+    if (!mesh) {
+        if (error) *error = reason;
+        impl->Report(reason);
+        return false;
+    }
+    // Query before mesh: the old query points into the old mesh.
+    impl->query = std::move(query);
+    impl->mesh = std::move(mesh);
+    for (auto& [id, agent] : impl->agents) {
+        glm::vec3 snapped;
+        if (agent->hasDestination && !impl->Snap(agent->destination, agent->destinationRef, snapped))
+            agent->hasDestination = false;
+        else if (agent->hasDestination)
+            agent->destination = snapped;
+        impl->Place(*agent, agent->position);
+    }
+    if (error) error->clear();
+    return true;
+}
+
+bool NavWorld::HasMesh() const { return impl->mesh != nullptr; }
+
+AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params) {
+    AgentParams checked = params;
+    if (!Finite(pos)) {
+        impl->Report("AddAgent: position is not finite");
+        return 0;
+    }
+    if (!impl->CheckParams("AddAgent", checked)) return 0;
+    auto agent = std::make_unique<Agent>();
+    agent->corridor.init(detail::kMaxPath);
+    agent->id = impl->nextId++;
+    agent->params = checked;
+    impl->Place(*agent, pos);
+    AgentId id = agent->id;
+    impl->agents.emplace(id, std::move(agent));
+    return id;
+}
+
+void NavWorld::RemoveAgent(AgentId id) {
+    if (impl->Find(id, "RemoveAgent")) impl->agents.erase(id);
+}
+
+void NavWorld::SetParams(AgentId id, const AgentParams& params) {
+    Agent* agent = impl->Find(id, "SetParams");
+    AgentParams checked = params;
+    if (agent && impl->CheckParams(Call("SetParams", id).c_str(), checked)) agent->params = checked;
+}
+
+std::size_t NavWorld::AgentCount() const { return impl->agents.size(); }
+
+bool NavWorld::SetDestination(AgentId id, const glm::vec3& target) {
+    Agent* agent = impl->Find(id, "SetDestination");
+    if (!agent) return false;
+    if (!Finite(target)) {
+        impl->Report(Call("SetDestination", id) + ": target is not finite");
+        return false;
+    }
+    dtPolyRef ref = 0;
+    glm::vec3 snapped;
+    if (!agent->placed || !impl->Snap(target, ref, snapped)) return false;
+    agent->hasDestination = true;
+    agent->destination = snapped;
+    agent->destinationRef = ref;
+    agent->pending = true;
+    return true;
+}
+
+glm::vec3 NavWorld::Destination(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    if (!agent) return glm::vec3(0);
+    return agent->hasDestination ? agent->destination : agent->position;
+}
+
+glm::vec3 NavWorld::Position(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent ? agent->position : glm::vec3(0);
+}
+
+glm::vec3 NavWorld::Velocity(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent ? agent->velocity : glm::vec3(0);
+}
+
+glm::vec3 NavWorld::SteeringTarget(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    if (!agent) return glm::vec3(0);
+    return agent->hasPath && !agent->corners.empty() ? agent->corners.front() : agent->position;
+}
+
+void NavWorld::Warp(AgentId id, const glm::vec3& pos) {
+    Agent* agent = impl->Find(id, "Warp");
+    if (!agent) return;
+    dtPolyRef ref = 0;
+    glm::vec3 snapped;
+    if (!Finite(pos) || (impl->mesh && !impl->Snap(pos, ref, snapped))) {
+        impl->Report(Call("Warp", id) + ": the position is not on or near the mesh; the agent stays");
+        return;
+    }
+    impl->Place(*agent, pos);
+}
+
+float NavWorld::RemainingDistance(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    if (!agent) return 0;
+    if (agent->pending) return std::numeric_limits<float>::infinity();
+    return agent->hasPath ? agent->remaining : 0;
+}
+
+bool NavWorld::PathPending(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent && agent->pending;
+}
+
+bool NavWorld::HasPath(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent && agent->hasPath;
+}
+
+bool NavWorld::PathPartial(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent && agent->hasPath && agent->partial;
+}
+
+bool NavWorld::IsOnMesh(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent && agent->placed;
+}
+
+void NavWorld::SetEnabled(AgentId id, bool enabled) {
+    Agent* agent = impl->Find(id, "SetEnabled");
+    if (!agent) return;
+    agent->enabled = enabled;
+    if (!enabled) {
+        agent->speed = 0;
+        agent->velocity = glm::vec3(0);
+    }
+}
+
+void NavWorld::Stop(AgentId id) {
+    Agent* agent = impl->Find(id, "Stop");
+    if (!agent) return;
+    agent->stopped = true;
+    agent->speed = 0;
+    agent->velocity = glm::vec3(0);
+}
+
+void NavWorld::Resume(AgentId id) {
+    if (Agent* agent = impl->Find(id, "Resume")) agent->stopped = false;
+}
+
+bool NavWorld::IsStopped(AgentId id) const {
+    const Agent* agent = impl->Find(id);
+    return agent && agent->stopped;
+}
+
+} // namespace kestrin::detour

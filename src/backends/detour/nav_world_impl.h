@@ -1,0 +1,82 @@
+#pragma once
+// The state behind NavWorld, shared by its translation units.
+#include "backends/detour/nav_build.h"
+
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+#include <DetourProximityGrid.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrin::detour {
+
+namespace detail {
+
+inline constexpr int kMaxPath = 256;
+inline constexpr int kMaxCorners = 32;
+
+struct QueryDeleter {
+    void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+
+inline const float* Ptr(const glm::vec3& v) { return &v.x; }
+inline glm::vec3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
+inline float Dist2D(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+struct Agent {
+    AgentId id = 0;
+    AgentParams params;
+    dtPathCorridor corridor;
+    bool placed = false;    // on the mesh; an unplaced agent keeps the position it was given
+    glm::vec3 position{0};
+
+    bool hasDestination = false;
+    glm::vec3 destination{0};
+    dtPolyRef destinationRef = 0;
+
+    bool pending = false;
+    bool hasPath = false;
+    bool partial = false;
+    bool cutShort = false;  // the search ran out of room before the destination: plan again from the end
+    bool enabled = true;
+    bool stopped = false;
+
+    float speed = 0;        // along the path
+    glm::vec3 velocity{0};
+    std::vector<glm::vec3> corners; // the straight path ahead, ending at the corridor's target
+    float remaining = 0;
+};
+
+} // namespace detail
+
+struct NavWorld::Impl {
+    detail::NavMeshPtr mesh;
+    std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> query;
+    dtQueryFilter filter;
+    std::map<AgentId, std::unique_ptr<detail::Agent>> agents; // ordered, so every step visits agents alike
+    AgentId nextId = 1;
+    dtProximityGrid grid;
+    int gridCapacity = 0;
+    std::string lastError;
+    std::function<void(const std::string&)> onError;
+
+    void Report(const std::string& message);
+    detail::Agent* Find(AgentId id, const char* call);
+    const detail::Agent* Find(AgentId id) const;
+    bool CheckParams(const char* call, AgentParams& params);
+
+    // Snaps onto the mesh; false when nothing is near.
+    bool Snap(const glm::vec3& pos, dtPolyRef& ref, glm::vec3& out) const;
+    void Place(detail::Agent& agent, const glm::vec3& pos);
+    void Plan(detail::Agent& agent);
+    void UpdateCorners(detail::Agent& agent);
+    void Advance(detail::Agent& agent, float dt);
+    void MoveTo(detail::Agent& agent, const glm::vec3& pos);
+    // Push away from overlapping agents in snapshot (x, y, z, radius per placed agent, self at selfIndex).
+    glm::vec3 Separation(const detail::Agent& agent, int selfIndex, const std::vector<glm::vec4>& snapshot, float dt);
+};
+
+} // namespace kestrin::detour

@@ -1,0 +1,138 @@
+#include "characters/thir_character_ai.h"
+
+#include "characters/npc_footstep_system.h"
+#include "platform/level.h"
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(ThirCharacterAI, "",
+                 ({KFIELD(ThirCharacterAI, npcMode), KFIELD(ThirCharacterAI, IsAlive), KFIELD(ThirCharacterAI, Anim),
+                   KFIELD(ThirCharacterAI, Agent), KFIELD(ThirCharacterAI, speedWalk),
+                   KFIELD(ThirCharacterAI, SpeedRun), KFIELD(ThirCharacterAI, TagPatrolTo),
+                   KFIELD(ThirCharacterAI, Blood), KFIELD(ThirCharacterAI, Points),
+                   KFIELD(ThirCharacterAI, deadSound), KFIELD(ThirCharacterAI, fearSound),
+                   KFIELD(ThirCharacterAI, contras), KFIELD(ThirCharacterAI, finalTarget),
+                   KFIELD(ThirCharacterAI, canPatrol)}),
+                 ({KOP(ThirCharacterAI, GetPaths), KOP(ThirCharacterAI, GetMisc),
+                   KOP(ThirCharacterAI, AnimatorBlendSecuence), KOP(ThirCharacterAI, Analizer),
+                   KOP(ThirCharacterAI, OnIdle), KOP(ThirCharacterAI, OnWalk), KOP(ThirCharacterAI, OnRun),
+                   KOP(ThirCharacterAI, SetNewPoint), KOP(ThirCharacterAI, Die)}))
+
+void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObject*>& found) {
+    list.resize(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (list[i].get() != found[i]) list[i] = Ref<GameObject>(found[i]);
+}
+
+void ThirCharacterAI::Start() { OnIdle(); }
+
+void ThirCharacterAI::Update() {
+    GetPaths();
+    GetMisc();
+    if (!IsAlive) return;
+    AnimatorBlendSecuence();
+    Analizer();
+    if (npcMode == BehaviourNPC::Patrol) OnWalk();
+    if (npcMode == BehaviourNPC::Persecution) OnRun();
+    if (npcMode == BehaviourNPC::Stay) OnIdle();
+}
+
+void ThirCharacterAI::GetPaths() {
+    AssignObjects(Points, Engine::Get().FindGameObjectsWithTag(TagPatrolTo));
+    if (!canPatrol)
+        if (GameObject* f = fearSound.get()) f->SetActive(IsAlive);
+}
+
+void ThirCharacterAI::GetMisc() { AssignObjects(contras, Engine::Get().FindGameObjectsWithTag("Monster")); }
+
+void ThirCharacterAI::AnimatorBlendSecuence() {
+    Animator* a = Anim.get();
+    NavAgent* ag = Agent.get();
+    if (!a || !ag) return;
+    a->SetFloat("Walk", std::clamp(glm::length(ag->velocity()), 0.0f, 1.0f), 0.1f, Time::deltaTime());
+}
+
+void ThirCharacterAI::Analizer() {
+    const Vector3 me = transform().position();
+    float best = std::numeric_limits<float>::infinity();
+    for (auto& c : contras) {
+        GameObject* g = c.get();
+        if (!g) continue;
+        float d2 = SqrMagnitude(g->transform().position() - me);
+        if (!(d2 < best)) continue;
+        finalTarget = c;
+        if (std::sqrt(d2) < kFearRadius) {
+            if (canPatrol) {
+                Engine& e = Engine::Get();
+                if (e.tracing()) e.Emit("log", {{"message", gameObject().name + " is frightened by " + g->name}});
+            }
+            canPatrol = false;
+            npcMode = BehaviourNPC::Persecution;
+        } else if (!canPatrol) {
+            npcMode = BehaviourNPC::Stay;
+        }
+        best = d2;
+    }
+}
+
+void ThirCharacterAI::OnIdle() {
+    if (NavAgent* ag = Agent.get()) ag->speed = 0;
+}
+
+void ThirCharacterAI::OnWalk() {
+    NavAgent* ag = Agent.get();
+    if (ag) ag->speed = speedWalk;
+    if (Animator* a = Anim.get()) a->SetBool("Persecution", false);
+    if (auto* f = GetComponent<NpcFootStepSystem>()) f->isRunning = false;
+    if (ag && !ag->pathPending() && ag->remainingDistance() <= kArrival) SetNewPoint();
+}
+
+void ThirCharacterAI::OnRun() {
+    NavAgent* ag = Agent.get();
+    if (ag) ag->speed = SpeedRun;
+    if (Animator* a = Anim.get()) a->SetBool("Persecution", true);
+    if (auto* f = GetComponent<NpcFootStepSystem>()) f->isRunning = true;
+    if (ag && !ag->pathPending() && ag->remainingDistance() <= kArrival) SetNewPoint();
+}
+
+void ThirCharacterAI::SetNewPoint() {
+    if (Points.empty()) return;
+    int i = Random::Range(0, static_cast<int>(Points.size()));
+    GameObject* p = Points[i].get();
+    NavAgent* ag = Agent.get();
+    if (p && ag) ag->SetDestination(p->transform().position());
+}
+
+void ThirCharacterAI::OnTriggerEnter(Collider& other) {
+    if (!other.CompareTag("Hit")) return;
+    IsAlive = false;
+    Die();
+}
+
+void ThirCharacterAI::Die() {
+    IsAlive = false;
+    gameObject().SetTag("Untagged");
+    if (NavAgent* ag = Agent.get()) ag->SetEnabled(false);
+    if (Animator* a = Anim.get()) a->SetEnabled(false);
+    if (GameObject* b = Blood.get()) b->SetActive(true);
+    if (auto* f = GetComponent<NpcFootStepSystem>()) f->SetEnabled(false);
+    if (GameObject* d = deadSound.get()) d->SetActive(true);
+}
+
+void ThirCharacterAI::Validate(LevelWarnings& w) const {
+    if (!Agent) w.Warn("Agent", "empty: the character never moves");
+    if (!Anim) w.Warn("Anim", "empty: no \"Walk\" or \"Persecution\" parameters are set");
+    if (TagPatrolTo.empty()) w.Warn("TagPatrolTo", "empty: no path points are found, the character never walks");
+    if (!Blood) w.Warn("Blood", "empty: nothing is shown at death");
+    if (!deadSound) w.Warn("deadSound", "empty: death is silent");
+    if (!fearSound) w.Warn("fearSound", "empty: fear is silent");
+    if (!GetComponent<NpcFootStepSystem>())
+        w.Warn("NpcFootStepSystem", "no footstep component on the object: the character walks and dies silently");
+}
+
+}  // namespace kestrin

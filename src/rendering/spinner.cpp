@@ -1,0 +1,9 @@
+#include "rendering/spinner.h"
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(Spinner, "", ({KFIELD(Spinner, degreesPerSecond)}), ({}))
+
+void Spinner::Update() { transform().Rotate(degreesPerSecond * Time::deltaTime(), Space::Self); }
+
+}  // namespace kestrin

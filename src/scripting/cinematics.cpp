@@ -1,0 +1,111 @@
+#include "scripting/cinematics.h"
+
+#include "platform/physics.h"
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(Cinematics, "",
+                 ({KFIELD(Cinematics, TagTo), KFIELD(Cinematics, CinematicTime), KFIELD(Cinematics, ToCinema),
+                   KFIELD(Cinematics, Gameplay), KFIELD(Cinematics, UseInStart), KFIELD(Cinematics, GC)}),
+                 ({}))
+KESTRIN_DESCRIBE(HoldToCinema, "", ({KFIELD(HoldToCinema, Director)}), ({}))
+KESTRIN_DESCRIBE_RECORD(CallAnimationScriptTrigger::Graficas,
+                        ({KFIELD(CallAnimationScriptTrigger::Graficas, Coolor),
+                          KFIELD(CallAnimationScriptTrigger::Graficas, Scale3D)}))
+KESTRIN_DESCRIBE_RECORD(CallAnimationScriptTrigger::RecursosDeSonido,
+                        ({KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, UseSound),
+                          KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, Source),
+                          KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, ClipIn),
+                          KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, ClipOut)}))
+KESTRIN_DESCRIBE(CallAnimationScriptTrigger, "",
+                 ({KFIELD(CallAnimationScriptTrigger, Anim), KFIELD(CallAnimationScriptTrigger, Attach),
+                   KFIELD(CallAnimationScriptTrigger, TagTo), KFIELD(CallAnimationScriptTrigger, AreaGizmo),
+                   KFIELD(CallAnimationScriptTrigger, Sonido)}),
+                 ({KOP(CallAnimationScriptTrigger, Active), KOP(CallAnimationScriptTrigger, Out)}))
+
+// ---- Cinematics ----
+
+void Cinematics::Start() {
+    // The level was laid out in the cinematic state: only the ending is left to run.
+    if (UseInStart) StartSequence(Reactive());
+}
+
+void Cinematics::OnTriggerEnter(Collider& other) {
+    if (!other.CompareTag(TagTo)) return;
+    SetAllActive(Gameplay, false);
+    SetAllActive(ToCinema, true);
+    StartSequence(Reactive());
+}
+
+Sequence Cinematics::Reactive() {
+    co_await WaitSeconds(CinematicTime);
+    SetAllActive(Gameplay, true);
+    SetAllActive(ToCinema, false);
+    // Destroying the volume also ends the sequences of later entries, so the first start decides the end.
+    Destroy(&gameObject());
+}
+
+void Cinematics::Validate(LevelWarnings& w) const {
+    WarnEmptySlots(w, "ToCinema", ToCinema);
+    WarnEmptySlots(w, "Gameplay", Gameplay);
+    if (CinematicTime < 0) w.Warn("CinematicTime", "negative: the cinematic ends in the frame it starts");
+    if (!UseInStart && !GetComponent<Collider>())
+        w.Warn("TagTo", "no collider on the object: nothing can enter, the cinematic never plays");
+}
+
+// ---- HoldToCinema ----
+
+void HoldToCinema::Start() {
+    if (auto* d = Director.get()) d->Play();
+}
+
+void HoldToCinema::Validate(LevelWarnings& w) const {
+    if (!Director) w.Warn("Director", "empty: no timeline is started");
+}
+
+// ---- CallAnimationScriptTrigger ----
+
+int CallAnimationScriptTrigger::Matches(const Collider& other) const {
+    int n = 0;
+    if (!TagTo.empty() && other.CompareTag(TagTo)) ++n;
+    if (other.CompareTag("Monster")) ++n;
+    if (other.CompareTag("Character")) ++n;
+    return n;
+}
+
+void CallAnimationScriptTrigger::OnTriggerEnter(Collider& other) {
+    for (int i = Matches(other); i > 0; --i)
+        Active();
+}
+
+void CallAnimationScriptTrigger::OnTriggerExit(Collider& other) {
+    for (int i = Matches(other); i > 0; --i)
+        Out();
+}
+
+void CallAnimationScriptTrigger::Active() { SetParameter(true, Sonido.ClipIn); }
+
+void CallAnimationScriptTrigger::Out() { SetParameter(false, Sonido.ClipOut); }
+
+void CallAnimationScriptTrigger::SetParameter(bool value, const Asset<AudioClip>& clip) {
+    Animator* anim = Anim.get();
+    if (!anim) return;
+    anim->SetBool(Attach, value);
+    LogState(anim->gameObject().name + " sets \"" + Attach + "\" to " + (value ? "true" : "false"));
+    if (!Sonido.UseSound) return;
+    if (auto* src = Sonido.Source.get(); src && clip) src->PlayOneShot(clip);
+}
+
+void CallAnimationScriptTrigger::Validate(LevelWarnings& w) const {
+    if (!Anim)
+        w.Warn("Anim", "empty: entries and exits neither set a parameter nor play a sound");
+    else if (Attach.empty())
+        w.Warn("Attach", "empty: no parameter of the animator is set");
+    if (Sonido.UseSound) {
+        if (!Sonido.Source) w.Warn("Sonido.Source", "empty: no sound plays, the parameter is still set");
+        if (!Sonido.ClipIn) w.Warn("Sonido.ClipIn", "empty: entries play no sound");
+        if (!Sonido.ClipOut) w.Warn("Sonido.ClipOut", "empty: exits play no sound");
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,38 @@
+#include "scripting/env_motion.h"
+
+#include "platform/level.h"
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(ObjectRotator, "",
+                 ({KFIELD(ObjectRotator, Target), KFIELD(ObjectRotator, Speed), KFIELD(ObjectRotator, DirectionTo)}),
+                 ({}))
+KESTRIN_DESCRIBE(ObjectTranslator, "",
+                 ({KFIELD(ObjectTranslator, Target), KFIELD(ObjectTranslator, Speed), KFIELD(ObjectTranslator, Dir)}),
+                 ({}))
+KESTRIN_DESCRIBE(LookAtTargetName, "", ({KFIELD(LookAtTargetName, Target), KFIELD(LookAtTargetName, TagTo)}), ({}))
+
+void ObjectRotator::Update() {
+    if (auto* t = Target.get()) t->Rotate(DirectionTo * Speed, Space::Self);
+}
+
+void ObjectRotator::Validate(LevelWarnings& w) const {
+    if (!Target) w.Warn("Target", "empty: nothing turns");
+}
+
+void ObjectTranslator::Update() {
+    if (auto* t = Target.get()) t->Translate(Dir * Speed, Space::Self);
+}
+
+void ObjectTranslator::Validate(LevelWarnings& w) const {
+    if (!Target) w.Warn("Target", "empty: nothing moves");
+}
+
+void LookAtTargetName::Update() {
+    // Searched every frame, so a newly tagged object is followed at once.
+    GameObject* g = Engine::Get().FindWithTag(TagTo);
+    Target = g;
+    if (g) transform().LookAt(g->transform().position());
+}
+
+}  // namespace kestrin

@@ -1,0 +1,281 @@
+#include "nav_test_level.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace kestrin::detour::testing {
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+class NavFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nav.SetErrorHandler([this](const std::string& e) { errors.push_back(e); });
+    }
+    void Bake(const TestLevel& level) {
+        std::string error;
+        ASSERT_TRUE(nav.Build(level.vertices, level.indices, NavBuildSettings{}, &error)) << error;
+    }
+    // Steps until the agent stands at the end of its path (or the time runs out); returns the steps taken.
+    int RunToRest(AgentId id, float seconds = 20) {
+        int steps = 0;
+        do {
+            nav.Step(kDt);
+            ++steps;
+        } while (steps * kDt < seconds && glm::length(nav.Velocity(id)) > 0);
+        return steps;
+    }
+    NavWorld nav;
+    std::vector<std::string> errors;
+};
+
+TEST_F(NavFixture, AgentWalksAroundAWallToItsDestination) {
+    Bake(TestLevel().Floor(10).Box({-4, 0, -0.5f}, {4, 2, 0.5f}));
+    AgentId id = nav.AddAgent({0, 0, -5}, AgentParams{});
+    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 5}));
+    EXPECT_TRUE(nav.PathPending(id));
+    EXPECT_TRUE(std::isinf(nav.RemainingDistance(id)));
+
+    nav.Step(kDt);
+    EXPECT_FALSE(nav.PathPending(id));
+    ASSERT_TRUE(nav.HasPath(id));
+    EXPECT_FALSE(nav.PathPartial(id));
+    // Around an end of the wall (eroded by the agent radius): well over the straight 10 m.
+    float initial = nav.RemainingDistance(id);
+    EXPECT_GT(initial, 12.5f);
+    EXPECT_LT(initial, 15.0f);
+    EXPECT_GT(std::abs(nav.SteeringTarget(id).x), 4);
+
+    float previous = initial;
+    for (int i = 0; i < 600 && glm::length(nav.Velocity(id)) > 0; ++i) {
+        nav.Step(kDt);
+        glm::vec3 p = nav.Position(id);
+        ASSERT_FALSE(std::abs(p.x) < 4.4f && std::abs(p.z) < 0.9f) << "walked into the wall at " << p.x << ", " << p.z;
+        float remaining = nav.RemainingDistance(id);
+        EXPECT_LE(remaining, previous + 1e-3f);
+        previous = remaining;
+    }
+    EXPECT_NEAR(glm::length(nav.Position(id) - glm::vec3(0, 0, 5)), 0, 0.05f);
+    EXPECT_NEAR(nav.RemainingDistance(id), 0, 1e-3f);
+    EXPECT_EQ(nav.Velocity(id), glm::vec3(0));
+    EXPECT_TRUE(errors.empty());
+}
+
+struct ArrivalCase {
+    const char* name;
+    bool autoBraking;
+    float stoppingDistance;
+};
+
+class ArrivalTest : public NavFixture, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(ArrivalTest, BrakingAndStoppingDistanceShapeTheArrival) {
+    const ArrivalCase& c = GetParam();
+    Bake(TestLevel().Floor(10));
+    AgentParams params;
+    params.speed = 3;
+    params.acceleration = 6;
+    params.autoBraking = c.autoBraking;
+    params.stoppingDistance = c.stoppingDistance;
+    AgentId id = nav.AddAgent({-8, 0, 0}, params);
+    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 0}));
+
+    std::vector<float> speeds;
+    for (int i = 0; i < 600; ++i) {
+        nav.Step(kDt);
+        float v = glm::length(nav.Velocity(id));
+        if (v == 0 && !speeds.empty()) break;
+        speeds.push_back(v);
+    }
+    ASSERT_GE(speeds.size(), 3u);
+    EXPECT_NEAR(nav.RemainingDistance(id), c.stoppingDistance, 0.01f);
+    EXPECT_NEAR(nav.Position(id).x, 8 - c.stoppingDistance, 0.01f);
+    EXPECT_TRUE(nav.HasPath(id));
+    for (std::size_t i = 1; i < speeds.size(); ++i) {
+        EXPECT_LE(speeds[i], params.speed + 1e-3f);
+        EXPECT_LE(speeds[i] - speeds[i - 1], params.acceleration * kDt + 1e-3f) << "step " << i;
+    }
+    // speeds.back() is the last, partial step onto the stopping point.
+    float beforeLast = speeds[speeds.size() - 2];
+    if (c.autoBraking) {
+        for (std::size_t i = 1; i < speeds.size(); ++i)
+            EXPECT_GE(speeds[i] - speeds[i - 1], -params.acceleration * kDt * 1.05f) << "step " << i;
+        EXPECT_LE(beforeLast, 2 * params.acceleration * kDt);
+    } else {
+        EXPECT_NEAR(beforeLast, params.speed, 1e-3f);
+    }
+    // It stays put afterwards.
+    glm::vec3 rest = nav.Position(id);
+    nav.Step(kDt);
+    EXPECT_EQ(nav.Position(id), rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ArrivalTest,
+                         ::testing::Values(ArrivalCase{"BrakesToTheEnd", true, 0},
+                                           ArrivalCase{"BrakesToTheStoppingDistance", true, 2},
+                                           ArrivalCase{"FullSpeedToTheEnd", false, 0},
+                                           ArrivalCase{"FullSpeedToTheStoppingDistance", false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavFixture, DisabledAndStoppedAgentsStandButKeepTheirPlans) {
+    Bake(TestLevel().Floor(10));
+    AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{});
+    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 2}));
+    for (int i = 0; i < 30; ++i) nav.Step(kDt);
+    glm::vec3 halted = nav.Position(id);
+    ASSERT_GT(halted.x, -7);
+
+    nav.SetEnabled(id, false);
+    for (int i = 0; i < 30; ++i) nav.Step(kDt);
+    EXPECT_EQ(nav.Position(id), halted);
+    EXPECT_EQ(nav.Velocity(id), glm::vec3(0));
+    EXPECT_NEAR(glm::length(nav.Destination(id) - glm::vec3(8, 0, 2)), 0, 0.01f);
+    EXPECT_TRUE(nav.HasPath(id));
+
+    nav.SetEnabled(id, true);
+    nav.Stop(id);
+    nav.Step(kDt);
+    EXPECT_EQ(nav.Position(id), halted);
+    EXPECT_TRUE(nav.HasPath(id));
+    EXPECT_GT(nav.RemainingDistance(id), 10);
+
+    nav.Resume(id);
+    RunToRest(id);
+    EXPECT_NEAR(glm::length(nav.Position(id) - glm::vec3(8, 0, 2)), 0, 0.05f);
+}
+
+TEST_F(NavFixture, ADisabledAgentsNewPathWaitsUntilItIsEnabled) {
+    Bake(TestLevel().Floor(10));
+    AgentId id = nav.AddAgent({0, 0, 0}, AgentParams{});
+    nav.SetEnabled(id, false);
+    ASSERT_TRUE(nav.SetDestination(id, {5, 0, 0}));
+    nav.Step(kDt);
+    EXPECT_TRUE(nav.PathPending(id));
+    nav.SetEnabled(id, true);
+    nav.Step(kDt);
+    EXPECT_FALSE(nav.PathPending(id));
+    EXPECT_GT(nav.Position(id).x, 0);
+}
+
+TEST_F(NavFixture, DestinationsAndPlacesAwayFromTheMeshAreRefused) {
+    Bake(TestLevel().Floor(10));
+    AgentId id = nav.AddAgent({0, 0.3f, 0}, AgentParams{});
+    EXPECT_TRUE(nav.IsOnMesh(id));
+    EXPECT_NEAR(nav.Position(id).y, 0, 0.15f);
+    EXPECT_FALSE(nav.SetDestination(id, {50, 0, 0}));
+    EXPECT_FALSE(nav.PathPending(id));
+    EXPECT_EQ(nav.RemainingDistance(id), 0);
+    EXPECT_EQ(nav.Destination(id), nav.Position(id));
+
+    nav.Warp(id, {50, 0, 0});
+    EXPECT_FALSE(errors.empty());
+    EXPECT_TRUE(nav.IsOnMesh(id));
+
+    AgentId far = nav.AddAgent({50, 0, 0}, AgentParams{});
+    EXPECT_FALSE(nav.IsOnMesh(far));
+    EXPECT_FALSE(nav.SetDestination(far, {0, 0, 0}));
+    nav.Warp(far, {1, 0, 1});
+    EXPECT_TRUE(nav.IsOnMesh(far));
+    EXPECT_TRUE(nav.SetDestination(far, {3, 0, 1}));
+}
+
+TEST_F(NavFixture, WarpPlansAgainFromTheNewPlace) {
+    Bake(TestLevel().Floor(10));
+    AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{});
+    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 0}));
+    nav.Step(kDt);
+    nav.Warp(id, {6, 0, 0});
+    EXPECT_TRUE(nav.PathPending(id));
+    nav.Step(kDt);
+    EXPECT_LT(nav.RemainingDistance(id), 2.01f);
+    RunToRest(id);
+    EXPECT_NEAR(nav.Position(id).x, 8, 0.05f);
+}
+
+TEST_F(NavFixture, AFailedBakeSaysWhyAndKeepsTheOldMesh) {
+    struct Case {
+        const char* name;
+        TestLevel level;
+        NavBuildSettings settings;
+        const char* expected;
+    };
+    TestLevel wall;
+    wall.Quad({0, 0, 0}, {0, 3, 0}, {0, 3, 5}, {0, 0, 5}, {1, 1, 1}); // vertical only
+    TestLevel badIndex = TestLevel().Floor(5);
+    badIndex.indices[4] = 99;
+    NavBuildSettings badCell;
+    badCell.cellSize = 0;
+    TestLevel huge = TestLevel().Floor(5000);
+    const Case cases[] = {
+        {"empty", TestLevel(), {}, "0 indices"},
+        {"nothing walkable", wall, {}, "nothing walkable"},
+        {"index out of range", badIndex, {}, "index 4 is 99"},
+        {"bad cell size", TestLevel().Floor(5), badCell, "cellSize"},
+        {"too big for one tile", huge, {}, "raise cellSize"},
+    };
+    Bake(TestLevel().Floor(10));
+    AgentId id = nav.AddAgent({0, 0, 0}, AgentParams{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(nav.Build(c.level.vertices, c.level.indices, c.settings, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_TRUE(nav.HasMesh());
+    }
+    EXPECT_TRUE(nav.SetDestination(id, {5, 0, 5}));
+    nav.Step(kDt);
+    EXPECT_TRUE(nav.HasPath(id));
+}
+
+TEST_F(NavFixture, RebakingReplacesAgentsAndReplansTheirPaths) {
+    Bake(TestLevel().Floor(10));
+    AgentId id = nav.AddAgent({0, 0, -5}, AgentParams{});
+    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 5}));
+    nav.Step(kDt);
+    EXPECT_NEAR(nav.RemainingDistance(id), 10, 0.05f);
+    Bake(TestLevel().Floor(10).Box({-4, 0, -0.5f}, {4, 2, 0.5f}));
+    EXPECT_TRUE(nav.PathPending(id));
+    nav.Step(kDt);
+    EXPECT_GT(nav.RemainingDistance(id), 12.5f);
+}
+
+TEST_F(NavFixture, AgentsOnTheSameSpotMoveApart) {
+    Bake(TestLevel().Floor(10));
+    AgentId a = nav.AddAgent({-5, 0, 0}, AgentParams{});
+    AgentId b = nav.AddAgent({-5, 0, 0}, AgentParams{});
+    ASSERT_TRUE(nav.SetDestination(a, {5, 0, 0}));
+    ASSERT_TRUE(nav.SetDestination(b, {5, 0, 0}));
+    float closest = 100;
+    for (int i = 0; i < 60; ++i) {
+        nav.Step(kDt);
+        if (i > 30) closest = std::min(closest, glm::length(nav.Position(a) - nav.Position(b)));
+    }
+    EXPECT_GT(closest, 0.5f);
+}
+
+TEST(NavDeterminism, TheSameCallsGiveTheSameRun) {
+    auto run = [] {
+        NavWorld nav;
+        TestLevel level = TestLevel().Floor(10).Box({-4, 0, -0.5f}, {4, 2, 0.5f});
+        nav.Build(level.vertices, level.indices, NavBuildSettings{}, nullptr);
+        std::vector<AgentId> ids;
+        for (int i = 0; i < 12; ++i) {
+            ids.push_back(nav.AddAgent({-6 + float(i), 0, -5}, AgentParams{}));
+            nav.SetDestination(ids.back(), {6 - float(i), 0, 5});
+        }
+        for (int i = 0; i < 200; ++i) nav.Step(kDt);
+        std::vector<float> out;
+        for (AgentId id : ids) {
+            glm::vec3 p = nav.Position(id);
+            out.insert(out.end(), {p.x, p.y, p.z});
+        }
+        return out;
+    };
+    EXPECT_EQ(run(), run());
+}
+
+} // namespace
+} // namespace kestrin::detour::testing

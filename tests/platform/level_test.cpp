@@ -1,0 +1,120 @@
+#include "platform/level.h"
+#include "platform/scenes.h"
+#include "probe.h"
+#include "support/world.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace kestrin;
+using namespace kestrin::testing;
+
+namespace {
+struct BadCase {
+    const char* what;
+    const char* json;
+    const char* expect;  // in the message, after the file name
+};
+}  // namespace
+
+TEST(LevelFile, ErrorsNameTheFileThePointerAndWhatWasExpected) {
+    RegisterProbe();
+    World w;
+    const BadCase cases[] = {
+        {"malformed", R"({"objects": [)", "test.json: malformed JSON"},
+        {"no objects", R"({"things": []})", "test.json: /objects: expected an array"},
+        {"unknown type", R"({"objects": [{"id": "a", "components": [{"type": "Nope"}]}]})",
+         "test.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+        {"unknown field", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "lable": "x"}]}]})",
+         "test.json: /objects/0/components/0/lable: unknown field \"lable\" of Probe"},
+        {"wrong kind", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "counter": "3"}]}]})",
+         "test.json: /objects/0/components/0/counter: expected an integer, found a string"},
+        {"dangling", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "target": {"object": "zz"}}]}]})",
+         "test.json: /objects/0/components/0/target/object: dangling reference: no object with id \"zz\""},
+        {"wrong component", R"({"objects": [{"id": "a", "components": [{"type": "Probe",
+            "other": {"object": "a", "component": "BoxCollider"}}]}]})",
+         "/objects/0/components/0/other: dangling reference: object \"a\" has no component BoxCollider"},
+        {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", "test.json: /objects/1/id: duplicate id \"a\""},
+        {"list element", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "points": [null, 3]}]}]})",
+         "/objects/0/components/0/points/1: expected {\"object\": id}"},
+        {"enum by number", R"({"objects": [{"id": "a", "components": [{"type": "MeshRenderer", "shadowCastingMode": 1}]}]})",
+         "/objects/0/components/0/shadowCastingMode: expected the name of a value"},
+        {"parent cycle", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})", "would make a cycle"},
+        {"escaping include", R"({"include": ["../secret.json"], "objects": []})", "/include/0: included file"},
+    };
+    for (auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(w.LoadText(c.json, &err)) << c.what;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+    }
+    EXPECT_TRUE(w.engine().objects().empty());  // a failed load never becomes the scene
+}
+
+TEST(LevelFile, ToleratedFaultsLoadWithAWarningAndTheDumpShowsEveryField) {
+    RegisterProbe();
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "a", "name": "Alpha", "tag": "NoSuchTag", "position": [1, 2, 3],
+       "components": [{"type": "Probe", "needTarget": true, "label": "x"}]}]})"));
+    bool warned = false;
+    for (auto& m : w.engine().warnings())
+        if (m.find("object \"a\" (Alpha), Probe.target: empty: the probe does nothing") != std::string::npos) warned = true;
+    EXPECT_TRUE(warned);
+    auto dump = nlohmann::json::parse(DumpState(w.engine()));
+    auto& o = dump["objects"][0];
+    EXPECT_EQ(o["id"], "a");
+    EXPECT_EQ(o["position"][2], 3.0);
+    auto& c = o["components"][0];
+    EXPECT_EQ(c["type"], "Probe");
+    EXPECT_EQ(c["label"], "x");
+    EXPECT_TRUE(c["target"].is_null());
+    EXPECT_TRUE(c.contains("counter") && c.contains("points") && c.contains("other"));
+}
+
+TEST(SceneCatalogue, RefusesUnsafeOrUnknownNamesAndKeepsTheScene) {
+    World w;
+    std::string err;
+    ASSERT_TRUE(w.LoadScene("Sample", &err)) << err;
+    EXPECT_EQ(w.engine().scenes().activeSceneName(), "Sample");
+    for (const char* bad : {"../x", "scenes/Sample", "..", "a\\b", "", "NoSuchScene"}) {
+        err.clear();
+        EXPECT_FALSE(w.LoadScene(bad, &err)) << bad;
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_NE(err.find("no scene \"NoSuchScene\""), std::string::npos);
+    EXPECT_EQ(w.engine().scenes().activeSceneName(), "Sample");
+    EXPECT_NE(w.engine().FindById("walker"), nullptr);
+}
+
+TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
+    RegisterProbe();
+    World w;
+    ASSERT_TRUE(w.LoadScene("Sample"));
+    GameObject* keep = w.Create("keeper");
+    keep->SetSurviveSceneLoads(true);
+    Log().clear();
+    w.engine().scenes().LoadScene("Sample");
+    EXPECT_NE(w.engine().FindById("walker"), nullptr);  // not before the end of the frame
+    GameObject* oldWalker = w.engine().FindById("walker");
+    w.Step();
+    EXPECT_NE(w.engine().FindById("walker"), oldWalker);
+    EXPECT_EQ(w.engine().FindById("keeper"), keep);
+
+    auto op = w.engine().scenes().LoadSceneAsync("Sample");
+    op->allowSceneActivation = false;
+    GameObject* before = w.engine().FindById("walker");
+    for (int i = 0; i < 200 && op->progress() < 0.9f; ++i) w.Step();
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    w.Step(5);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(w.engine().FindById("walker"), before);
+    op->allowSceneActivation = true;
+    w.Step();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_NE(w.engine().FindById("walker"), before);
+    EXPECT_EQ(w.engine().FindById("keeper"), keep);
+
+    auto bad = w.engine().scenes().LoadSceneAsync("../etc");
+    EXPECT_TRUE(bad->isDone());
+    EXPECT_TRUE(bad->failed());
+}

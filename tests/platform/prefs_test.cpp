@@ -1,0 +1,133 @@
+#include "backends/sqlite/sqlite_prefs.h"
+#include "platform/prefs.h"
+#include "support/world.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrin;
+namespace fs = std::filesystem;
+
+namespace {
+std::string FreshPath(const std::string& name) {
+    std::string p = kestrin::testing::TempPath(name);
+    for (const char* s : {"", "-wal", "-shm"}) fs::remove(p + s);
+    return p;
+}
+}  // namespace
+
+TEST(Prefs, DefaultsKindsAndDelete) {
+    Prefs p;
+    EXPECT_EQ(p.GetInt("Kestrin_Graphics", 0), 0);
+    EXPECT_FLOAT_EQ(p.GetFloat("Controller", 100), 100);
+    EXPECT_EQ(p.GetString("Kestrin_Scenes", "Menu"), "Menu");
+    p.SetInt("A", 7);
+    p.SetFloat("B", 0.25f);
+    p.SetString("C", "Facility");
+    EXPECT_EQ(p.GetInt("A", 0), 7);
+    EXPECT_FLOAT_EQ(p.GetFloat("B", 0), 0.25f);
+    EXPECT_EQ(p.GetString("C", ""), "Facility");
+    // Another kind than the key holds reads as the default.
+    EXPECT_FLOAT_EQ(p.GetFloat("A", -1), -1);
+    EXPECT_EQ(p.GetInt("B", -2), -2);
+    EXPECT_EQ(p.GetString("A", "d"), "d");
+    EXPECT_EQ(p.GetInt("a", 5), 5);  // keys are case-sensitive
+    p.DeleteKey("A");
+    EXPECT_EQ(p.GetInt("A", 3), 3);
+}
+
+TEST(Prefs, PersistsAcrossReopeningWithDeletes) {
+    std::string path = FreshPath("persist.db");
+    {
+        Prefs p;
+        p.Open(std::make_unique<SqlitePrefsStorage>(path));
+        p.SetInt("KPX", 1);
+        p.SetFloat("KPY", 2.5f);
+        p.SetString("Kestrin_Scenes", "Facility");
+        p.SetInt("Gone", 9);
+        p.Commit();
+        p.DeleteKey("Gone");
+        p.SetInt("KPX", 4);  // later write of the same key wins
+        p.Commit();
+    }
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.GetInt("KPX", 0), 4);
+    EXPECT_FLOAT_EQ(q.GetFloat("KPY", 0), 2.5f);
+    EXPECT_EQ(q.GetString("Kestrin_Scenes", "Menu"), "Facility");
+    EXPECT_EQ(q.GetInt("Gone", -1), -1);
+    EXPECT_EQ(q.size(), 3u);
+}
+
+TEST(Prefs, AKilledProcessLosesNothingItCommitted) {
+    std::string path = FreshPath("killed.db");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Prefs p;
+        p.Open(std::make_unique<SqlitePrefsStorage>(path));
+        for (int i = 0; i < 7; ++i) p.SetInt("key" + std::to_string(i), i * 10);
+        p.SetString("Kestrin_Scenes", "Facility");
+        p.Commit();  // the end of a frame
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(q.GetInt("key" + std::to_string(i), -1), i * 10);
+    EXPECT_EQ(q.GetString("Kestrin_Scenes", ""), "Facility");
+}
+
+TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
+    std::string path = FreshPath("corrupt.db");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "this is not a database, just bytes that a crash left behind......................................";
+    }
+    auto storage = std::make_unique<SqlitePrefsStorage>(path);
+    EXPECT_TRUE(storage->ok());
+    EXPECT_NE(storage->report().find("moved to"), std::string::npos) << storage->report();
+    bool asideKept = false;
+    for (auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+        if (e.path().filename().string().rfind("corrupt.db.corrupt-", 0) == 0) {
+            std::ifstream in(e.path());
+            std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            asideKept = s.rfind("this is not a database", 0) == 0;
+        }
+    EXPECT_TRUE(asideKept);
+    Prefs p;
+    p.Open(std::move(storage));
+    EXPECT_EQ(p.size(), 0u);
+    p.SetInt("Kestrin_FPS", 1);
+    p.Commit();
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.GetInt("Kestrin_FPS", 0), 1);
+}
+
+TEST(Prefs, WritesReachTheFileOnlyAtTheEndOfTheFrame) {
+    std::string path = FreshPath("frame.db");
+    kestrin::testing::WorldOptions o;
+    o.prefsPath = path;
+    kestrin::testing::World w(o);
+    PlayerPrefs::SetInt("Kestrin_HUD", 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("Kestrin_HUD", 0), 1);  // memory at once
+    {
+        Prefs other;
+        other.Open(std::make_unique<SqlitePrefsStorage>(path));
+        EXPECT_EQ(other.GetInt("Kestrin_HUD", 0), 0);
+    }
+    w.Step();
+    Prefs other;
+    other.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(other.GetInt("Kestrin_HUD", 0), 1);
+}
