@@ -9,4 +9,4 @@ namespace kestrin {
 // Returns "" for events too fine-grained for the account (volume fades, preference writes of sliders...).
 std::string DescribeEvent(const TraceEvent& e);
 std::string TraceLine(const TraceEvent& e);
-}  // namespace kestrin
+} // namespace kestrin

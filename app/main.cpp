@@ -1,5 +1,5 @@
-// kestrin: plays a scene. Headless for now: scripted input, a readable account on standard output, an optional
-// trace of every event and a dump of the state at exit.
+// kestrin: plays a scene. Headless for now: scripted input, a readable account on standard output, an
+// optional trace of every event and a dump of the state at exit.
 #include "account.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "game.h"
@@ -26,7 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: kestrin [--headless] [--frames N | --seconds S] [--dt SECONDS] [--input FILE] [--seed N]\n"
     "               [--prefs FILE] [--trace FILE] [--dump FILE] [--content DIR] [--quiet] [SCENE]\n"
-    "SCENE is a scene name from the catalogue or the path of a level file; without it, the first scene (Menu).\n";
+    "SCENE is a scene name from the catalogue or the path of a level file; without it, the first scene "
+    "(Menu).\n";
 
 struct Options {
     bool headless = true;
@@ -62,7 +63,7 @@ std::string DefaultContent() {
     return KESTRIN_DEFAULT_CONTENT;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options o;
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         double num = 0;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--quiet") o.quiet = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--quiet")
+            o.quiet = true;
         else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -83,23 +86,30 @@ int main(int argc, char** argv) {
             const char* v = next(a.c_str());
             if (!v || !ParseNumber(v, num)) return BadArgument(a + " needs a number");
             if (a == "--frames") {
-                if (num < 0 || num != static_cast<long>(num)) return BadArgument("--frames needs a whole number >= 0");
+                if (num < 0 || num != static_cast<long>(num))
+                    return BadArgument("--frames needs a whole number >= 0");
                 o.frames = static_cast<long>(num);
             } else if (a == "--seconds") {
                 if (num < 0) return BadArgument("--seconds needs a number >= 0");
                 o.seconds = num;
             } else if (a == "--dt") {
-                if (num <= 0 || num > 1) return BadArgument("--dt needs a frame time above 0 and at most 1 second");
+                if (num <= 0 || num > 1)
+                    return BadArgument("--dt needs a frame time above 0 and at most 1 second");
                 o.dt = num;
             } else {
-                if (num < 0 || num > 4294967295.0 || num != static_cast<double>(static_cast<std::uint32_t>(num)))
+                if (num < 0 || num > 4294967295.0 ||
+                    num != static_cast<double>(static_cast<std::uint32_t>(num)))
                     return BadArgument("--seed needs a whole number from 0 to 4294967295");
                 o.seed = static_cast<std::uint32_t>(num);
             }
         } else if (a == "--input" || a == "--prefs" || a == "--trace" || a == "--dump" || a == "--content") {
             const char* v = next(a.c_str());
             if (!v || !*v) return BadArgument(a + " needs a file name");
-            (a == "--input" ? o.input : a == "--prefs" ? o.prefs : a == "--trace" ? o.trace : a == "--dump" ? o.dump : o.content) = v;
+            (a == "--input"   ? o.input
+             : a == "--prefs" ? o.prefs
+             : a == "--trace" ? o.trace
+             : a == "--dump"  ? o.dump
+                              : o.content) = v;
         } else if (!a.empty() && a[0] == '-') {
             return BadArgument("unknown option " + a);
         } else if (o.scene.empty()) {
@@ -156,11 +166,13 @@ int main(int argc, char** argv) {
 
     long frames = o.frames >= 0 ? o.frames : o.seconds >= 0 ? static_cast<long>(o.seconds / o.dt + 0.5) : 600;
     long ran = 0;
-    for (; ran < frames && !engine.app().quitRequested(); ++ran) engine.Step(static_cast<float>(o.dt));
+    for (; ran < frames && !engine.app().quitRequested(); ++ran)
+        engine.Step(static_cast<float>(o.dt));
 
     if (!o.quiet)
         std::cout << "ran " << ran << " frames, " << engine.time() << " s of game time, scene "
-                  << engine.scenes().activeSceneName() << (engine.app().quitRequested() ? ", quit" : "") << '\n';
+                  << engine.scenes().activeSceneName() << (engine.app().quitRequested() ? ", quit" : "")
+                  << '\n';
     if (!o.dump.empty()) {
         std::ofstream d(o.dump);
         if (!d) {

@@ -16,9 +16,11 @@ const char* kKeys[] = {"Kestrin_Graphics", "Kestrin_Sahadows", "Kestrin_Post", "
 
 void PrefRead(benchmark::State& state) {
     Prefs p;
-    for (int i = 0; i < 6; ++i) p.SetInt(kKeys[i], i);
+    for (int i = 0; i < 6; ++i)
+        p.SetInt(kKeys[i], i);
     p.SetFloat("Controller", 100);
-    for (int i = 0; i < 50; ++i) p.SetInt("filler" + std::to_string(i), i);
+    for (int i = 0; i < 50; ++i)
+        p.SetInt("filler" + std::to_string(i), i);
     std::size_t k = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(p.GetInt(kKeys[k % 6], 0));
@@ -29,10 +31,13 @@ BENCHMARK(PrefRead);
 
 void BareMapLookup(benchmark::State& state) {
     std::unordered_map<std::string, int> m;
-    for (int i = 0; i < 6; ++i) m[kKeys[i]] = i;
-    for (int i = 0; i < 50; ++i) m["filler" + std::to_string(i)] = i;
+    for (int i = 0; i < 6; ++i)
+        m[kKeys[i]] = i;
+    for (int i = 0; i < 50; ++i)
+        m["filler" + std::to_string(i)] = i;
     std::string keys[6];
-    for (int i = 0; i < 6; ++i) keys[i] = kKeys[i];
+    for (int i = 0; i < 6; ++i)
+        keys[i] = kKeys[i];
     std::size_t k = 0;
     for (auto _ : state) {
         auto it = m.find(keys[k % 6]);
@@ -44,18 +49,20 @@ BENCHMARK(BareMapLookup);
 
 void CommitSevenWrites(benchmark::State& state) {
     std::string path = (std::filesystem::temp_directory_path() / "kestrin-bench-prefs.db").string();
-    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+    for (const char* s : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + s);
     Prefs p;
     p.Open(std::make_unique<SqlitePrefsStorage>(path));
     int v = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 6; ++i) p.SetInt(kKeys[i], v + i);
+        for (int i = 0; i < 6; ++i)
+            p.SetInt(kKeys[i], v + i);
         p.SetFloat("Controller", static_cast<float>(v));
         p.Commit();
         ++v;
     }
 }
 BENCHMARK(CommitSevenWrites)->Unit(benchmark::kMicrosecond);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -23,4 +23,4 @@ void RegisterGameComponents() {
 
 void InstallBackends(Engine& engine) { InstallDefaultBackends(engine); }
 
-}  // namespace kestrin
+} // namespace kestrin

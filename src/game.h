@@ -7,4 +7,4 @@ class Engine;
 void RegisterGameComponents();
 // Gives an engine its real backends: Bullet physics, Detour navigation.
 void InstallBackends(Engine& engine);
-}  // namespace kestrin
+} // namespace kestrin

@@ -10,16 +10,20 @@ KESTRIN_DESCRIBE(Animator, "",
                    KFIELD(Animator, leftFootAnchor), KFIELD(Animator, rightFootAnchor),
                    KFIELD(Animator, leftHandAnchor), KFIELD(Animator, rightHandAnchor)}),
                  ({}))
-KESTRIN_DESCRIBE_RECORD(ClipPlayer::Clip, ({KFIELD(ClipPlayer::Clip, name), KFIELD(ClipPlayer::Clip, length)}))
+KESTRIN_DESCRIBE_RECORD(ClipPlayer::Clip,
+                        ({KFIELD(ClipPlayer::Clip, name), KFIELD(ClipPlayer::Clip, length)}))
 KESTRIN_DESCRIBE(ClipPlayer, "",
-                 ({KFIELD(ClipPlayer, clips), KFIELD(ClipPlayer, playAutomatically), KFIELD(ClipPlayer, defaultClip)}),
+                 ({KFIELD(ClipPlayer, clips), KFIELD(ClipPlayer, playAutomatically),
+                   KFIELD(ClipPlayer, defaultClip)}),
                  ({KOP(ClipPlayer, Stop)}))
 KESTRIN_DESCRIBE(TimelinePlayer, "",
-                 ({KFIELD(TimelinePlayer, duration), KFIELD(TimelinePlayer, playOnAwake), KFIELD(TimelinePlayer, loop)}),
+                 ({KFIELD(TimelinePlayer, duration), KFIELD(TimelinePlayer, playOnAwake),
+                   KFIELD(TimelinePlayer, loop)}),
                  ({KOP(TimelinePlayer, Play), KOP(TimelinePlayer, Stop), KOP(TimelinePlayer, Pause)}))
-KESTRIN_DESCRIBE_RECORD(Keyframe, ({KFIELD(Keyframe, time), KFIELD(Keyframe, value), KFIELD(Keyframe, inTangent),
-                                    KFIELD(Keyframe, outTangent)}))
-KESTRIN_DESCRIBE_RECORD(Curve, ({KFIELD(Curve, keys), KFIELD(Curve, preWrapMode), KFIELD(Curve, postWrapMode)}))
+KESTRIN_DESCRIBE_RECORD(Keyframe, ({KFIELD(Keyframe, time), KFIELD(Keyframe, value),
+                                    KFIELD(Keyframe, inTangent), KFIELD(Keyframe, outTangent)}))
+KESTRIN_DESCRIBE_RECORD(Curve,
+                        ({KFIELD(Curve, keys), KFIELD(Curve, preWrapMode), KFIELD(Curve, postWrapMode)}))
 
 // ---- Animator ----
 
@@ -43,8 +47,8 @@ Animator::Value* Animator::Find(std::string_view name, bool warn) {
         if (v.name == name) return &v;
     if (warn && std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
         warned_.emplace_back(name);
-        Engine::Get().LogWarning("animator on \"" + gameObject().name + "\" has no parameter \"" + std::string(name) +
-                                 "\"; ignored");
+        Engine::Get().LogWarning("animator on \"" + gameObject().name + "\" has no parameter \"" +
+                                 std::string(name) + "\"; ignored");
     }
     return nullptr;
 }
@@ -107,10 +111,14 @@ bool Animator::GetTrigger(std::string_view name) const { return GetBool(name); }
 
 Transform* Animator::Anchor(AvatarIKGoal g) const {
     switch (g) {
-    case AvatarIKGoal::LeftFoot: return leftFootAnchor.get();
-    case AvatarIKGoal::RightFoot: return rightFootAnchor.get();
-    case AvatarIKGoal::LeftHand: return leftHandAnchor.get();
-    case AvatarIKGoal::RightHand: return rightHandAnchor.get();
+    case AvatarIKGoal::LeftFoot:
+        return leftFootAnchor.get();
+    case AvatarIKGoal::RightFoot:
+        return rightFootAnchor.get();
+    case AvatarIKGoal::LeftHand:
+        return leftHandAnchor.get();
+    case AvatarIKGoal::RightHand:
+        return rightHandAnchor.get();
     }
     return nullptr;
 }
@@ -127,8 +135,12 @@ void Animator::SetIKRotation(AvatarIKGoal g, const Quaternion& q) {
     goal.rotationSet = true;
 }
 
-void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].positionWeight = Clamp01(w); }
-void Animator::SetIKRotationWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].rotationWeight = Clamp01(w); }
+void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) {
+    goals_[static_cast<int>(g)].positionWeight = Clamp01(w);
+}
+void Animator::SetIKRotationWeight(AvatarIKGoal g, float w) {
+    goals_[static_cast<int>(g)].rotationWeight = Clamp01(w);
+}
 
 Vector3 Animator::GetIKPosition(AvatarIKGoal g) const {
     if (Transform* a = Anchor(g)) return a->position();
@@ -142,7 +154,8 @@ Quaternion Animator::GetIKRotation(AvatarIKGoal g) const {
 
 void Animator::RunIKPass() {
     if (!ikPass) return;
-    for (auto& goal : goals_) goal.positionSet = goal.rotationSet = false;
+    for (auto& goal : goals_)
+        goal.positionSet = goal.rotationSet = false;
     auto& comps = gameObject().components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
@@ -163,7 +176,8 @@ bool ClipPlayer::Play(std::string_view name) {
             if (e.tracing()) e.Emit("clip", {{"object", gameObject().name}, {"clip", c.name}});
             return true;
         }
-    Engine::Get().LogWarning("object \"" + gameObject().name + "\" has no animation clip \"" + std::string(name) + "\"");
+    Engine::Get().LogWarning("object \"" + gameObject().name + "\" has no animation clip \"" +
+                             std::string(name) + "\"");
     return false;
 }
 
@@ -211,8 +225,10 @@ void TimelinePlayer::Advance(float dt) {
     if (!playing_) return;
     time_ += dt;
     if (time_ >= duration) {
-        if (loop && duration > 0) time_ = std::fmod(time_, static_cast<double>(duration));
-        else Stop();
+        if (loop && duration > 0)
+            time_ = std::fmod(time_, static_cast<double>(duration));
+        else
+            Stop();
     }
 }
 
@@ -236,10 +252,13 @@ float Curve::Evaluate(float t) const {
         }
         return std::clamp(x, t0, t1);
     };
-    if (t < t0) t = wrap(preWrapMode, t);
-    else if (t > t1) t = wrap(postWrapMode, t);
+    if (t < t0)
+        t = wrap(preWrapMode, t);
+    else if (t > t1)
+        t = wrap(postWrapMode, t);
     std::size_t i = 1;
-    while (i < keys.size() - 1 && keys[i].time < t) ++i;
+    while (i < keys.size() - 1 && keys[i].time < t)
+        ++i;
     const Keyframe& a = keys[i - 1];
     const Keyframe& b = keys[i];
     float dt = b.time - a.time;
@@ -256,16 +275,21 @@ void AnimationSystem::Register(Component* c) {
     if (std::find(members_.begin(), members_.end(), c) == members_.end()) members_.push_back(c);
 }
 
-void AnimationSystem::Unregister(Component* c) { members_.erase(std::remove(members_.begin(), members_.end(), c), members_.end()); }
+void AnimationSystem::Unregister(Component* c) {
+    members_.erase(std::remove(members_.begin(), members_.end(), c), members_.end());
+}
 
 void AnimationSystem::FrameAnimation(float dt) {
     for (std::size_t i = 0; i < members_.size(); ++i) {
         Component* c = members_[i];
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* a = dynamic_cast<Animator*>(c)) a->RunIKPass();
-        else if (auto* p = dynamic_cast<ClipPlayer*>(c)) p->Advance(dt);
-        else if (auto* t = dynamic_cast<TimelinePlayer*>(c)) t->Advance(dt);
+        if (auto* a = dynamic_cast<Animator*>(c))
+            a->RunIKPass();
+        else if (auto* p = dynamic_cast<ClipPlayer*>(c))
+            p->Advance(dt);
+        else if (auto* t = dynamic_cast<TimelinePlayer*>(c))
+            t->Advance(dt);
     }
 }
 
-}  // namespace kestrin
+} // namespace kestrin

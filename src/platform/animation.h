@@ -9,7 +9,7 @@
 namespace kestrin {
 
 class AnimatorController {
-public:
+  public:
     static constexpr const char* kAssetKind = "AnimatorController";
     struct Parameter {
         std::string name;
@@ -25,7 +25,7 @@ KESTRIN_ENUM(AvatarIKGoal, LeftFoot, RightFoot, LeftHand, RightHand)
 
 class Animator : public Component {
     KESTRIN_COMPONENT(Animator)
-public:
+  public:
     Asset<AnimatorController> controller;
     float speed = 1.0f;
     bool ikPass = true;
@@ -74,7 +74,7 @@ public:
     void OnDestroy() override;
     void RunIKPass();
 
-private:
+  private:
     struct Value {
         std::string name;
         AnimatorController::Parameter::Type type;
@@ -92,7 +92,7 @@ private:
 // Plays named clips of an object (door animations "Open" and "Close").
 class ClipPlayer : public Component {
     KESTRIN_COMPONENT(ClipPlayer)
-public:
+  public:
     struct Clip {
         KESTRIN_RECORD(Clip)
         std::string name;
@@ -112,7 +112,7 @@ public:
     void OnDestroy() override;
     void Advance(float dt);
 
-private:
+  private:
     std::string current_;
     float time_ = 0;
     float length_ = 0;
@@ -123,7 +123,7 @@ enum class PlayState { Paused, Playing };
 // Plays a timeline of a set duration.
 class TimelinePlayer : public Component {
     KESTRIN_COMPONENT(TimelinePlayer)
-public:
+  public:
     float duration = 1.0f;
     bool playOnAwake = false;
     bool loop = false;
@@ -138,7 +138,7 @@ public:
     void OnDestroy() override;
     void Advance(float dt);
 
-private:
+  private:
     bool playing_ = false;
     double time_ = 0;
 };
@@ -165,13 +165,13 @@ struct Curve {
 };
 
 class AnimationSystem : public EngineSystem {
-public:
+  public:
     void Register(Component* c);
     void Unregister(Component* c);
     void FrameAnimation(float dt) override;
 
-private:
+  private:
     std::vector<Component*> members_;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

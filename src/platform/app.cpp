@@ -25,7 +25,8 @@ bool Application::IsWebAddress(const std::string& url) {
     };
     if (!starts("http://") && !starts("https://")) return false;
     for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;  // no spaces or control characters
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return false; // no spaces or control characters
     return true;
 }
 
@@ -50,4 +51,4 @@ bool Application::OpenURL(const std::string& url) {
     return true;
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -7,7 +7,7 @@
 namespace kestrin {
 
 class Application {
-public:
+  public:
     void Quit();
     bool quitRequested() const { return quit_; }
     // Returns false (and logs a warning) for anything but an http or https address.
@@ -20,9 +20,9 @@ public:
 
     static bool IsWebAddress(const std::string& url);
 
-private:
+  private:
     bool quit_ = false;
     std::vector<std::string> opened_;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

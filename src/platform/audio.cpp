@@ -7,10 +7,13 @@ namespace kestrin {
 KESTRIN_DESCRIBE(AudioSource, "",
                  ({KFIELD(AudioSource, clip), KFIELD(AudioSource, volume), KFIELD(AudioSource, pitch),
                    KFIELD(AudioSource, loop), KFIELD(AudioSource, playOnAwake), KFIELD(AudioSource, mute),
-                   KFIELD(AudioSource, spatialBlend), KFIELD(AudioSource, mixer), KFIELD(AudioSource, mixerGroup)}),
+                   KFIELD(AudioSource, spatialBlend), KFIELD(AudioSource, mixer),
+                   KFIELD(AudioSource, mixerGroup)}),
                  ({KOP(AudioSource, Play), KOP(AudioSource, Stop)}))
 KESTRIN_DESCRIBE(AudioLowPassFilter, "",
-                 ({KFIELD(AudioLowPassFilter, cutoffFrequency), KFIELD(AudioLowPassFilter, lowpassResonanceQ)}), ({}))
+                 ({KFIELD(AudioLowPassFilter, cutoffFrequency),
+                   KFIELD(AudioLowPassFilter, lowpassResonanceQ)}),
+                 ({}))
 KESTRIN_DESCRIBE(AudioReverbZone, "",
                  ({KFIELD(AudioReverbZone, reverbPreset), KFIELD(AudioReverbZone, minDistance),
                    KFIELD(AudioReverbZone, maxDistance)}),
@@ -49,7 +52,7 @@ void AudioSource::Stop() {
 void AudioSource::Pause() { playing_ = false; }
 
 void AudioSource::PlayOneShot(const Asset<AudioClip>& c, float volumeScale) {
-    if (!c || !isActiveAndEnabled()) return;  // a disabled source plays nothing
+    if (!c || !isActiveAndEnabled()) return; // a disabled source plays nothing
     Engine::Get().audio().Record(AudioEvent::Kind::OneShot, *this, c.get(), volume * volumeScale);
 }
 
@@ -67,7 +70,8 @@ void AudioSource::Advance(float dt) {
     if (!playing_ || !clip) return;
     position_ += dt * pitch;
     if (position_ >= clip->length) {
-        if (loop) position_ = clip->length > 0 ? std::fmod(position_, clip->length) : 0;
+        if (loop)
+            position_ = clip->length > 0 ? std::fmod(position_, clip->length) : 0;
         else {
             playing_ = false;
             position_ = 0;
@@ -79,24 +83,32 @@ void AudioLowPassFilter::SetCutoff(float hz) { cutoffFrequency = std::clamp(hz, 
 
 void AudioReverbZone::OnEnable() {
     Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("reverb", {{"object", gameObject().name}, {"preset", EnumTableOf<AudioReverbPreset>()[static_cast<int>(reverbPreset)].name}});
+    if (e.tracing())
+        e.Emit("reverb", {{"object", gameObject().name},
+                          {"preset", EnumTableOf<AudioReverbPreset>()[static_cast<int>(reverbPreset)].name}});
 }
 
 void AudioSystem::Register(AudioSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
 
-void AudioSystem::Unregister(AudioSource* s) { sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end()); }
+void AudioSystem::Unregister(AudioSource* s) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+}
 
 void AudioSystem::Record(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume) {
     Engine& e = Engine::Get();
-    if (recording) events_.push_back({kind, e.frameCount(), e.time(), s.gameObject().name, clip ? clip->name : "", volume});
+    if (recording)
+        events_.push_back(
+            {kind, e.frameCount(), e.time(), s.gameObject().name, clip ? clip->name : "", volume});
     if (e.tracing()) {
         const char* k = kind == AudioEvent::Kind::Play      ? "sound"
                         : kind == AudioEvent::Kind::OneShot ? "sound"
                         : kind == AudioEvent::Kind::Stop    ? "sound_stopped"
                                                             : "volume";
-        e.Emit(k, {{"object", s.gameObject().name}, {"clip", clip ? clip->name : ""}, {"volume", FormatFloat(volume)}});
+        e.Emit(k, {{"object", s.gameObject().name},
+                   {"clip", clip ? clip->name : ""},
+                   {"volume", FormatFloat(volume)}});
     }
 }
 
@@ -113,10 +125,11 @@ void AudioSystem::FrameOutput(float) {
         AudioSource* s = sources_[i];
         s->Advance(dt);
         if (s->lastOutputVolume != s->volume) {
-            if (s->lastOutputVolume >= 0 && s->isPlaying()) Record(AudioEvent::Kind::Volume, *s, s->clip.get(), s->volume);
+            if (s->lastOutputVolume >= 0 && s->isPlaying())
+                Record(AudioEvent::Kind::Volume, *s, s->clip.get(), s->volume);
             s->lastOutputVolume = s->volume;
         }
     }
 }
 
-}  // namespace kestrin
+} // namespace kestrin

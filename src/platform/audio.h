@@ -10,17 +10,17 @@
 namespace kestrin {
 
 class AudioClip {
-public:
+  public:
     static constexpr const char* kAssetKind = "AudioClip";
     std::string name;
-    float length = 1.0f;  // seconds
+    float length = 1.0f; // seconds
 };
 
 class AudioMixer {
-public:
+  public:
     static constexpr const char* kAssetKind = "AudioMixer";
     std::string name;
-    std::unordered_map<std::string, float> exposed;  // parameter name to value
+    std::unordered_map<std::string, float> exposed; // parameter name to value
     bool SetFloat(const std::string& param, float value);
     bool GetFloat(const std::string& param, float& value) const;
     // "LowpassInterior" drives the low-pass cutoff of the interior group.
@@ -29,7 +29,7 @@ public:
 
 class AudioSource : public Component {
     KESTRIN_COMPONENT(AudioSource)
-public:
+  public:
     Asset<AudioClip> clip;
     float volume = 1.0f;
     float pitch = 1.0f;
@@ -54,23 +54,47 @@ public:
     void Advance(float dt);
     float lastOutputVolume = -1;
 
-private:
+  private:
     bool playing_ = false;
     float position_ = 0;
 };
 
 class AudioLowPassFilter : public Component {
     KESTRIN_COMPONENT(AudioLowPassFilter)
-public:
-    float cutoffFrequency = 5000.0f;  // held within 10 to 22000 Hz
+  public:
+    float cutoffFrequency = 5000.0f; // held within 10 to 22000 Hz
     float lowpassResonanceQ = 1.0f;
     void SetCutoff(float hz);
 };
 
 enum class AudioReverbPreset {
-    Off, Generic, PaddedCell, Room, Bathroom, Livingroom, Stoneroom, Auditorium, Concerthall, Cave, Arena, Hangar,
-    CarpetedHallway, Hallway, StoneCorridor, Alley, Forest, City, Mountains, Quarry, Plain, ParkingLot, SewerPipe,
-    Underwater, Drugged, Dizzy, Psychotic
+    Off,
+    Generic,
+    PaddedCell,
+    Room,
+    Bathroom,
+    Livingroom,
+    Stoneroom,
+    Auditorium,
+    Concerthall,
+    Cave,
+    Arena,
+    Hangar,
+    CarpetedHallway,
+    Hallway,
+    StoneCorridor,
+    Alley,
+    Forest,
+    City,
+    Mountains,
+    Quarry,
+    Plain,
+    ParkingLot,
+    SewerPipe,
+    Underwater,
+    Drugged,
+    Dizzy,
+    Psychotic
 };
 KESTRIN_ENUM(AudioReverbPreset, Off, Generic, PaddedCell, Room, Bathroom, Livingroom, Stoneroom, Auditorium,
              Concerthall, Cave, Arena, Hangar, CarpetedHallway, Hallway, StoneCorridor, Alley, Forest, City,
@@ -78,7 +102,7 @@ KESTRIN_ENUM(AudioReverbPreset, Off, Generic, PaddedCell, Room, Bathroom, Living
 
 class AudioReverbZone : public Component {
     KESTRIN_COMPONENT(AudioReverbZone)
-public:
+  public:
     AudioReverbPreset reverbPreset = AudioReverbPreset::Generic;
     float minDistance = 10.0f;
     float maxDistance = 15.0f;
@@ -95,7 +119,7 @@ struct AudioEvent {
 };
 
 class AudioSystem : public EngineSystem {
-public:
+  public:
     void Register(AudioSource* s);
     void Unregister(AudioSource* s);
     const std::vector<AudioSource*>& sources() const { return sources_; }
@@ -106,9 +130,9 @@ public:
     bool recording = true;
     void FrameOutput(float dt) override;
 
-private:
+  private:
     std::vector<AudioSource*> sources_;
     std::vector<AudioEvent> events_;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

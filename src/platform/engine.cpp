@@ -21,7 +21,7 @@ namespace kestrin {
 namespace {
 Engine* gCurrent = nullptr;
 const std::vector<GameObject*> kNoObjects;
-}  // namespace
+} // namespace
 
 std::string FormatFloat(double v) {
     char buf[32];
@@ -57,9 +57,10 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.s
 }
 
 Engine::~Engine() {
-    listeners_.clear();  // listeners may not outlive their owners; teardown is not an event
+    listeners_.clear(); // listeners may not outlive their owners; teardown is not an event
     // End every object while the facilities still exist.
-    for (auto& g : objects_) g->SetSurviveSceneLoads(false);
+    for (auto& g : objects_)
+        g->SetSurviveSceneLoads(false);
     EndSceneObjects();
     for (auto& s : sequences_)
         if (s->handle) s->handle.destroy();
@@ -85,7 +86,9 @@ UISystem& Engine::ui() { return *ui_; }
 SceneManager& Engine::scenes() { return *scenes_; }
 Application& Engine::app() { return *app_; }
 
-void Engine::RemoveSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Engine::RemoveSystem(EngineSystem* s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 // ---- Random ----
 
@@ -95,11 +98,15 @@ int Engine::RandomRange(int lo, int hi) {
     // Rejection keeps the draw uniform and the same on every platform.
     std::uint32_t limit = 0xFFFFFFFFu - (0xFFFFFFFFu % span);
     std::uint32_t r;
-    do r = static_cast<std::uint32_t>(rng_()); while (r >= limit);
+    do
+        r = static_cast<std::uint32_t>(rng_());
+    while (r >= limit);
     return lo + static_cast<int>(r % span);
 }
 
-float Engine::RandomValue() { return static_cast<float>(static_cast<std::uint32_t>(rng_()) >> 8) / 16777215.0f; }
+float Engine::RandomValue() {
+    return static_cast<float>(static_cast<std::uint32_t>(rng_()) >> 8) / 16777215.0f;
+}
 
 float Engine::RandomRange(float lo, float hi) { return lo + (hi - lo) * RandomValue(); }
 
@@ -116,14 +123,18 @@ void Engine::Step(float realElapsed) {
 
     ui_->BeginFrame();
     input_->BeginFrame(frame_, realtime_);
-    for (auto* s : systems_) s->FramePhysics(deltaTime_);
+    for (auto* s : systems_)
+        s->FramePhysics(deltaTime_);
     RunPendingStarts();
     RunUpdates();
     RunScheduler();
     RunSequences();
-    for (auto* s : systems_) s->FrameAnimation(deltaTime_);
-    for (auto* s : systems_) s->FrameNavigation(deltaTime_);
-    for (auto* s : systems_) s->FrameOutput(deltaTime_);
+    for (auto* s : systems_)
+        s->FrameAnimation(deltaTime_);
+    for (auto* s : systems_)
+        s->FrameNavigation(deltaTime_);
+    for (auto* s : systems_)
+        s->FrameOutput(deltaTime_);
     RunEndOfFrame();
 }
 
@@ -165,8 +176,9 @@ void Engine::RunUpdates() {
 bool Engine::Invoke(Component& c, std::string_view opName, float delay, float period) {
     const OpDesc* op = c.Desc().FindOp(opName);
     if (!op || op->param != OpArg::Kind::None) {
-        LogWarning("scheduled step \"" + std::string(opName) + "\" is not an operation without arguments of " +
-                   c.ClassName() + " on object \"" + c.gameObject().name + "\"");
+        LogWarning("scheduled step \"" + std::string(opName) +
+                   "\" is not an operation without arguments of " + c.ClassName() + " on object \"" +
+                   c.gameObject().name + "\"");
         return false;
     }
     invocations_.push_back({time_ + std::max(0.0f, delay), nextInvokeOrder_++, c.shared(), op, period});
@@ -180,7 +192,8 @@ void Engine::CancelInvoke(Component& c, std::string_view op) {
 
 bool Engine::IsInvoking(const Component& c, std::string_view op) const {
     for (auto& inv : invocations_)
-        if (!inv.cancelled && inv.target.lock().get() == &c && (op.empty() || inv.op->name == op)) return true;
+        if (!inv.cancelled && inv.target.lock().get() == &c && (op.empty() || inv.op->name == op))
+            return true;
     return false;
 }
 
@@ -190,7 +203,8 @@ void Engine::RunScheduler() {
         Invocation* next = nullptr;
         for (auto& inv : invocations_) {
             if (inv.cancelled || inv.due > time_) continue;
-            if (!next || inv.due < next->due || (inv.due == next->due && inv.order < next->order)) next = &inv;
+            if (!next || inv.due < next->due || (inv.due == next->due && inv.order < next->order))
+                next = &inv;
         }
         if (!next) break;
         auto target = next->target.lock();
@@ -239,7 +253,7 @@ void NextFrame::await_suspend(Sequence::Handle h) const {
 
 void Engine::StartSequence(Component& c, Sequence s) {
     if (!s) return;
-    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return;  // an inactive object runs no sequence
+    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return; // an inactive object runs no sequence
     auto e = std::make_unique<SequenceEntry>();
     e->owner = c.shared();
     e->ownerRaw = &c;
@@ -362,7 +376,8 @@ void Engine::SetHierarchyActive(GameObject& g, bool parentActive) {
             IndexTag(g);
             Emit("shown", {{"object", g.name}});
             auto& comps = g.mutableComponents();
-            for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k) ActivateComponent(*comps[k]);
+            for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k)
+                ActivateComponent(*comps[k]);
         } else {
             UnindexTag(g, g.tag());
             Emit("hidden", {{"object", g.name}});
@@ -377,7 +392,8 @@ void Engine::SetHierarchyActive(GameObject& g, bool parentActive) {
     }
     // Children follow; copy since steps may reparent.
     std::vector<Transform*> kids = g.transform().children();
-    for (Transform* ch : kids) SetHierarchyActive(ch->gameObject(), g.activeInHierarchy());
+    for (Transform* ch : kids)
+        SetHierarchyActive(ch->gameObject(), g.activeInHierarchy());
 }
 
 void Engine::OnActiveChanged(GameObject& g) {
@@ -422,14 +438,16 @@ void Engine::DestroyComponentNow(Component& c) {
     CancelInvoke(c, "");
     StopSequences(c);
     auto& comps = c.gameObject().mutableComponents();
-    comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }), comps.end());
+    comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }),
+                comps.end());
 }
 
 void Engine::DestroyNow(GameObject& g) {
     if (g.destroyed()) return;
     auto keep = g.shared_from_this();
     std::vector<Transform*> kids = g.transform().children();
-    for (Transform* ch : kids) DestroyNow(ch->gameObject());
+    for (Transform* ch : kids)
+        DestroyNow(ch->gameObject());
     if (g.activeInHierarchy()) UnindexTag(g, g.tag());
     for (auto& c : g.mutableComponents()) {
         if (c->state().enableNotified) {
@@ -471,7 +489,8 @@ void Engine::RunEndOfFrame() {
         for (auto& w : list)
             if (auto g = w.lock()) DestroyNow(*g);
     }
-    for (auto* s : systems_) s->FrameEnd();
+    for (auto* s : systems_)
+        s->FrameEnd();
     prefs_->Commit();
     scenes_->EndOfFrame();
 }
@@ -483,13 +502,15 @@ void Engine::EndSceneObjects() {
         if (g->transform().root().gameObject().surviveSceneLoads()) continue;
         if (!g->transform().parent()) doomed.push_back(g);
     }
-    for (auto& g : doomed) DestroyNow(*g);
+    for (auto& g : doomed)
+        DestroyNow(*g);
     pendingDestroy_.clear();
     delayedDestroy_.clear();
 }
 
 void Engine::NotifySceneLoaded() {
-    for (auto* s : systems_) s->SceneLoaded();
+    for (auto* s : systems_)
+        s->SceneLoaded();
 }
 
 GameObject* Engine::FindObject(std::string_view name) const {
@@ -507,7 +528,8 @@ GameObject* Engine::FindById(std::string_view id) const {
 // ---- Tags ----
 
 void Engine::DeclareTags(const std::vector<std::string>& tags) {
-    for (auto& t : tags) declaredTags_.insert(t);
+    for (auto& t : tags)
+        declaredTags_.insert(t);
     declaredTags_.insert("Untagged");
 }
 
@@ -561,16 +583,18 @@ void Engine::LogInfo(const std::string& message) { Emit("log", {{"message", mess
 void Engine::Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields) {
     if (listeners_.empty()) return;
     TraceEvent e{frame_, time_, std::move(kind), std::move(fields)};
-    for (auto& l : listeners_) l(e);
+    for (auto& l : listeners_)
+        l(e);
 }
 
-}  // namespace kestrin
+} // namespace kestrin
 
 #include "platform/level.h"
 
 namespace kestrin {
 
-void Engine::CopyObjectTree(GameObject& src, Transform* parent, std::vector<std::pair<GameObject*, GameObject*>>& map,
+void Engine::CopyObjectTree(GameObject& src, Transform* parent,
+                            std::vector<std::pair<GameObject*, GameObject*>>& map,
                             std::vector<std::shared_ptr<GameObject>>& out) {
     auto g = std::make_shared<GameObject>(src.id() + "#" + std::to_string(nextCopy_++), src.name);
     g->SetTagUnchecked(src.tag());
@@ -591,7 +615,8 @@ void Engine::CopyObjectTree(GameObject& src, Transform* parent, std::vector<std:
     map.push_back({&src, g.get()});
     out.push_back(g);
     std::vector<Transform*> kids = src.transform().children();
-    for (Transform* ch : kids) CopyObjectTree(ch->gameObject(), &g->transform(), map, out);
+    for (Transform* ch : kids)
+        CopyObjectTree(ch->gameObject(), &g->transform(), map, out);
 }
 
 GameObject* Engine::Instantiate(GameObject& original, const Vector3& position, const Quaternion& rotation,
@@ -601,7 +626,8 @@ GameObject* Engine::Instantiate(GameObject& original, const Vector3& position, c
     CopyObjectTree(original, nullptr, map, made);
     GameObject* root = made.front().get();
     for (auto& g : made)
-        for (auto& c : g->components()) RemapReferences(*c, map);
+        for (auto& c : g->components())
+            RemapReferences(*c, map);
     if (parent) root->transform().SetParent(parent, false);
     root->transform().SetPosition(position);
     root->transform().SetRotation(rotation);
@@ -616,4 +642,4 @@ GameObject* Engine::Instantiate(GameObject& original) {
     return Instantiate(original, original.transform().position(), original.transform().rotation(), nullptr);
 }
 
-}  // namespace kestrin
+} // namespace kestrin

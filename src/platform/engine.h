@@ -31,14 +31,15 @@ class Application;
 struct TraceEvent {
     std::uint64_t frame = 0;
     double time = 0;
-    std::string kind;  // "sound", "sound_stopped", "shown", "hidden", "created", "destroyed", "tag", "pref_write", ...
+    std::string
+        kind; // "sound", "sound_stopped", "shown", "hidden", "created", "destroyed", "tag", "pref_write", ...
     std::vector<std::pair<std::string, std::string>> fields;
     std::string Get(std::string_view key) const;
 };
 
 // Per-phase hooks of the facilities (physics, animation, navigation, audio, ...).
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     virtual void FramePhysics(float /*dt*/) {}
     virtual void FrameAnimation(float /*dt*/) {}
@@ -49,13 +50,13 @@ public:
 };
 
 struct EngineConfig {
-    std::string contentDir;      // the content folder (scenes/, input.json, tags.json, ...)
+    std::string contentDir; // the content folder (scenes/, input.json, tags.json, ...)
     std::uint32_t seed = 1;
-    std::string prefsPath;       // empty: keep preferences in memory only
+    std::string prefsPath; // empty: keep preferences in memory only
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -109,7 +110,7 @@ public:
                             Transform* parent = nullptr);
     GameObject* Instantiate(GameObject& original);
     const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
-    GameObject* FindObject(std::string_view name) const;  // active object by name
+    GameObject* FindObject(std::string_view name) const; // active object by name
     GameObject* FindById(std::string_view id) const;
 
     // ---- Tags ----
@@ -137,11 +138,11 @@ public:
     void OnActiveChanged(GameObject& g);
     void OnComponentEnabledChanged(Component& c);
     void OnTagChanged(GameObject& g, const std::string& oldTag);
-    void ActivateComponent(Component& c);  // created and enabled while its object is active
+    void ActivateComponent(Component& c); // created and enabled while its object is active
 
     // ---- Scheduler ----
     bool Invoke(Component& c, std::string_view op, float delay, float period);
-    void CancelInvoke(Component& c, std::string_view op);  // "" cancels all
+    void CancelInvoke(Component& c, std::string_view op); // "" cancels all
     bool IsInvoking(const Component& c, std::string_view op) const;
 
     // ---- Sequences ----
@@ -164,13 +165,13 @@ public:
     // For the scene manager: runs each system's SceneLoaded.
     void NotifySceneLoaded();
 
-private:
+  private:
     struct Invocation {
         double due;
         std::uint64_t order;
         std::weak_ptr<Component> target;
         const OpDesc* op;
-        float period;  // < 0: once
+        float period; // < 0: once
         bool cancelled = false;
     };
     struct SequenceEntry {
@@ -193,7 +194,8 @@ private:
     void UnindexTag(GameObject& g, const std::string& tag);
     void KillSequencesOf(const GameObject& g);
     bool StepSequence(Sequence::Handle h);
-    void CopyObjectTree(GameObject& src, Transform* parent, std::vector<std::pair<GameObject*, GameObject*>>& map,
+    void CopyObjectTree(GameObject& src, Transform* parent,
+                        std::vector<std::pair<GameObject*, GameObject*>>& map,
                         std::vector<std::shared_ptr<GameObject>>& out);
 
     EngineConfig config_;
@@ -244,20 +246,22 @@ inline float time() { return static_cast<float>(Engine::Get().time()); }
 inline float timeScale() { return Engine::Get().timeScale(); }
 inline void SetTimeScale(float s) { Engine::Get().SetTimeScale(s); }
 inline float unscaledDeltaTime() { return Engine::Get().unscaledDeltaTime(); }
-}  // namespace Time
+} // namespace Time
 
 namespace Random {
-inline int Range(int minInclusive, int maxExclusive) { return Engine::Get().RandomRange(minInclusive, maxExclusive); }
+inline int Range(int minInclusive, int maxExclusive) {
+    return Engine::Get().RandomRange(minInclusive, maxExclusive);
+}
 inline float Range(float minInclusive, float maxInclusive) {
     return Engine::Get().RandomRange(minInclusive, maxInclusive);
 }
 inline float value() { return Engine::Get().RandomValue(); }
-}  // namespace Random
+} // namespace Random
 
 namespace Debug {
 inline void LogWarning(const std::string& m) { Engine::Get().LogWarning(m); }
 inline void Log(const std::string& m) { Engine::Get().LogInfo(m); }
-}  // namespace Debug
+} // namespace Debug
 
 inline void Destroy(GameObject* g, float delay = 0) {
     if (g) Engine::Get().Destroy(g, delay);
@@ -265,10 +269,11 @@ inline void Destroy(GameObject* g, float delay = 0) {
 inline void Destroy(Component* c) {
     if (c) Engine::Get().Destroy(c);
 }
-inline GameObject* Instantiate(GameObject& g, const Vector3& p, const Quaternion& r, Transform* parent = nullptr) {
+inline GameObject* Instantiate(GameObject& g, const Vector3& p, const Quaternion& r,
+                               Transform* parent = nullptr) {
     return Engine::Get().Instantiate(g, p, r, parent);
 }
 
 std::string FormatFloat(double v);
 
-}  // namespace kestrin
+} // namespace kestrin

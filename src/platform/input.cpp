@@ -14,7 +14,8 @@ using jsonutil::Json;
 namespace {
 std::vector<std::string> Strings(const Json& j) {
     std::vector<std::string> out;
-    if (j.is_string()) out.push_back(j.get<std::string>());
+    if (j.is_string())
+        out.push_back(j.get<std::string>());
     else if (j.is_array())
         for (auto& v : j)
             if (v.is_string()) out.push_back(v.get<std::string>());
@@ -28,7 +29,7 @@ TouchPhase PhaseOf(const std::string& s) {
     if (s == "Canceled") return TouchPhase::Canceled;
     return TouchPhase::Began;
 }
-}  // namespace
+} // namespace
 
 bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
     auto j = jsonutil::ReadFile(path, error);
@@ -43,7 +44,8 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
     for (std::size_t i = 0; axes.is_array() && i < axes.size(); ++i) {
         const Json& a = axes[i];
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
-            if (error) *error = path + ": /axes/" + std::to_string(i) + ": expected an object with a \"name\"";
+            if (error)
+                *error = path + ": /axes/" + std::to_string(i) + ": expected an object with a \"name\"";
             return false;
         }
         AxisBinding b;
@@ -61,7 +63,8 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
     for (std::size_t i = 0; buttons.is_array() && i < buttons.size(); ++i) {
         const Json& a = buttons[i];
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
-            if (error) *error = path + ": /buttons/" + std::to_string(i) + ": expected an object with a \"name\"";
+            if (error)
+                *error = path + ": /buttons/" + std::to_string(i) + ": expected an object with a \"name\"";
             return false;
         }
         ButtonBinding b;
@@ -93,11 +96,13 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
             if (s.contains("frames")) {
                 const Json& f = s["frames"];
                 in.byFrames = true;
-                if (f.is_number()) in.firstFrame = in.lastFrame = f.get<std::uint64_t>();
+                if (f.is_number())
+                    in.firstFrame = in.lastFrame = f.get<std::uint64_t>();
                 else if (f.is_array() && f.size() == 2) {
                     in.firstFrame = f[0].get<std::uint64_t>();
                     in.lastFrame = f[1].get<std::uint64_t>();
-                } else throw std::runtime_error("\"frames\" must be a frame number or [first, last]");
+                } else
+                    throw std::runtime_error("\"frames\" must be a frame number or [first, last]");
             } else {
                 in.from = s.value("from", 0.0);
                 in.to = s.value("to", in.from + 1e-6);
@@ -106,13 +111,17 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
                     in.to = in.from + 1e-6;
                 }
             }
-            for (auto& k : Strings(s.value("keys", Json()))) in.state.keys.push_back(k);
-            for (auto& k : Strings(s.value("gamepadButtons", Json()))) in.state.gamepadButtons.push_back(k);
+            for (auto& k : Strings(s.value("keys", Json())))
+                in.state.keys.push_back(k);
+            for (auto& k : Strings(s.value("gamepadButtons", Json())))
+                in.state.gamepadButtons.push_back(k);
             if (s.contains("mouse")) jsonutil::ToVec2(s["mouse"], in.state.mouseDelta);
             if (s.contains("gamepad") && s["gamepad"].is_object())
-                for (auto& [k, v] : s["gamepad"].items()) in.state.gamepadAxes.emplace_back(k, v.get<float>());
+                for (auto& [k, v] : s["gamepad"].items())
+                    in.state.gamepadAxes.emplace_back(k, v.get<float>());
             if (s.contains("axes") && s["axes"].is_object())
-                for (auto& [k, v] : s["axes"].items()) in.state.axisOverrides.emplace_back(k, v.get<float>());
+                for (auto& [k, v] : s["axes"].items())
+                    in.state.axisOverrides.emplace_back(k, v.get<float>());
             if (s.contains("controllers")) {
                 in.hasControllers = true;
                 in.state.controllers = Strings(s["controllers"]);
@@ -221,7 +230,9 @@ float InputSystem::GetAxis(std::string_view name) const {
             if (current_.HasKey(k)) v -= 1;
         v = std::clamp(v, -1.0f, 1.0f);
         if (!a.mouseAxis.empty()) {
-            float m = a.mouseAxis == "x" ? current_.mouseDelta.x : a.mouseAxis == "y" ? current_.mouseDelta.y : current_.wheel;
+            float m = a.mouseAxis == "x"   ? current_.mouseDelta.x
+                      : a.mouseAxis == "y" ? current_.mouseDelta.y
+                                           : current_.wheel;
             v += m * a.sensitivity;
         }
         if (!a.gamepadAxis.empty()) {
@@ -263,7 +274,9 @@ bool InputSystem::GetButtonUp(std::string_view name) const {
 
 bool InputSystem::GetKey(std::string_view key) const { return current_.HasKey(key); }
 
-bool InputSystem::GetKeyDown(std::string_view key) const { return current_.HasKey(key) && !previous_.HasKey(key); }
+bool InputSystem::GetKeyDown(std::string_view key) const {
+    return current_.HasKey(key) && !previous_.HasKey(key);
+}
 
 void DeviceState::Clear() {
     keys.clear();
@@ -282,9 +295,12 @@ void DeviceState::Merge(const DeviceState& o) {
         if (!HasButton(k)) gamepadButtons.push_back(k);
     mouseDelta += o.mouseDelta;
     wheel += o.wheel;
-    for (auto& p : o.gamepadAxes) gamepadAxes.push_back(p);
-    for (auto& p : o.axisOverrides) axisOverrides.push_back(p);
-    for (auto& t : o.touches) touches.push_back(t);
+    for (auto& p : o.gamepadAxes)
+        gamepadAxes.push_back(p);
+    for (auto& p : o.axisOverrides)
+        axisOverrides.push_back(p);
+    for (auto& t : o.touches)
+        touches.push_back(t);
 }
 
 bool DeviceState::HasKey(std::string_view k) const {
@@ -330,6 +346,6 @@ bool GetKeyDown(std::string_view k) { return Engine::Get().input().GetKeyDown(k)
 int touchCount() { return Engine::Get().input().touchCount(); }
 Touch GetTouch(int i) { return Engine::Get().input().GetTouch(i); }
 const std::vector<std::string>& GetJoystickNames() { return Engine::Get().input().GetJoystickNames(); }
-}  // namespace Input
+} // namespace Input
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -23,9 +23,9 @@ struct Touch {
 
 struct AxisBinding {
     std::string name;
-    std::vector<std::string> positive, negative;  // keys
-    std::string mouseAxis;                        // "x", "y" or "wheel"
-    std::string gamepadAxis;                      // "leftX", "leftY", "rightX", "rightY", "triggers"
+    std::vector<std::string> positive, negative; // keys
+    std::string mouseAxis;                       // "x", "y" or "wheel"
+    std::string gamepadAxis;                     // "leftX", "leftY", "rightX", "rightY", "triggers"
     float deadZone = 0.0f;
     float sensitivity = 1.0f;
     bool invert = false;
@@ -40,12 +40,12 @@ struct ButtonBinding {
 // What the devices report in one frame (filled by a backend: the script now, a window later).
 struct DeviceState {
     // Small flat lists, cleared and refilled each frame so that a steady frame allocates nothing.
-    std::vector<std::string> keys;  // held
+    std::vector<std::string> keys; // held
     Vector2 mouseDelta{0};
     float wheel = 0;
-    std::vector<std::pair<std::string, float>> gamepadAxes;    // by axis name
-    std::vector<std::string> gamepadButtons;                   // held
-    std::vector<std::pair<std::string, float>> axisOverrides;  // an axis given directly by name
+    std::vector<std::pair<std::string, float>> gamepadAxes;   // by axis name
+    std::vector<std::string> gamepadButtons;                  // held
+    std::vector<std::pair<std::string, float>> axisOverrides; // an axis given directly by name
     std::vector<Touch> touches;
     std::vector<std::string> controllers;
     void Clear();
@@ -58,14 +58,15 @@ struct DeviceState {
 
 // One step of a scripted input file, active over a range of frames or of real seconds.
 struct ScriptedInput {
-    std::uint64_t firstFrame = 0, lastFrame = 0;  // used when byFrames
-    double from = 0, to = 0;                       // real seconds, [from, to)
+    std::uint64_t firstFrame = 0, lastFrame = 0; // used when byFrames
+    double from = 0, to = 0;                     // real seconds, [from, to)
     bool byFrames = false;
     bool hasControllers = false;
     DeviceState state;
     // UI actions and touch controls by object id.
     struct Action {
-        std::string kind;  // "click", "select", "deselect", "dropdown", "slider", "text", "submit", "joystick", "touchField"
+        std::string kind; // "click", "select", "deselect", "dropdown", "slider", "text", "submit",
+                          // "joystick", "touchField"
         std::string object;
         std::string text;
         float value = 0;
@@ -75,7 +76,7 @@ struct ScriptedInput {
 };
 
 class InputSystem {
-public:
+  public:
     // Input settings; returns false with a message naming the file and place.
     bool LoadSettings(const std::string& path, std::string* error);
     void AddAxis(AxisBinding a) { axes_.push_back(std::move(a)); }
@@ -105,7 +106,7 @@ public:
     bool cursorLocked = false;
     bool cursorVisible = true;
 
-private:
+  private:
     const AxisBinding* FindAxis(std::string_view n) const;
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
@@ -134,6 +135,6 @@ bool GetKeyDown(std::string_view key);
 int touchCount();
 Touch GetTouch(int i);
 const std::vector<std::string>& GetJoystickNames();
-}  // namespace Input
+} // namespace Input
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -16,11 +16,12 @@ int Depth(const Json& j, int d) {
         }
     return m;
 }
-}  // namespace
+} // namespace
 
 std::optional<Json> Parse(const std::string& text, const std::string& where, std::string* error) {
     if (text.size() > kMaxFileBytes) {
-        if (error) *error = where + ": file is larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes";
+        if (error)
+            *error = where + ": file is larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes";
         return std::nullopt;
     }
     // The parser's own depth: refuse deep nesting before it recurses far.
@@ -28,14 +29,20 @@ std::optional<Json> Parse(const std::string& text, const std::string& where, std
     bool inString = false, escape = false;
     for (char c : text) {
         if (inString) {
-            if (escape) escape = false;
-            else if (c == '\\') escape = true;
-            else if (c == '"') inString = false;
+            if (escape)
+                escape = false;
+            else if (c == '\\')
+                escape = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') maxDepth = std::max(maxDepth, ++depth);
-        else if (c == ']' || c == '}') --depth;
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            maxDepth = std::max(maxDepth, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
     }
     if (maxDepth > kMaxDepth) {
         if (error) *error = where + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels";
@@ -87,16 +94,23 @@ bool ToColor(const Json& j, Color& o) {
 
 std::string KindName(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a boolean";
     case Json::value_t::number_float:
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "something else";
+    case Json::value_t::number_unsigned:
+        return "a number";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "something else";
     }
 }
 
-}  // namespace kestrin::jsonutil
+} // namespace kestrin::jsonutil

@@ -24,4 +24,4 @@ bool ToVec4(const Json& j, Vector4& out);
 bool ToColor(const Json& j, Color& out);
 std::string KindName(const Json& j);
 
-}  // namespace kestrin::jsonutil
+} // namespace kestrin::jsonutil

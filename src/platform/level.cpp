@@ -17,8 +17,8 @@ using jsonutil::Json;
 namespace fs = std::filesystem;
 
 void LevelWarnings::Warn(const std::string& field, const std::string& consequence) {
-    out_.push_back(file_ + ": object \"" + object_.id() + "\" (" + object_.name + "), " + component_.ClassName() + "." +
-                   field + ": " + consequence);
+    out_.push_back(file_ + ": object \"" + object_.id() + "\" (" + object_.name + "), " +
+                   component_.ClassName() + "." + field + ": " + consequence);
 }
 
 namespace {
@@ -31,9 +31,12 @@ struct LoadError {
 std::string Escape(const std::string& s) {
     std::string o;
     for (char c : s) {
-        if (c == '~') o += "~0";
-        else if (c == '/') o += "~1";
-        else o += c;
+        if (c == '~')
+            o += "~0";
+        else if (c == '/')
+            o += "~1";
+        else
+            o += c;
     }
     return o;
 }
@@ -46,7 +49,9 @@ struct Ctx {
 
 [[noreturn]] void Fail(const std::string& ptr, const std::string& msg) { throw LoadError{ptr, msg}; }
 
-std::string Expect(const char* what, const Json& j) { return std::string("expected ") + what + ", found " + jsonutil::KindName(j); }
+std::string Expect(const char* what, const Json& j) {
+    return std::string("expected ") + what + ", found " + jsonutil::KindName(j);
+}
 
 GameObject* ResolveObject(const Json& j, const std::string& ptr, Ctx& ctx) {
     if (!j.is_object() || !j.contains("object") || !j["object"].is_string())
@@ -59,8 +64,8 @@ GameObject* ResolveObject(const Json& j, const std::string& ptr, Ctx& ctx) {
 
 void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr, Ctx& ctx);
 
-void LoadRecord(const std::vector<FieldDesc>& fields, const Json& j, void* owner, const std::string& ptr, Ctx& ctx,
-                const std::string& className) {
+void LoadRecord(const std::vector<FieldDesc>& fields, const Json& j, void* owner, const std::string& ptr,
+                Ctx& ctx, const std::string& className) {
     if (!j.is_object()) Fail(ptr, Expect("an object", j));
     for (auto& [key, value] : j.items()) {
         const FieldDesc* f = nullptr;
@@ -78,10 +83,12 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
         *static_cast<bool*>(p) = j.get<bool>();
         return;
     case TypeKind::Int:
-        if (j.is_number_integer()) *static_cast<int*>(p) = j.get<int>();
+        if (j.is_number_integer())
+            *static_cast<int*>(p) = j.get<int>();
         else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>())
             *static_cast<int*>(p) = static_cast<int>(j.get<double>());
-        else Fail(ptr, Expect("an integer", j));
+        else
+            Fail(ptr, Expect("an integer", j));
         return;
     case TypeKind::Float:
         if (!j.is_number()) Fail(ptr, Expect("a number", j));
@@ -103,13 +110,17 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
     case TypeKind::Quat: {
         Vector3 e;
         Vector4 q;
-        if (jsonutil::ToVec3(j, e)) *static_cast<Quaternion*>(p) = Euler(e);
-        else if (jsonutil::ToVec4(j, q)) *static_cast<Quaternion*>(p) = glm::normalize(Quaternion(q.w, q.x, q.y, q.z));
-        else Fail(ptr, Expect("Euler angles [x, y, z] or a quaternion [x, y, z, w]", j));
+        if (jsonutil::ToVec3(j, e))
+            *static_cast<Quaternion*>(p) = Euler(e);
+        else if (jsonutil::ToVec4(j, q))
+            *static_cast<Quaternion*>(p) = glm::normalize(Quaternion(q.w, q.x, q.y, q.z));
+        else
+            Fail(ptr, Expect("Euler angles [x, y, z] or a quaternion [x, y, z, w]", j));
         return;
     }
     case TypeKind::Color:
-        if (!jsonutil::ToColor(j, *static_cast<Color*>(p))) Fail(ptr, Expect("a colour [r, g, b] or [r, g, b, a]", j));
+        if (!jsonutil::ToColor(j, *static_cast<Color*>(p)))
+            Fail(ptr, Expect("a colour [r, g, b] or [r, g, b, a]", j));
         return;
     case TypeKind::Enum: {
         if (!j.is_string()) Fail(ptr, Expect("the name of a value", j));
@@ -139,7 +150,8 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
         }
         GameObject* g = ResolveObject(j, ptr, ctx);
         std::string need = t.componentClass();
-        std::string type = j.contains("component") && j["component"].is_string() ? j["component"].get<std::string>() : "";
+        std::string type =
+            j.contains("component") && j["component"].is_string() ? j["component"].get<std::string>() : "";
         for (auto& c : g->components()) {
             if (!type.empty() && c->ClassName() != type) continue;
             if (t.setComponent(p, c.get())) return;
@@ -185,10 +197,13 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
                 target = c.get();
                 break;
             }
-        if (!target) Fail(ptr + "/component", "dangling reference: object \"" + g->id() + "\" has no component " + type);
+        if (!target)
+            Fail(ptr + "/component",
+                 "dangling reference: object \"" + g->id() + "\" has no component " + type);
         b->target = Ref<Component>(target);
         b->op = j["op"];
-        if (!target->Desc().FindOp(b->op)) Fail(ptr + "/op", target->ClassName() + " has no operation \"" + b->op + "\"");
+        if (!target->Desc().FindOp(b->op))
+            Fail(ptr + "/op", target->ClassName() + " has no operation \"" + b->op + "\"");
         b->hasArg = j.contains("arg") && !j["arg"].is_null();
         if (b->hasArg) b->arg = j["arg"].is_string() ? j["arg"].get<std::string>() : j["arg"].dump();
         return;
@@ -210,10 +225,10 @@ struct Origin {
     std::size_t index;
 };
 
-}  // namespace
+} // namespace
 
-bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name, BuiltScene& out,
-                        std::string* error) {
+bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
+                        BuiltScene& out, std::string* error) {
     auto j = jsonutil::Parse(text, where, error);
     if (!j) return false;
     out = BuiltScene{};
@@ -231,7 +246,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
     Json merged = Json::array();
     try {
         if (!j->is_object()) Fail("", Expect("an object with \"objects\"", *j));
-        if (!j->contains("objects") || !(*j)["objects"].is_array()) Fail("/objects", "expected an array of objects");
+        if (!j->contains("objects") || !(*j)["objects"].is_array())
+            Fail("/objects", "expected an array of objects");
         for (auto& [key, v] : j->items()) {
             if (key != "objects" && key != "navigation" && key != "render" && key != "include")
                 Fail("/" + Escape(key), "unknown top-level entry \"" + key + "\"");
@@ -254,7 +270,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
                 if (!f->is_object() || !f->contains("objects") || !(*f)["objects"].is_array())
                     Fail(ip, file + ": /objects: expected an array of objects");
                 for (auto& [key, v] : f->items())
-                    if (key != "objects") Fail(ip, file + ": /" + key + ": a fragment holds only \"objects\"");
+                    if (key != "objects")
+                        Fail(ip, file + ": /" + key + ": a fragment holds only \"objects\"");
                 const Json& fo = (*f)["objects"];
                 for (std::size_t k = 0; k < fo.size(); ++k) {
                     merged.push_back(fo[k]);
@@ -271,7 +288,7 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             if (!n.is_object()) Fail("/navigation", Expect("an object", n));
             out.hasNavigation = true;
             for (auto& [k, v] : n.items()) {
-                float* f = k == "agentRadius" ? &out.navigation.agentRadius
+                float* f = k == "agentRadius"   ? &out.navigation.agentRadius
                            : k == "agentHeight" ? &out.navigation.agentHeight
                            : k == "agentClimb"  ? &out.navigation.agentClimb
                            : k == "agentSlope"  ? &out.navigation.agentSlope
@@ -279,7 +296,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
                            : k == "cellHeight"  ? &out.navigation.cellHeight
                                                 : nullptr;
                 if (!f) Fail("/navigation/" + Escape(k), "unknown navigation setting \"" + k + "\"");
-                if (!v.is_number() || v.get<float>() <= 0) Fail("/navigation/" + Escape(k), Expect("a positive number", v));
+                if (!v.is_number() || v.get<float>() <= 0)
+                    Fail("/navigation/" + Escape(k), Expect("a positive number", v));
                 *f = v.get<float>();
             }
         }
@@ -289,8 +307,9 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             out.renderJson = (*j)["render"].dump();
         }
         const Json& objs = merged;
-        static const char* kObjectKeys[] = {"id", "name", "tag", "layer", "active", "static", "surviveSceneLoads",
-                                            "parent", "position", "rotation", "scale", "components"};
+        static const char* kObjectKeys[] = {
+            "id",     "name",     "tag",      "layer", "active",    "static", "surviveSceneLoads",
+            "parent", "position", "rotation", "scale", "components"};
         // Pass 1: objects and components, so that references may point forward.
         for (std::size_t i = 0; i < objs.size(); ++i) {
             const Json& o = objs[i];
@@ -298,7 +317,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             if (!o.is_object()) Fail(ptr, Expect("an object", o));
             for (auto& [key, v] : o.items()) {
                 bool known = false;
-                for (auto* k : kObjectKeys) known = known || key == k;
+                for (auto* k : kObjectKeys)
+                    known = known || key == k;
                 if (!known) Fail(ptr + "/" + Escape(key), "unknown object entry \"" + key + "\"");
                 (void)v;
             }
@@ -318,7 +338,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
                 g->SetTagUnchecked(o["tag"]);
             }
             if (o.contains("layer")) {
-                if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 || o["layer"].get<int>() > 31)
+                if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 ||
+                    o["layer"].get<int>() > 31)
                     Fail(ptr + "/layer", "expected a layer number from 0 to 31");
                 g->layer = o["layer"];
             }
@@ -332,8 +353,10 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             g->SetSurviveSceneLoads(flag("surviveSceneLoads", false));
             Vector3 pos(0), scale(1);
             Quaternion rot(1, 0, 0, 0);
-            if (o.contains("position")) LoadValue(TypeOf<Vector3>(), o["position"], &pos, ptr + "/position", ctx);
-            if (o.contains("rotation")) LoadValue(TypeOf<Quaternion>(), o["rotation"], &rot, ptr + "/rotation", ctx);
+            if (o.contains("position"))
+                LoadValue(TypeOf<Vector3>(), o["position"], &pos, ptr + "/position", ctx);
+            if (o.contains("rotation"))
+                LoadValue(TypeOf<Quaternion>(), o["rotation"], &rot, ptr + "/rotation", ctx);
             if (o.contains("scale")) LoadValue(TypeOf<Vector3>(), o["scale"], &scale, ptr + "/scale", ctx);
             g->transform().SetLocalPosition(pos);
             g->transform().SetLocalRotation(rot);
@@ -351,7 +374,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
                     if (!d || !d->create) Fail(cptr + "/type", "unknown component type \"" + type + "\"");
                     std::shared_ptr<Component> c = d->create();
                     if (cj.contains("enabled")) {
-                        if (!cj["enabled"].is_boolean()) Fail(cptr + "/enabled", Expect("true or false", cj["enabled"]));
+                        if (!cj["enabled"].is_boolean())
+                            Fail(cptr + "/enabled", Expect("true or false", cj["enabled"]));
                         c->SetEnabledSilently(cj["enabled"]);
                     }
                     g->AddComponentShared(c);
@@ -366,10 +390,13 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             if (!o.contains("parent") || o["parent"].is_null()) continue;
             std::string ptr = "/objects/" + std::to_string(i) + "/parent";
             std::string pid;
-            if (o["parent"].is_string()) pid = o["parent"];
-            else if (o["parent"].is_object() && o["parent"].contains("object") && o["parent"]["object"].is_string())
+            if (o["parent"].is_string())
+                pid = o["parent"];
+            else if (o["parent"].is_object() && o["parent"].contains("object") &&
+                     o["parent"]["object"].is_string())
                 pid = o["parent"]["object"];
-            else Fail(ptr, Expect("the id of the parent object", o["parent"]));
+            else
+                Fail(ptr, Expect("the id of the parent object", o["parent"]));
             auto it = ids.find(pid);
             if (it == ids.end()) Fail(ptr, "dangling reference: no object with id \"" + pid + "\"");
             GameObject* child = out.objects[i].get();
@@ -381,14 +408,16 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
         std::vector<std::shared_ptr<GameObject>> ordered;
         std::vector<bool> placed(out.objects.size(), false);
         std::unordered_map<GameObject*, std::size_t> index;
-        for (std::size_t i = 0; i < out.objects.size(); ++i) index[out.objects[i].get()] = i;
+        for (std::size_t i = 0; i < out.objects.size(); ++i)
+            index[out.objects[i].get()] = i;
         std::function<void(std::size_t)> place = [&](std::size_t i) {
             if (placed[i]) return;
             if (Transform* p = out.objects[i]->transform().parent()) place(index[&p->gameObject()]);
             placed[i] = true;
             ordered.push_back(out.objects[i]);
         };
-        for (std::size_t i = 0; i < out.objects.size(); ++i) place(i);
+        for (std::size_t i = 0; i < out.objects.size(); ++i)
+            place(i);
         out.objects = std::move(ordered);
         // Pass 3: fields, now that every reference can be resolved.
         for (auto& pd : pending) {
@@ -412,7 +441,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
             std::size_t i = std::stoul(ptr.substr(9, end == std::string::npos ? std::string::npos : end - 9));
             if (i < origins.size()) {
                 file = origins[i].file;
-                ptr = "/objects/" + std::to_string(origins[i].index) + (end == std::string::npos ? "" : ptr.substr(end));
+                ptr = "/objects/" + std::to_string(origins[i].index) +
+                      (end == std::string::npos ? "" : ptr.substr(end));
             }
         }
         if (error) *error = file + ": " + (ptr.empty() ? "/" : ptr) + ": " + e.message;
@@ -435,7 +465,9 @@ bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltS
         return false;
     }
     if (size > jsonutil::kMaxFileBytes) {
-        if (error) *error = path + ": file is larger than the limit of " + std::to_string(jsonutil::kMaxFileBytes) + " bytes";
+        if (error)
+            *error = path + ": file is larger than the limit of " + std::to_string(jsonutil::kMaxFileBytes) +
+                     " bytes";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -464,14 +496,17 @@ void ApplyRenderSettings(const BuiltScene& s) {
 namespace {
 Json DumpValue(const TypeInfo& t, const void* p) {
     switch (t.kind) {
-    case TypeKind::Bool: return *static_cast<const bool*>(p);
-    case TypeKind::Int: return *static_cast<const int*>(p);
+    case TypeKind::Bool:
+        return *static_cast<const bool*>(p);
+    case TypeKind::Int:
+        return *static_cast<const int*>(p);
     case TypeKind::Float: {
         float f = *static_cast<const float*>(p);
         if (!std::isfinite(f)) return f > 0 ? "Infinity" : f < 0 ? "-Infinity" : "NaN";
         return f;
     }
-    case TypeKind::String: return *static_cast<const std::string*>(p);
+    case TypeKind::String:
+        return *static_cast<const std::string*>(p);
     case TypeKind::Vec2: {
         auto& v = *static_cast<const Vector2*>(p);
         return Json::array({v.x, v.y});
@@ -514,12 +549,14 @@ Json DumpValue(const TypeInfo& t, const void* p) {
     case TypeKind::List: {
         Json a = Json::array();
         std::size_t n = t.listSize(p);
-        for (std::size_t i = 0; i < n; ++i) a.push_back(DumpValue(*t.element, t.listAt(const_cast<void*>(p), i)));
+        for (std::size_t i = 0; i < n; ++i)
+            a.push_back(DumpValue(*t.element, t.listAt(const_cast<void*>(p), i)));
         return a;
     }
     case TypeKind::Record: {
         Json o = Json::object();
-        for (auto& f : *t.fields) o[f.name] = DumpValue(*f.type, f.Get(p));
+        for (auto& f : *t.fields)
+            o[f.name] = DumpValue(*f.type, f.Get(p));
         return o;
     }
     case TypeKind::Binding: {
@@ -536,7 +573,7 @@ Json DumpValue(const TypeInfo& t, const void* p) {
     }
     return Json();
 }
-}  // namespace
+} // namespace
 
 std::string DumpState(const Engine& e) {
     Json objs = Json::array();
@@ -565,7 +602,8 @@ std::string DumpState(const Engine& e) {
             cj["enabled"] = c->enabled();
             const ClassDesc& d = c->Desc();
             const void* self = SelfOf(*c);
-            for (auto& f : d.fields) cj[f.name] = DumpValue(*f.type, f.Get(self));
+            for (auto& f : d.fields)
+                cj[f.name] = DumpValue(*f.type, f.Get(self));
             comps.push_back(std::move(cj));
         }
         o["components"] = std::move(comps);
@@ -584,7 +622,8 @@ void CopyFields(const Component& src, Component& dst) {
     const ClassDesc& d = src.Desc();
     const void* s = SelfOf(src);
     void* t = SelfOf(dst);
-    for (auto& f : d.fields) f.type->copy(f.access(t), f.Get(s));
+    for (auto& f : d.fields)
+        f.type->copy(f.access(t), f.Get(s));
     dst.SetEnabledSilently(src.enabled());
 }
 
@@ -613,11 +652,13 @@ void RemapValue(const TypeInfo& t, void* p, const std::vector<std::pair<GameObje
     }
     case TypeKind::List: {
         std::size_t n = t.listSize(p);
-        for (std::size_t i = 0; i < n; ++i) RemapValue(*t.element, t.listAt(p, i), map);
+        for (std::size_t i = 0; i < n; ++i)
+            RemapValue(*t.element, t.listAt(p, i), map);
         return;
     }
     case TypeKind::Record:
-        for (auto& f : *t.fields) RemapValue(*f.type, f.access(p), map);
+        for (auto& f : *t.fields)
+            RemapValue(*f.type, f.access(p), map);
         return;
     case TypeKind::Binding: {
         auto* b = static_cast<Binding*>(p);
@@ -630,15 +671,17 @@ void RemapValue(const TypeInfo& t, void* p, const std::vector<std::pair<GameObje
             if (from[i].get() == c) b->target = Ref<Component>(n->components()[i].get());
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
-}  // namespace
+} // namespace
 
 void RemapReferences(Component& c, const std::vector<std::pair<GameObject*, GameObject*>>& map) {
     const ClassDesc& d = c.Desc();
     void* self = SelfOf(c);
-    for (auto& f : d.fields) RemapValue(*f.type, f.access(self), map);
+    for (auto& f : d.fields)
+        RemapValue(*f.type, f.access(self), map);
 }
 
 // ---- Assets ----
@@ -648,27 +691,28 @@ struct DescribedKind {
     std::vector<FieldDesc> fields;
     std::function<std::shared_ptr<void>()> make;
 };
-}  // namespace
+} // namespace
 
 void RegisterDescribedAssetKind(const std::string& kind, const std::vector<FieldDesc>& fields,
                                 std::function<std::shared_ptr<void>()> make) {
     auto k = std::make_shared<DescribedKind>(DescribedKind{fields, std::move(make)});
-    AssetRegistry::Get().RegisterKind(kind, [k, kind](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-        std::string file = ContentRoot() + "/" + path;
-        auto j = jsonutil::ReadFile(file, error);
-        if (!j) return nullptr;
-        auto obj = k->make();
-        std::unordered_map<std::string, GameObject*> ids;
-        std::vector<std::string> warnings;
-        Ctx ctx{file, ids, warnings};
-        try {
-            LoadRecord(k->fields, *j, obj.get(), "", ctx, kind);
-        } catch (const LoadError& e) {
-            if (error) *error = file + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
-            return nullptr;
-        }
-        return obj;
-    });
+    AssetRegistry::Get().RegisterKind(
+        kind, [k, kind](const std::string& path, std::string* error) -> std::shared_ptr<void> {
+            std::string file = ContentRoot() + "/" + path;
+            auto j = jsonutil::ReadFile(file, error);
+            if (!j) return nullptr;
+            auto obj = k->make();
+            std::unordered_map<std::string, GameObject*> ids;
+            std::vector<std::string> warnings;
+            Ctx ctx{file, ids, warnings};
+            try {
+                LoadRecord(k->fields, *j, obj.get(), "", ctx, kind);
+            } catch (const LoadError& e) {
+                if (error) *error = file + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
+                return nullptr;
+            }
+            return obj;
+        });
 }
 
 void RegisterEngineAssets(const std::string& contentDir) {
@@ -676,68 +720,80 @@ void RegisterEngineAssets(const std::string& contentDir) {
     AssetRegistry& r = AssetRegistry::Get();
     r.ClearCache();
     // Clips: listed with their lengths in audio/clips.json; the headless backend never decodes audio.
-    r.RegisterKind(AudioClip::kAssetKind, [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-        static std::mutex m;
-        static std::string loadedFrom;
-        static Json manifest;
-        std::lock_guard lock(m);
-        if (loadedFrom != contentDir) {
-            auto j = jsonutil::ReadFile(contentDir + "/audio/clips.json", error);
-            if (!j) return nullptr;
-            manifest = *j;
-            loadedFrom = contentDir;
-        }
-        if (!manifest.is_object() || !manifest.contains(path)) {
-            if (error) *error = "no clip \"" + path + "\" in audio/clips.json";
-            return nullptr;
-        }
-        auto c = std::make_shared<AudioClip>();
-        c->name = fs::path(path).stem().string();
-        const Json& e = manifest[path];
-        c->length = e.is_number() ? e.get<float>() : e.value("length", 1.0f);
-        return c;
-    });
-    r.RegisterKind(AudioMixer::kAssetKind, [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-        auto j = jsonutil::ReadFile(contentDir + "/" + path, error);
-        if (!j) return nullptr;
-        auto m = std::make_shared<AudioMixer>();
-        m->name = j->value("name", fs::path(path).stem().string());
-        if (j->contains("exposed") && (*j)["exposed"].is_object())
-            for (auto& [k, v] : (*j)["exposed"].items())
-                if (v.is_number()) m->exposed[k] = v.get<float>();
-        if (m->exposed.count("LowpassInterior")) m->lowpassCutoff = m->exposed["LowpassInterior"];
-        return m;
-    });
-    r.RegisterKind(AnimatorController::kAssetKind, [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-        std::string file = contentDir + "/" + path;
-        auto j = jsonutil::ReadFile(file, error);
-        if (!j) return nullptr;
-        auto c = std::make_shared<AnimatorController>();
-        c->name = j->value("name", fs::path(path).stem().string());
-        const Json& ps = (*j)["parameters"];
-        for (std::size_t i = 0; ps.is_array() && i < ps.size(); ++i) {
-            const Json& p = ps[i];
-            AnimatorController::Parameter par;
-            if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) {
-                if (error) *error = file + ": /parameters/" + std::to_string(i) + ": expected {\"name\", \"type\"}";
-                return nullptr;
-            }
-            par.name = p["name"];
-            std::string type = p.value("type", "Float");
-            using T = AnimatorController::Parameter::Type;
-            if (type == "Float") par.type = T::Float;
-            else if (type == "Int") par.type = T::Int;
-            else if (type == "Bool") par.type = T::Bool;
-            else if (type == "Trigger") par.type = T::Trigger;
-            else {
-                if (error) *error = file + ": /parameters/" + std::to_string(i) + "/type: unknown type \"" + type + "\"";
-                return nullptr;
-            }
-            par.defaultValue = p.value("default", 0.0f);
-            c->parameters.push_back(par);
-        }
-        return c;
-    });
+    r.RegisterKind(AudioClip::kAssetKind,
+                   [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
+                       static std::mutex m;
+                       static std::string loadedFrom;
+                       static Json manifest;
+                       std::lock_guard lock(m);
+                       if (loadedFrom != contentDir) {
+                           auto j = jsonutil::ReadFile(contentDir + "/audio/clips.json", error);
+                           if (!j) return nullptr;
+                           manifest = *j;
+                           loadedFrom = contentDir;
+                       }
+                       if (!manifest.is_object() || !manifest.contains(path)) {
+                           if (error) *error = "no clip \"" + path + "\" in audio/clips.json";
+                           return nullptr;
+                       }
+                       auto c = std::make_shared<AudioClip>();
+                       c->name = fs::path(path).stem().string();
+                       const Json& e = manifest[path];
+                       c->length = e.is_number() ? e.get<float>() : e.value("length", 1.0f);
+                       return c;
+                   });
+    r.RegisterKind(AudioMixer::kAssetKind,
+                   [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
+                       auto j = jsonutil::ReadFile(contentDir + "/" + path, error);
+                       if (!j) return nullptr;
+                       auto m = std::make_shared<AudioMixer>();
+                       m->name = j->value("name", fs::path(path).stem().string());
+                       if (j->contains("exposed") && (*j)["exposed"].is_object())
+                           for (auto& [k, v] : (*j)["exposed"].items())
+                               if (v.is_number()) m->exposed[k] = v.get<float>();
+                       if (m->exposed.count("LowpassInterior"))
+                           m->lowpassCutoff = m->exposed["LowpassInterior"];
+                       return m;
+                   });
+    r.RegisterKind(AnimatorController::kAssetKind,
+                   [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
+                       std::string file = contentDir + "/" + path;
+                       auto j = jsonutil::ReadFile(file, error);
+                       if (!j) return nullptr;
+                       auto c = std::make_shared<AnimatorController>();
+                       c->name = j->value("name", fs::path(path).stem().string());
+                       const Json& ps = (*j)["parameters"];
+                       for (std::size_t i = 0; ps.is_array() && i < ps.size(); ++i) {
+                           const Json& p = ps[i];
+                           AnimatorController::Parameter par;
+                           if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) {
+                               if (error)
+                                   *error = file + ": /parameters/" + std::to_string(i) +
+                                            ": expected {\"name\", \"type\"}";
+                               return nullptr;
+                           }
+                           par.name = p["name"];
+                           std::string type = p.value("type", "Float");
+                           using T = AnimatorController::Parameter::Type;
+                           if (type == "Float")
+                               par.type = T::Float;
+                           else if (type == "Int")
+                               par.type = T::Int;
+                           else if (type == "Bool")
+                               par.type = T::Bool;
+                           else if (type == "Trigger")
+                               par.type = T::Trigger;
+                           else {
+                               if (error)
+                                   *error = file + ": /parameters/" + std::to_string(i) +
+                                            "/type: unknown type \"" + type + "\"";
+                               return nullptr;
+                           }
+                           par.defaultValue = p.value("default", 0.0f);
+                           c->parameters.push_back(par);
+                       }
+                       return c;
+                   });
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -14,20 +14,20 @@ namespace kestrin {
 struct BuiltScene {
     std::string name;
     std::string path;
-    std::vector<std::shared_ptr<GameObject>> objects;  // file order, parents set
+    std::vector<std::shared_ptr<GameObject>> objects; // file order, parents set
     std::vector<std::string> warnings;
     bool hasNavigation = false;
     NavBakeSettings navigation;
     bool hasRender = false;
-    std::string renderJson;  // applied on the frame thread
+    std::string renderJson; // applied on the frame thread
 };
 
 // Builds off any thread: touches no live object and no engine state but the asset cache.
 // On failure error names the file, the JSON pointer and what was expected.
 bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltScene& out, std::string* error,
                         const std::function<void(float)>& progress = {});
-bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name, BuiltScene& out,
-                        std::string* error);
+bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
+                        BuiltScene& out, std::string* error);
 void ApplyRenderSettings(const BuiltScene& s);
 
 // Every object with its transform and every component's described fields, as JSON text.
@@ -45,21 +45,23 @@ template <typename T> void RegisterDescribedAsset();
 void RegisterDescribedAssetKind(const std::string& kind, const std::vector<FieldDesc>& fields,
                                 std::function<std::shared_ptr<void>()> make);
 template <typename T> void RegisterDescribedAsset() {
-    RegisterDescribedAssetKind(T::kAssetKind, T::StaticRecord(), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); });
+    RegisterDescribedAssetKind(T::kAssetKind, T::StaticRecord(),
+                               [] { return std::static_pointer_cast<void>(std::make_shared<T>()); });
 }
 
 // Level-data faults the components tolerate: reported at load with object, component and field.
 class LevelWarnings {
-public:
-    LevelWarnings(std::vector<std::string>& out, const std::string& file, const GameObject& g, const Component& c)
+  public:
+    LevelWarnings(std::vector<std::string>& out, const std::string& file, const GameObject& g,
+                  const Component& c)
         : out_(out), file_(file), object_(g), component_(c) {}
     void Warn(const std::string& field, const std::string& consequence);
 
-private:
+  private:
     std::vector<std::string>& out_;
     const std::string& file_;
     const GameObject& object_;
     const Component& component_;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -108,4 +108,4 @@ float DeltaAngle(float a, float b) {
 
 float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
 
-}  // namespace kestrin
+} // namespace kestrin

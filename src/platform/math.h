@@ -66,7 +66,7 @@ inline Vector3 ClampMagnitude(const Vector3& v, float max) {
 // Axis-aligned box in world space.
 struct Bounds {
     Vector3 center{0};
-    Vector3 extents{0};  // half sizes
+    Vector3 extents{0}; // half sizes
     Vector3 size() const { return extents * 2.0f; }
     Vector3 min() const { return center - extents; }
     Vector3 max() const { return center + extents; }
@@ -75,4 +75,4 @@ struct Bounds {
     }
 };
 
-}  // namespace kestrin
+} // namespace kestrin

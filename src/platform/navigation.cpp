@@ -8,13 +8,13 @@ namespace kestrin {
 
 KESTRIN_DESCRIBE(NavAgent, "",
                  ({KFIELD(NavAgent, speed), KFIELD(NavAgent, acceleration), KFIELD(NavAgent, angularSpeed),
-                   KFIELD(NavAgent, stoppingDistance), KFIELD(NavAgent, autoBraking), KFIELD(NavAgent, radius),
-                   KFIELD(NavAgent, height), KFIELD(NavAgent, updateRotation)}),
+                   KFIELD(NavAgent, stoppingDistance), KFIELD(NavAgent, autoBraking),
+                   KFIELD(NavAgent, radius), KFIELD(NavAgent, height), KFIELD(NavAgent, updateRotation)}),
                  ({}))
 
 namespace {
 NavBackend* Backend() { return Engine::Get().navigation().backend(); }
-}  // namespace
+} // namespace
 
 NavAgentParams NavAgent::Params() const {
     NavAgentParams p;
@@ -34,6 +34,12 @@ void NavAgent::Attach() {
     id_ = b->AddAgent(transform().position(), Params());
     if (id_ >= 0 && hasPendingDestination_) b->SetDestination(id_, pendingDestination_);
     if (id_ >= 0 && stopped_) b->Stop(id_);
+    if (id_ >= 0 && !isActiveAndEnabled()) b->SetEnabled(id_, false);
+}
+
+void NavAgent::Detach() {
+    if (NavBackend* b = Backend(); b && id_ >= 0) b->RemoveAgent(id_);
+    id_ = -1;
 }
 
 void NavAgent::OnEnable() {
@@ -125,7 +131,9 @@ void NavigationSystem::Register(NavAgent* a) {
     if (std::find(agents_.begin(), agents_.end(), a) == agents_.end()) agents_.push_back(a);
 }
 
-void NavigationSystem::Unregister(NavAgent* a) { agents_.erase(std::remove(agents_.begin(), agents_.end(), a), agents_.end()); }
+void NavigationSystem::Unregister(NavAgent* a) {
+    agents_.erase(std::remove(agents_.begin(), agents_.end(), a), agents_.end());
+}
 
 bool NavigationSystem::Bake() {
     if (!backend_) return false;
@@ -141,8 +149,10 @@ bool NavigationSystem::Bake() {
             const Transform& t = g->transform();
             auto base = static_cast<std::uint32_t>(verts.size());
             if (s.kind == ShapeDesc::Kind::Mesh) {
-                for (auto& v : s.vertices) verts.push_back(t.position() + t.rotation() * (v + s.center));
-                for (auto i : s.indices) idx.push_back(base + i);
+                for (auto& v : s.vertices)
+                    verts.push_back(t.position() + t.rotation() * (v + s.center));
+                for (auto i : s.indices)
+                    idx.push_back(base + i);
             } else if (s.kind == ShapeDesc::Kind::Box) {
                 Vector3 h = s.size * 0.5f;
                 for (int i = 0; i < 8; ++i) {
@@ -152,24 +162,30 @@ bool NavigationSystem::Bake() {
                 // Faces wound so that their normals point outward in a left-handed frame.
                 static const std::uint32_t f[36] = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
                                                     2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-                for (auto i : f) idx.push_back(base + i);
+                for (auto i : f)
+                    idx.push_back(base + i);
             }
         }
     }
+    // Agents belong to the mesh they were placed on: take them off before a new bake.
+    for (NavAgent* a : agents_)
+        a->Detach();
     if (idx.empty()) return false;
     std::string err;
     if (!backend_->Build(verts, idx, bakeSettings, &err)) {
         e.LogWarning("navigation mesh not baked: " + err);
         return false;
     }
-    for (NavAgent* a : agents_) a->Attach();
+    for (NavAgent* a : agents_)
+        a->Attach();
     return true;
 }
 
 void NavigationSystem::FrameNavigation(float dt) {
     if (!backend_) return;
     backend_->Step(dt);
-    for (std::size_t i = 0; i < agents_.size(); ++i) agents_[i]->AfterStep(dt);
+    for (std::size_t i = 0; i < agents_.size(); ++i)
+        agents_[i]->AfterStep(dt);
 }
 
-}  // namespace kestrin
+} // namespace kestrin

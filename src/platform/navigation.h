@@ -21,7 +21,7 @@ struct NavAgentParams {
 };
 
 class NavBackend {
-public:
+  public:
     virtual ~NavBackend() = default;
     virtual bool Build(const std::vector<Vector3>& vertices, const std::vector<std::uint32_t>& indices,
                        const NavBakeSettings&, std::string* error) = 0;
@@ -45,7 +45,7 @@ public:
 
 class NavAgent : public Component {
     KESTRIN_COMPONENT(NavAgent)
-public:
+  public:
     float speed = 3.5f;
     float acceleration = 8.0f;
     float angularSpeed = 120.0f;
@@ -75,9 +75,10 @@ public:
     // Engine internals.
     void AfterStep(float dt);
     void Attach();
+    void Detach();
     int backendId() const { return id_; }
 
-private:
+  private:
     NavAgentParams Params() const;
     int id_ = -1;
     bool stopped_ = false;
@@ -86,7 +87,7 @@ private:
 };
 
 class NavigationSystem : public EngineSystem {
-public:
+  public:
     void SetBackend(std::unique_ptr<NavBackend> b) { backend_ = std::move(b); }
     NavBackend* backend() const { return backend_.get(); }
     NavBakeSettings bakeSettings;
@@ -98,9 +99,9 @@ public:
     void SceneLoaded() override { Bake(); }
     std::size_t agentCount() const { return agents_.size(); }
 
-private:
+  private:
     std::unique_ptr<NavBackend> backend_;
     std::vector<NavAgent*> agents_;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -14,7 +14,7 @@ std::shared_ptr<Transform> SharedOf(Transform* t) {
     return std::shared_ptr<Transform>(owner, t);
 }
 std::shared_ptr<Component> SharedOfComponent(Component* c) { return c->shared(); }
-}  // namespace detail
+} // namespace detail
 
 // ---- Transform ----
 
@@ -28,7 +28,9 @@ Quaternion Transform::rotation() const {
 
 Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-Vector3 Transform::TransformPoint(const Vector3& p) const { return position() + rotation() * (lossyScale() * p); }
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+    return position() + rotation() * (lossyScale() * p);
+}
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     Vector3 s = lossyScale();
@@ -38,7 +40,8 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 
 void Transform::MarkChanged() {
     hasChanged = true;
-    for (Transform* c : children_) c->MarkChanged();
+    for (Transform* c : children_)
+        c->MarkChanged();
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -74,13 +77,17 @@ void Transform::Translate(const Vector3& v, Space space) {
 }
 
 void Transform::Rotate(const Vector3& e, Space space) {
-    if (space == Space::Self) SetLocalRotation(glm::normalize(localRotation_ * Euler(e)));
-    else SetRotation(Euler(e) * rotation());
+    if (space == Space::Self)
+        SetLocalRotation(glm::normalize(localRotation_ * Euler(e)));
+    else
+        SetRotation(Euler(e) * rotation());
 }
 
 void Transform::Rotate(const Vector3& axis, float degrees, Space space) {
-    if (space == Space::Self) SetLocalRotation(glm::normalize(localRotation_ * AngleAxis(degrees, axis)));
-    else SetRotation(AngleAxis(degrees, axis) * rotation());
+    if (space == Space::Self)
+        SetLocalRotation(glm::normalize(localRotation_ * AngleAxis(degrees, axis)));
+    else
+        SetRotation(AngleAxis(degrees, axis) * rotation());
 }
 
 void Transform::LookAt(const Vector3& target, const Vector3& up) {
@@ -91,7 +98,7 @@ void Transform::LookAt(const Vector3& target, const Vector3& up) {
 
 void Transform::SetParent(Transform* p, bool keepWorld) {
     if (p == parent_ || p == this) return;
-    if (p && p->IsChildOf(*this)) return;  // would make a cycle
+    if (p && p->IsChildOf(*this)) return; // would make a cycle
     Vector3 wp = position();
     Quaternion wr = rotation();
     if (parent_) {
@@ -116,7 +123,8 @@ Transform* Transform::Find(std::string_view name) const {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
@@ -134,7 +142,9 @@ void Component::SetEnabled(bool e) {
     if (owner_ && owner_->inEngine) Engine::Get().OnComponentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyed_; }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyed_;
+}
 
 void Component::Invoke(std::string_view op, float delay) { Engine::Get().Invoke(*this, op, delay, -1); }
 void Component::InvokeRepeating(std::string_view op, float first, float period) {
@@ -148,14 +158,15 @@ void Component::StopAllSequences() { Engine::Get().StopSequences(*this); }
 
 // ---- GameObject ----
 
-GameObject::GameObject(std::string id, std::string n) : name(std::move(n)), id_(std::move(id)), transform_(this) {}
+GameObject::GameObject(std::string id, std::string n)
+    : name(std::move(n)), id_(std::move(id)), transform_(this) {}
 
 void GameObject::SetTag(const std::string& tag) {
     if (tag == tag_) return;
     Engine* e = Engine::TryGet();
     if (e && !e->IsTagDeclared(tag)) {
-        e->LogWarning("tag \"" + tag + "\" is not declared in tags.json; object \"" + name + "\" keeps \"" + tag_ +
-                      "\"");
+        e->LogWarning("tag \"" + tag + "\" is not declared in tags.json; object \"" + name + "\" keeps \"" +
+                      tag_ + "\"");
         return;
     }
     std::string old = tag_;
@@ -190,11 +201,15 @@ bool CallOperation(Component& c, std::string_view opName, const OpArg& arg) {
     if (!op) return false;
     OpArg a = arg;
     if (op->param == OpArg::Kind::Int && arg.kind == OpArg::Kind::Text) a.i = std::atoi(arg.text.c_str());
-    if (op->param == OpArg::Kind::Float && arg.kind == OpArg::Kind::Text) a.f = std::strtof(arg.text.c_str(), nullptr);
-    if (op->param == OpArg::Kind::Bool && arg.kind == OpArg::Kind::Text) a.b = arg.text == "true" || arg.text == "1";
+    if (op->param == OpArg::Kind::Float && arg.kind == OpArg::Kind::Text)
+        a.f = std::strtof(arg.text.c_str(), nullptr);
+    if (op->param == OpArg::Kind::Bool && arg.kind == OpArg::Kind::Text)
+        a.b = arg.text == "true" || arg.text == "1";
     if (op->param == OpArg::Kind::Text && arg.kind != OpArg::Kind::Text) {
-        if (arg.kind == OpArg::Kind::Int) a.text = std::to_string(arg.i);
-        else if (arg.kind == OpArg::Kind::Float) a.text = FormatFloat(arg.f);
+        if (arg.kind == OpArg::Kind::Int)
+            a.text = std::to_string(arg.i);
+        else if (arg.kind == OpArg::Kind::Float)
+            a.text = FormatFloat(arg.f);
     }
     if (op->param == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int) a.f = static_cast<float>(arg.i);
     if (op->param == OpArg::Kind::Int && arg.kind == OpArg::Kind::Float) a.i = static_cast<int>(arg.f);
@@ -204,7 +219,7 @@ bool CallOperation(Component& c, std::string_view opName, const OpArg& arg) {
 
 void CallBinding(const Binding& b, const OpArg& eventValue) {
     Component* c = b.target.get();
-    if (!c) return;  // a binding whose target was destroyed does nothing
+    if (!c) return; // a binding whose target was destroyed does nothing
     OpArg a = eventValue;
     if (b.hasArg) {
         a = OpArg{};
@@ -217,7 +232,8 @@ void CallBinding(const Binding& b, const OpArg& eventValue) {
 void CallBindings(const std::vector<Binding>& list, const OpArg& eventValue) {
     // Copy: an operation may change the list (a control destroyed by its own button).
     std::vector<Binding> copy = list;
-    for (auto& b : copy) CallBinding(b, eventValue);
+    for (auto& b : copy)
+        CallBinding(b, eventValue);
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -23,12 +23,12 @@ namespace detail {
 std::shared_ptr<GameObject> SharedOf(GameObject* g);
 std::shared_ptr<Transform> SharedOf(Transform* t);
 std::shared_ptr<Component> SharedOfComponent(Component* c);
-}  // namespace detail
+} // namespace detail
 
 // A weak handle: reads as empty once its target is destroyed. A component handle also reads empty once the
 // component's object is destroyed.
 template <typename T> class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(const std::shared_ptr<T>& p) : p_(p) {}
@@ -47,13 +47,13 @@ public:
     bool operator==(const T* o) const { return get() == o; }
     void Reset() { p_.reset(); }
 
-private:
+  private:
     std::weak_ptr<T> p_;
 };
 
 // A shared asset read from a path under the content folder (a clip, a controller, a footstep set).
 template <typename T> class Asset {
-public:
+  public:
     Asset() = default;
     Asset(std::shared_ptr<T> p, std::string path) : p_(std::move(p)), path_(std::move(path)) {}
     T* get() const { return p_.get(); }
@@ -64,7 +64,7 @@ public:
     bool operator==(const Asset& o) const { return p_ == o.p_; }
     std::shared_ptr<T> shared() const { return p_; }
 
-private:
+  private:
     std::shared_ptr<T> p_;
     std::string path_;
 };
@@ -72,7 +72,7 @@ private:
 enum class Space { Self, World };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -107,7 +107,9 @@ public:
     void Rotate(const Vector3& euler, Space space = Space::Self);
     void Rotate(const Vector3& axis, float degrees, Space space = Space::Self);
     void LookAt(const Vector3& target, const Vector3& up = Vector3(0, 1, 0));
-    void LookAt(const Transform& target, const Vector3& up = Vector3(0, 1, 0)) { LookAt(target.position(), up); }
+    void LookAt(const Transform& target, const Vector3& up = Vector3(0, 1, 0)) {
+        LookAt(target.position(), up);
+    }
 
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
@@ -120,14 +122,14 @@ public:
     std::size_t childCount() const { return children_.size(); }
     Transform* GetChild(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
     const std::vector<Transform*>& children() const { return children_; }
-    Transform* Find(std::string_view name) const;  // direct child by name
+    Transform* Find(std::string_view name) const; // direct child by name
     Transform& root();
     bool IsChildOf(const Transform& other) const;
 
     // Set whenever the position, rotation or scale changes (also through a parent); cleared only by code.
     bool hasChanged = true;
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     void MarkChanged();
@@ -140,7 +142,7 @@ private:
 };
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component() = default;
     Component(const Component&) = delete;
@@ -169,8 +171,8 @@ public:
     virtual void OnAnimatorIK(int /*layerIndex*/) {}
     virtual void OnSelect() {}
     virtual void OnDeselect() {}
-    // Load-time check of level data the component tolerates but cannot use (an empty needed reference, a short
-    // list): each fault is reported with what the component will do.
+    // Load-time check of level data the component tolerates but cannot use (an empty needed reference, a
+    // short list): each fault is reported with what the component will do.
     virtual void Validate(LevelWarnings&) const {}
 
     // Scheduled steps by operation name, in game time; an unknown name is reported here.
@@ -192,7 +194,7 @@ public:
     struct State {
         bool awoken = false;
         bool started = false;
-        bool enableNotified = false;  // OnEnable ran without a matching OnDisable
+        bool enableNotified = false; // OnEnable ran without a matching OnDisable
     };
     State& state() { return state_; }
     void Bind(GameObject* owner, std::weak_ptr<Component> self) {
@@ -203,7 +205,7 @@ public:
     void SetEnabledSilently(bool e) { enabled_ = e; }
     void MarkDestroyed() { destroyed_ = true; }
 
-private:
+  private:
     GameObject* owner_ = nullptr;
     std::weak_ptr<Component> self_;
     bool enabled_ = true;
@@ -212,7 +214,7 @@ private:
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
-public:
+  public:
     GameObject(std::string id, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -260,10 +262,12 @@ public:
         }
         return nullptr;
     }
-    template <typename T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return;
         GetComponents<T>(out);
-        for (Transform* ch : transform_.children()) ch->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+        for (Transform* ch : transform_.children())
+            ch->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
     // The object itself first, then its ancestors.
     template <typename T> T* GetComponentInParent() const {
@@ -290,9 +294,9 @@ public:
     void SetTagUnchecked(std::string tag) { tag_ = std::move(tag); }
     void MarkDestroyed() { destroyed_ = true; }
     std::vector<std::shared_ptr<Component>>& mutableComponents() { return components_; }
-    bool inEngine = false;  // part of the live object list
+    bool inEngine = false; // part of the live object list
 
-private:
+  private:
     std::string id_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
@@ -316,15 +320,24 @@ inline bool Component::CompareTag(std::string_view tag) const { return owner_->C
 
 namespace detail {
 template <typename T> TypeInfo MakeInfo() {
-    if constexpr (std::is_same_v<T, bool>) return Basic<T>(TypeKind::Bool, "bool");
-    else if constexpr (std::is_same_v<T, int>) return Basic<T>(TypeKind::Int, "int");
-    else if constexpr (std::is_same_v<T, float>) return Basic<T>(TypeKind::Float, "float");
-    else if constexpr (std::is_same_v<T, std::string>) return Basic<T>(TypeKind::String, "string");
-    else if constexpr (std::is_same_v<T, Vector2>) return Basic<T>(TypeKind::Vec2, "vec2");
-    else if constexpr (std::is_same_v<T, Vector3>) return Basic<T>(TypeKind::Vec3, "vec3");
-    else if constexpr (std::is_same_v<T, Vector4>) return Basic<T>(TypeKind::Vec4, "vec4");
-    else if constexpr (std::is_same_v<T, Quaternion>) return Basic<T>(TypeKind::Quat, "quat");
-    else if constexpr (std::is_same_v<T, Color>) return Basic<T>(TypeKind::Color, "color");
+    if constexpr (std::is_same_v<T, bool>)
+        return Basic<T>(TypeKind::Bool, "bool");
+    else if constexpr (std::is_same_v<T, int>)
+        return Basic<T>(TypeKind::Int, "int");
+    else if constexpr (std::is_same_v<T, float>)
+        return Basic<T>(TypeKind::Float, "float");
+    else if constexpr (std::is_same_v<T, std::string>)
+        return Basic<T>(TypeKind::String, "string");
+    else if constexpr (std::is_same_v<T, Vector2>)
+        return Basic<T>(TypeKind::Vec2, "vec2");
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return Basic<T>(TypeKind::Vec3, "vec3");
+    else if constexpr (std::is_same_v<T, Vector4>)
+        return Basic<T>(TypeKind::Vec4, "vec4");
+    else if constexpr (std::is_same_v<T, Quaternion>)
+        return Basic<T>(TypeKind::Quat, "quat");
+    else if constexpr (std::is_same_v<T, Color>)
+        return Basic<T>(TypeKind::Color, "color");
     else if constexpr (std::is_enum_v<T>) {
         TypeInfo t = Basic<T>(TypeKind::Enum, "enum");
         t.enumerators = &EnumTableOf<T>();
@@ -358,8 +371,10 @@ template <typename T> TypeInfo MakeInfo() {
             static_assert(std::is_base_of_v<Component, X>, "Ref of a component class");
             TypeInfo t = Basic<T>(TypeKind::ComponentRef, "component");
             t.componentClass = []() -> std::string {
-                if constexpr (std::is_same_v<X, Component>) return "";
-                else return X::kClassName;
+                if constexpr (std::is_same_v<X, Component>)
+                    return "";
+                else
+                    return X::kClassName;
             };
             t.getComponent = [](const void* p) -> Component* { return static_cast<const T*>(p)->get(); };
             t.setComponent = [](void* p, Component* c) {
@@ -395,7 +410,7 @@ template <typename T> TypeInfo MakeInfo() {
         static_assert(sizeof(T) == 0, "type has no description");
     }
 }
-}  // namespace detail
+} // namespace detail
 
 // A UI notification bound in level data to an operation of a component, with an optional fixed argument.
 struct Binding {
@@ -409,7 +424,7 @@ template <> inline TypeInfo MakeInfo<Binding>() {
     TypeInfo t = Basic<Binding>(TypeKind::Binding, "binding");
     return t;
 }
-}  // namespace detail
+} // namespace detail
 
 // Calls a bound operation; the event's own value is passed when the binding has no fixed argument.
 void CallBinding(const Binding& b, const OpArg& eventValue);
@@ -417,4 +432,4 @@ void CallBindings(const std::vector<Binding>& list, const OpArg& eventValue = {}
 // Calls an operation by name on a component, as scheduled steps and bindings do.
 bool CallOperation(Component& c, std::string_view op, const OpArg& arg);
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -7,31 +7,34 @@ namespace kestrin {
 
 KESTRIN_DESCRIBE(Collider, "", ({KFIELD(Collider, isTrigger), KFIELD(Collider, center)}), ({}))
 KESTRIN_DESCRIBE(BoxCollider, "Collider",
-                 ({KFIELD(BoxCollider, isTrigger), KFIELD(BoxCollider, center), KFIELD(BoxCollider, size)}), ({}))
+                 ({KFIELD(BoxCollider, isTrigger), KFIELD(BoxCollider, center), KFIELD(BoxCollider, size)}),
+                 ({}))
 KESTRIN_DESCRIBE(SphereCollider, "Collider",
-                 ({KFIELD(SphereCollider, isTrigger), KFIELD(SphereCollider, center), KFIELD(SphereCollider, radius)}),
+                 ({KFIELD(SphereCollider, isTrigger), KFIELD(SphereCollider, center),
+                   KFIELD(SphereCollider, radius)}),
                  ({}))
 KESTRIN_DESCRIBE(CapsuleCollider, "Collider",
-                 ({KFIELD(CapsuleCollider, isTrigger), KFIELD(CapsuleCollider, center), KFIELD(CapsuleCollider, radius),
-                   KFIELD(CapsuleCollider, height)}),
+                 ({KFIELD(CapsuleCollider, isTrigger), KFIELD(CapsuleCollider, center),
+                   KFIELD(CapsuleCollider, radius), KFIELD(CapsuleCollider, height)}),
                  ({}))
 KESTRIN_DESCRIBE(MeshCollider, "Collider",
-                 ({KFIELD(MeshCollider, isTrigger), KFIELD(MeshCollider, center), KFIELD(MeshCollider, vertices),
-                   KFIELD(MeshCollider, triangles)}),
+                 ({KFIELD(MeshCollider, isTrigger), KFIELD(MeshCollider, center),
+                   KFIELD(MeshCollider, vertices), KFIELD(MeshCollider, triangles)}),
                  ({}))
 KESTRIN_DESCRIBE(CharacterBody, "Collider",
-                 ({KFIELD(CharacterBody, center), KFIELD(CharacterBody, radius), KFIELD(CharacterBody, height),
-                   KFIELD(CharacterBody, stepOffset), KFIELD(CharacterBody, slopeLimit),
-                   KFIELD(CharacterBody, skinWidth)}),
+                 ({KFIELD(CharacterBody, center), KFIELD(CharacterBody, radius),
+                   KFIELD(CharacterBody, height), KFIELD(CharacterBody, stepOffset),
+                   KFIELD(CharacterBody, slopeLimit), KFIELD(CharacterBody, skinWidth)}),
                  ({}))
 KESTRIN_DESCRIBE(PhysicsBody, "",
-                 ({KFIELD(PhysicsBody, mass), KFIELD(PhysicsBody, useGravity), KFIELD(PhysicsBody, isKinematic)}),
+                 ({KFIELD(PhysicsBody, mass), KFIELD(PhysicsBody, useGravity),
+                   KFIELD(PhysicsBody, isKinematic)}),
                  ({}))
 
 namespace {
 PhysicsSystem& Sys() { return Engine::Get().physics(); }
 float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
-}  // namespace
+} // namespace
 
 // ---- Colliders ----
 
@@ -41,9 +44,15 @@ Bounds Collider::bounds() const {
     Vector3 c = t.TransformPoint(center);
     Vector3 half;
     switch (s.kind) {
-    case ShapeDesc::Kind::Box: half = s.size * 0.5f; break;
-    case ShapeDesc::Kind::Sphere: half = Vector3(s.radius); break;
-    case ShapeDesc::Kind::Capsule: half = Vector3(s.radius, s.height * 0.5f, s.radius); break;
+    case ShapeDesc::Kind::Box:
+        half = s.size * 0.5f;
+        break;
+    case ShapeDesc::Kind::Sphere:
+        half = Vector3(s.radius);
+        break;
+    case ShapeDesc::Kind::Capsule:
+        half = Vector3(s.radius, s.height * 0.5f, s.radius);
+        break;
     case ShapeDesc::Kind::Mesh: {
         Vector3 lo(1e30f), hi(-1e30f);
         for (auto& v : s.vertices) {
@@ -58,7 +67,8 @@ Bounds Collider::bounds() const {
     // The box of a turned box: project the half extents on the world axes.
     glm::mat3 m = glm::mat3_cast(t.rotation());
     Vector3 e(0);
-    for (int i = 0; i < 3; ++i) e += glm::abs(m[i]) * half[i];
+    for (int i = 0; i < 3; ++i)
+        e += glm::abs(m[i]) * half[i];
     return {c, e};
 }
 
@@ -80,8 +90,10 @@ void Collider::SyncPose() {
     if (p == syncedPosition && r == syncedRotation) return;
     syncedPosition = p;
     syncedRotation = r;
-    if (dynamic_cast<CharacterBody*>(this)) b->SetCharacterPosition(id_, p);
-    else b->SetPose(id_, p, r);
+    if (dynamic_cast<CharacterBody*>(this))
+        b->SetCharacterPosition(id_, p);
+    else
+        b->SetPose(id_, p, r);
 }
 
 ShapeDesc BoxCollider::Shape() const {
@@ -117,11 +129,12 @@ ShapeDesc MeshCollider::Shape() const {
     s.kind = ShapeDesc::Kind::Mesh;
     Vector3 sc = transform().lossyScale();
     s.center = center * sc;
-    for (auto& v : vertices) s.vertices.push_back(v * sc);
+    for (auto& v : vertices)
+        s.vertices.push_back(v * sc);
     int n = static_cast<int>(vertices.size());
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
-        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;  // a bad index drops its triangle
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue; // a bad index drops its triangle
         s.indices.push_back(static_cast<std::uint32_t>(a));
         s.indices.push_back(static_cast<std::uint32_t>(b));
         s.indices.push_back(static_cast<std::uint32_t>(c));
@@ -175,7 +188,8 @@ void CharacterBody::Teleport(const Vector3& pos) {
 
 Collider* PhysicsBody::collider() const {
     for (auto& c : gameObject().components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && !dynamic_cast<CharacterBody*>(col)) return col;
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && !dynamic_cast<CharacterBody*>(col))
+            return col;
     return nullptr;
 }
 
@@ -214,14 +228,17 @@ void PhysicsSystem::Add(Collider& c) {
     auto user = reinterpret_cast<std::uintptr_t>(&c);
     std::uint32_t id;
     if (auto* ch = dynamic_cast<CharacterBody*>(&c))
-        id = backend_->AddCharacter(ch->radius, std::max(ch->height, 2 * ch->radius), ch->center, ch->stepOffset,
-                                    ch->slopeLimit, ch->skinWidth, t.position(), c.gameObject().layer, user);
+        id = backend_->AddCharacter(ch->radius, std::max(ch->height, 2 * ch->radius), ch->center,
+                                    ch->stepOffset, ch->slopeLimit, ch->skinWidth, t.position(),
+                                    c.gameObject().layer, user);
     else
-        id = backend_->AddCollider(c.Shape(), t.position(), t.rotation(), c.gameObject().layer, c.isTrigger, user);
+        id = backend_->AddCollider(c.Shape(), t.position(), t.rotation(), c.gameObject().layer, c.isTrigger,
+                                   user);
     c.SetBackendId(id);
     c.syncedPosition = t.position();
     c.syncedRotation = t.rotation();
-    if (auto* body = c.GetComponent<PhysicsBody>(); body && body->enabled() && !dynamic_cast<CharacterBody*>(&c)) {
+    if (auto* body = c.GetComponent<PhysicsBody>();
+        body && body->enabled() && !dynamic_cast<CharacterBody*>(&c)) {
         backend_->MakeBody(id, body->mass, body->useGravity, body->isKinematic);
         body->attached = true;
     }
@@ -244,7 +261,8 @@ void PhysicsSystem::ForgetContacts(Collider& c) {
 bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& dir, RaycastHit& hit, float maxDistance,
                             std::uint32_t mask, QueryTriggerInteraction q) const {
     if (!backend_ || maxDistance <= 0 || glm::length(dir) < 1e-9f) return false;
-    bool triggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    bool triggers = q == QueryTriggerInteraction::Collide ||
+                    (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     BackendHit h;
     if (!backend_->Raycast(origin, Normalized(dir), maxDistance, mask, triggers, h)) return false;
     hit.collider = reinterpret_cast<Collider*>(h.user);
@@ -256,14 +274,23 @@ bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& dir, RaycastHi
 
 void PhysicsSystem::Notify(Collider& self, Collider& other, int kind) {
     GameObject& g = self.gameObject();
+    if (kind != 1 && self.isTrigger) {
+        Engine& e = Engine::Get();
+        if (e.tracing())
+            e.Emit(kind == 0 ? "trigger_enter" : "trigger_exit",
+                   {{"object", g.name}, {"other", other.gameObject().name}});
+    }
     if (!g.activeInHierarchy()) return;
     auto& comps = g.components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
         if (!c->enabled() || c->destroyed()) continue;
-        if (kind == 0) c->OnTriggerEnter(other);
-        else if (kind == 1) c->OnTriggerStay(other);
-        else c->OnTriggerExit(other);
+        if (kind == 0)
+            c->OnTriggerEnter(other);
+        else if (kind == 1)
+            c->OnTriggerStay(other);
+        else
+            c->OnTriggerExit(other);
         if (!g.activeInHierarchy() || other.destroyed()) break;
     }
 }
@@ -281,7 +308,8 @@ void PhysicsSystem::FramePhysics(float dt) {
     if (dt > 0)
         for (Collider* c : colliders_) {
             auto* body = c->GetComponent<PhysicsBody>();
-            if (!body || !body->attached || !body->enabled() || body->isKinematic || !c->backendId()) continue;
+            if (!body || !body->attached || !body->enabled() || body->isKinematic || !c->backendId())
+                continue;
             Vector3 p;
             Quaternion r;
             backend_->Pose(c->backendId(), p, r);
@@ -301,8 +329,9 @@ void PhysicsSystem::FramePhysics(float dt) {
         next_.push_back({a, b, a->shared(), b->shared()});
     }
     std::sort(next_.begin(), next_.end());
-    next_.erase(std::unique(next_.begin(), next_.end(), [](auto& x, auto& y) { return x.a == y.a && x.b == y.b; }),
-                next_.end());
+    next_.erase(
+        std::unique(next_.begin(), next_.end(), [](auto& x, auto& y) { return x.a == y.a && x.b == y.b; }),
+        next_.end());
 
     // Leaves first (pairs gone), then enters and stays, in a stable order.
     auto alive = [](const Contact& k) {
@@ -328,10 +357,10 @@ void PhysicsSystem::FramePhysics(float dt) {
 }
 
 namespace Physics {
-bool Raycast(const Vector3& origin, const Vector3& dir, RaycastHit& hit, float maxDistance, std::uint32_t mask,
-             QueryTriggerInteraction q) {
+bool Raycast(const Vector3& origin, const Vector3& dir, RaycastHit& hit, float maxDistance,
+             std::uint32_t mask, QueryTriggerInteraction q) {
     return Engine::Get().physics().Raycast(origin, dir, hit, maxDistance, mask, q);
 }
-}  // namespace Physics
+} // namespace Physics
 
-}  // namespace kestrin
+} // namespace kestrin

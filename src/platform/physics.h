@@ -29,7 +29,7 @@ struct BackendHit {
 
 // What the engine asks of a physics backend. Ids are never 0.
 class PhysicsBackend {
-public:
+  public:
     virtual ~PhysicsBackend() = default;
     virtual std::uint32_t AddCollider(const ShapeDesc&, const Vector3& pos, const Quaternion& rot, int layer,
                                       bool isTrigger, std::uintptr_t user) = 0;
@@ -53,17 +53,18 @@ public:
     virtual Vector3 MoveCharacter(std::uint32_t id, const Vector3& displacement) = 0;
     virtual bool IsGrounded(std::uint32_t id) const = 0;
     virtual void SetCharacterPosition(std::uint32_t id, const Vector3& pos) = 0;
-    virtual void OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const = 0;
+    virtual void
+    OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const = 0;
 };
 
 class Collider : public Component {
     KESTRIN_COMPONENT(Collider)
-public:
+  public:
     bool isTrigger = false;
     Vector3 center{0};
 
     virtual ShapeDesc Shape() const = 0;
-    Bounds bounds() const;  // world box
+    Bounds bounds() const; // world box
     std::uint32_t backendId() const { return id_; }
 
     void OnEnable() override;
@@ -77,27 +78,27 @@ public:
     Quaternion syncedRotation{1, 0, 0, 0};
     Vector3 syncedScale{1};
 
-protected:
+  protected:
     std::uint32_t id_ = 0;
 };
 
 class BoxCollider : public Collider {
     KESTRIN_COMPONENT(BoxCollider)
-public:
+  public:
     Vector3 size{1};
     ShapeDesc Shape() const override;
 };
 
 class SphereCollider : public Collider {
     KESTRIN_COMPONENT(SphereCollider)
-public:
+  public:
     float radius = 0.5f;
     ShapeDesc Shape() const override;
 };
 
 class CapsuleCollider : public Collider {
     KESTRIN_COMPONENT(CapsuleCollider)
-public:
+  public:
     float radius = 0.5f;
     float height = 2.0f;
     ShapeDesc Shape() const override;
@@ -106,7 +107,7 @@ public:
 // Static triangle mesh: vertices in local coordinates, three indices a triangle.
 class MeshCollider : public Collider {
     KESTRIN_COMPONENT(MeshCollider)
-public:
+  public:
     std::vector<Vector3> vertices;
     std::vector<int> triangles;
     ShapeDesc Shape() const override;
@@ -117,7 +118,7 @@ enum class CollisionFlags { None = 0, Sides = 1, Above = 2, Below = 4 };
 // A capsule moved only by Move, with collide-and-slide, a step offset and a slope limit.
 class CharacterBody : public Collider {
     KESTRIN_COMPONENT(CharacterBody)
-public:
+  public:
     float radius = 0.5f;
     float height = 2.0f;
     float stepOffset = 0.3f;
@@ -134,14 +135,14 @@ public:
     // The object was moved by code: the body follows.
     void Teleport(const Vector3& pos);
 
-private:
+  private:
     bool grounded_ = false;
     Vector3 velocity_{0};
 };
 
 class PhysicsBody : public Component {
     KESTRIN_COMPONENT(PhysicsBody)
-public:
+  public:
     float mass = 1.0f;
     bool useGravity = true;
     bool isKinematic = false;
@@ -166,7 +167,7 @@ struct RaycastHit {
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
 class PhysicsSystem : public EngineSystem {
-public:
+  public:
     static constexpr std::uint32_t kIgnoreRaycastLayer = 2;
     static constexpr std::uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 
@@ -186,7 +187,7 @@ public:
     void FramePhysics(float dt) override;
     void SceneLoaded() override {}
 
-private:
+  private:
     struct Contact {
         Collider* a;
         Collider* b;
@@ -196,7 +197,7 @@ private:
     void Notify(Collider& self, Collider& other, int kind);
     std::unique_ptr<PhysicsBackend> backend_;
     std::vector<Collider*> colliders_;
-    std::vector<Contact> contacts_, next_, old_;  // reused: the pass allocates nothing
+    std::vector<Contact> contacts_, next_, old_; // reused: the pass allocates nothing
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pairs_;
 };
 
@@ -206,4 +207,4 @@ bool Raycast(const Vector3& origin, const Vector3& dir, RaycastHit& hit, float m
              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -9,7 +9,8 @@ void Prefs::Open(std::unique_ptr<PrefsStorage> storage) {
     values_.clear();
     dirty_.clear();
     if (storage_)
-        for (auto& [k, v] : storage_->LoadAll()) values_.emplace(k, std::move(v));
+        for (auto& [k, v] : storage_->LoadAll())
+            values_.emplace(k, std::move(v));
 }
 
 const PrefValue* Prefs::Find(std::string_view key) const {
@@ -75,8 +76,10 @@ void Prefs::Commit() {
     std::vector<std::string> deletes;
     for (auto& k : dirty_) {
         auto it = values_.find(k);
-        if (it == values_.end()) deletes.push_back(k);
-        else writes.emplace_back(k, it->second);
+        if (it == values_.end())
+            deletes.push_back(k);
+        else
+            writes.emplace_back(k, it->second);
     }
     if (storage_->Commit(writes, deletes)) {
         dirty_.clear();
@@ -96,6 +99,6 @@ void SetInt(std::string_view key, int v) { Engine::Get().prefs().SetInt(key, v);
 void SetFloat(std::string_view key, float v) { Engine::Get().prefs().SetFloat(key, v); }
 void SetString(std::string_view key, const std::string& v) { Engine::Get().prefs().SetString(key, v); }
 void DeleteKey(std::string_view key) { Engine::Get().prefs().DeleteKey(key); }
-}  // namespace PlayerPrefs
+} // namespace PlayerPrefs
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -16,7 +16,7 @@ using PrefValue = std::variant<std::int32_t, float, std::string>;
 
 // Where the values live between runs (SQLite in the game, memory in some tests).
 class PrefsStorage {
-public:
+  public:
     virtual ~PrefsStorage() = default;
     virtual std::unordered_map<std::string, PrefValue> LoadAll() = 0;
     // One transaction: every write and delete of a frame, or none.
@@ -25,7 +25,7 @@ public:
 };
 
 class Prefs {
-public:
+  public:
     struct StringHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -45,7 +45,7 @@ public:
     bool HasPendingWrites() const { return !dirty_.empty(); }
     std::size_t size() const { return values_.size(); }
 
-private:
+  private:
     void Write(std::string_view key, PrefValue v);
     const PrefValue* Find(std::string_view key) const;
     std::unordered_map<std::string, PrefValue, StringHash, std::equal_to<>> values_;
@@ -61,6 +61,6 @@ void SetInt(std::string_view key, int v);
 void SetFloat(std::string_view key, float v);
 void SetString(std::string_view key, const std::string& v);
 void DeleteKey(std::string_view key);
-}  // namespace PlayerPrefs
+} // namespace PlayerPrefs
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -49,7 +49,7 @@ std::recursive_mutex& AssetMutex() {
     static std::recursive_mutex m;
     return m;
 }
-}  // namespace
+} // namespace
 
 AssetRegistry& AssetRegistry::Get() {
     static AssetRegistry r;
@@ -66,7 +66,8 @@ void AssetRegistry::RegisterKind(const std::string& kind, Loader loader) {
     kinds_.push_back({kind, std::move(loader)});
 }
 
-std::shared_ptr<void> AssetRegistry::Load(const std::string& kind, const std::string& path, std::string* error) {
+std::shared_ptr<void> AssetRegistry::Load(const std::string& kind, const std::string& path,
+                                          std::string* error) {
     // Background scene loads read assets off the frame thread.
     std::lock_guard lock(AssetMutex());
     std::string key = kind + "\n" + path;
@@ -87,4 +88,4 @@ void AssetRegistry::ClearCache() {
     cache_.clear();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

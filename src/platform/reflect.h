@@ -21,8 +21,23 @@ template <typename T> class Ref;
 template <typename T> class Asset;
 
 enum class TypeKind {
-    Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat, Color,
-    Enum, ObjectRef, TransformRef, ComponentRef, Asset, List, Record, Binding
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Vec4,
+    Quat,
+    Color,
+    Enum,
+    ObjectRef,
+    TransformRef,
+    ComponentRef,
+    Asset,
+    List,
+    Record,
+    Binding
 };
 
 struct TypeInfo;
@@ -30,7 +45,7 @@ struct TypeInfo;
 struct FieldDesc {
     std::string name;
     const TypeInfo* type = nullptr;
-    void* (*access)(void* owner) = nullptr;  // owner is the exact described class
+    void* (*access)(void* owner) = nullptr; // owner is the exact described class
     const void* Get(const void* owner) const { return access(const_cast<void*>(owner)); }
 };
 
@@ -39,7 +54,7 @@ struct EnumEntry {
     int value;
 };
 using EnumTable = std::vector<EnumEntry>;
-template <typename E> const EnumTable& EnumTableOf();  // specialised by KESTRIN_ENUM
+template <typename E> const EnumTable& EnumTableOf(); // specialised by KESTRIN_ENUM
 
 struct TypeInfo {
     TypeKind kind = TypeKind::Int;
@@ -62,7 +77,7 @@ struct TypeInfo {
     // ComponentRef: the class the reference needs, "" for any component
     std::function<std::string()> componentClass;
     Component* (*getComponent)(const void*) = nullptr;
-    bool (*setComponent)(void*, Component*) = nullptr;  // false when the component is of the wrong class
+    bool (*setComponent)(void*, Component*) = nullptr; // false when the component is of the wrong class
     // Asset
     std::string assetKind;
     const std::string* (*getAssetPath)(const void*) = nullptr;
@@ -80,16 +95,16 @@ struct OpArg {
 
 struct OpDesc {
     std::string name;
-    OpArg::Kind param = OpArg::Kind::None;  // what the operation takes
+    OpArg::Kind param = OpArg::Kind::None; // what the operation takes
     void (*call)(void* self, const OpArg&) = nullptr;
 };
 
 struct ClassDesc {
     std::string name;
-    std::string base;  // described base class, "" if none
+    std::string base; // described base class, "" if none
     std::vector<FieldDesc> fields;
     std::vector<OpDesc> ops;
-    std::unique_ptr<Component> (*create)() = nullptr;  // null for abstract or record classes
+    std::unique_ptr<Component> (*create)() = nullptr; // null for abstract or record classes
     void* (*self)(Component*) = nullptr;              // Component* to the described class
     const OpDesc* FindOp(std::string_view n) const;
     const FieldDesc* FindField(std::string_view n) const;
@@ -97,19 +112,19 @@ struct ClassDesc {
 
 // Registry of component classes by name.
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& Get();
     void Register(const ClassDesc& desc);
     const ClassDesc* Find(std::string_view name) const;
     std::vector<const ClassDesc*> All() const;
 
-private:
+  private:
     std::vector<const ClassDesc*> classes_;
 };
 
 // Asset kinds: loaders by kind name, from a path under the content folder.
 class AssetRegistry {
-public:
+  public:
     using Loader = std::function<std::shared_ptr<void>(const std::string& path, std::string* error)>;
     static AssetRegistry& Get();
     void RegisterKind(const std::string& kind, Loader loader);
@@ -117,7 +132,7 @@ public:
     std::shared_ptr<void> Load(const std::string& kind, const std::string& path, std::string* error);
     void ClearCache();
 
-private:
+  private:
     struct Kind {
         std::string name;
         Loader loader;
@@ -129,24 +144,22 @@ private:
 // ---- Type descriptions of value types --------------------------------------------------------------
 
 template <typename T> struct IsVector : std::false_type {};
-template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true_type {
-    using Element = T;
-};
+template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
 template <typename T> struct IsRef : std::false_type {};
-template <typename T> struct IsRef<Ref<T>> : std::true_type {
-    using Target = T;
-};
+template <typename T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 template <typename T> struct IsAsset : std::false_type {};
-template <typename T> struct IsAsset<Asset<T>> : std::true_type {
-    using Target = T;
-};
+template <typename T> struct IsAsset<Asset<T>> : std::true_type { using Target = T; };
 template <typename T>
-concept DescribedRecord = requires { T::StaticRecord(); };
+concept DescribedRecord = requires {
+    T::StaticRecord();
+};
 
 template <typename T> const TypeInfo& TypeOf();
 
 namespace detail {
-template <typename T> void CopyValue(void* d, const void* s) { *static_cast<T*>(d) = *static_cast<const T*>(s); }
+template <typename T> void CopyValue(void* d, const void* s) {
+    *static_cast<T*>(d) = *static_cast<const T*>(s);
+}
 template <typename T> TypeInfo Basic(TypeKind k, const char* n) {
     TypeInfo t;
     t.kind = k;
@@ -157,7 +170,7 @@ template <typename T> TypeInfo Basic(TypeKind k, const char* n) {
 TypeInfo MakeObjectRefInfo();
 TypeInfo MakeTransformRefInfo();
 template <typename T> TypeInfo MakeInfo();
-}  // namespace detail
+} // namespace detail
 
 template <typename T> const TypeInfo& TypeOf() {
     static const TypeInfo info = detail::MakeInfo<T>();
@@ -218,22 +231,24 @@ template <auto Fn> OpDesc MakeOp(const char* name) { return OpAccess<Fn>::Make(n
 const ClassDesc& RegisterClassDesc(ClassDesc desc);
 
 template <typename C> auto CreatorOf() -> std::unique_ptr<Component> (*)() {
-    if constexpr (std::is_abstract_v<C>) return nullptr;
-    else return []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
+    if constexpr (std::is_abstract_v<C>)
+        return nullptr;
+    else
+        return []() -> std::unique_ptr<Component> { return std::make_unique<C>(); };
 }
 
-}  // namespace kestrin
+} // namespace kestrin
 
 // Inside a component class body: declares its description.
 #define KESTRIN_COMPONENT(Class)                                                                             \
-public:                                                                                                      \
+  public:                                                                                                    \
     static const ::kestrin::ClassDesc& StaticDesc();                                                         \
-    const ::kestrin::ClassDesc& Desc() const override { return StaticDesc(); }                                \
+    const ::kestrin::ClassDesc& Desc() const override { return StaticDesc(); }                               \
     static constexpr const char* kClassName = #Class;
 
 // Inside a nested plain record or an asset class body.
 #define KESTRIN_RECORD(Class)                                                                                \
-public:                                                                                                      \
+  public:                                                                                                    \
     static const std::vector<::kestrin::FieldDesc>& StaticRecord();                                          \
     static constexpr const char* kClassName = #Class;
 
@@ -250,7 +265,7 @@ public:                                                                         
             c.base = BaseName;                                                                               \
             c.fields = std::vector<::kestrin::FieldDesc> FieldList;                                          \
             c.ops = std::vector<::kestrin::OpDesc> OpList;                                                   \
-            c.self = [](::kestrin::Component* p) -> void* { return static_cast<Class*>(p); };               \
+            c.self = [](::kestrin::Component* p) -> void* { return static_cast<Class*>(p); };                \
             c.create = ::kestrin::CreatorOf<Class>();                                                        \
             return c;                                                                                        \
         }());                                                                                                \
@@ -271,10 +286,12 @@ public:                                                                         
         return t;                                                                                            \
     }
 
-#define KESTRIN_ENUM_ONE(x) ::kestrin::EnumEntry{#x, static_cast<int>(x)}
+#define KESTRIN_ENUM_ONE(x)                                                                                  \
+    ::kestrin::EnumEntry { #x, static_cast < int>(x) }
 #define KESTRIN_ENUM_EXPAND(x) x
-#define KESTRIN_ENUM_GET(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19,  \
-                         _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, N, ...) N
+#define KESTRIN_ENUM_GET(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18,    \
+                         _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, N, ...)                 \
+    N
 #define KESTRIN_ENUM_EACH(...)                                                                               \
     KESTRIN_ENUM_EXPAND(KESTRIN_ENUM_GET(__VA_ARGS__, KE30, KE29, KE28, KE27, KE26, KE25, KE24, KE23, KE22,  \
                                          KE21, KE20, KE19, KE18, KE17, KE16, KE15, KE14, KE13, KE12, KE11,   \

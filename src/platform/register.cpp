@@ -41,4 +41,4 @@ void RegisterEngineComponents() {
     TouchField::StaticDesc();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -20,7 +20,8 @@ KESTRIN_DESCRIBE(MeshRenderer, "",
                  ({}))
 KESTRIN_DESCRIBE(PostProcessEffect, "", ({KFIELD(PostProcessEffect, effect)}), ({}))
 KESTRIN_DESCRIBE(ParticleSystem, "",
-                 ({KFIELD(ParticleSystem, playOnAwake), KFIELD(ParticleSystem, loop), KFIELD(ParticleSystem, duration)}),
+                 ({KFIELD(ParticleSystem, playOnAwake), KFIELD(ParticleSystem, loop),
+                   KFIELD(ParticleSystem, duration)}),
                  ({KOP(ParticleSystem, Play), KOP(ParticleSystem, Stop)}))
 
 void RenderState::SetQualityLevel(int level) {
@@ -30,12 +31,12 @@ void RenderState::SetQualityLevel(int level) {
 
 namespace RenderSettings {
 RenderSettingsState& Get() { return Engine::Get().render().settings; }
-}  // namespace RenderSettings
+} // namespace RenderSettings
 
 namespace QualitySettings {
 int GetQualityLevel() { return Engine::Get().render().quality.level; }
 void SetQualityLevel(int level) { Engine::Get().render().SetQualityLevel(level); }
-}  // namespace QualitySettings
+} // namespace QualitySettings
 
 Camera* Camera::main() {
     for (GameObject* g : Engine::Get().FindGameObjectsWithTag("MainCamera"))
@@ -49,7 +50,8 @@ Bounds MeshRenderer::bounds() const {
     Vector3 half = glm::abs(boundsSize * t.lossyScale()) * 0.5f;
     glm::mat3 m = glm::mat3_cast(t.rotation());
     Vector3 e(0);
-    for (int i = 0; i < 3; ++i) e += glm::abs(m[i]) * half[i];
+    for (int i = 0; i < 3; ++i)
+        e += glm::abs(m[i]) * half[i];
     return {c, e};
 }
 
@@ -81,4 +83,4 @@ void ParticleSystem::OnEnable() {
     if (playOnAwake) Play();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

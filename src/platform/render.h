@@ -41,13 +41,13 @@ struct QualityState {
 };
 
 class RenderState {
-public:
+  public:
     RenderSettingsState settings;
     QualityState quality;
     int screenWidth = 1920;
     int screenHeight = 1080;
     std::string graphicsDeviceName = "Null";
-    int frameRateTarget = -1;  // -1: the platform's default
+    int frameRateTarget = -1; // -1: the platform's default
     // Changing the quality level resets the level's shadow settings, as a real quality switch does.
     void SetQualityLevel(int level);
 };
@@ -58,7 +58,7 @@ RenderSettingsState& Get();
 
 class Camera : public Component {
     KESTRIN_COMPONENT(Camera)
-public:
+  public:
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     float fieldOfView = 60;
@@ -71,7 +71,7 @@ public:
 
 class Light : public Component {
     KESTRIN_COMPONENT(Light)
-public:
+  public:
     LightType type = LightType::Point;
     Color color{1, 1, 1, 1};
     float intensity = 1;
@@ -94,10 +94,10 @@ struct Material {
 
 class MeshRenderer : public Component {
     KESTRIN_COMPONENT(MeshRenderer)
-public:
+  public:
     ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
     bool receiveShadows = true;
-    Vector3 boundsCenter{0};  // local box of the mesh
+    Vector3 boundsCenter{0}; // local box of the mesh
     Vector3 boundsSize{1};
     std::string materialName = "Default";
     std::vector<std::string> materialFloatNames;
@@ -108,7 +108,7 @@ public:
     // The renderer's own material copy, made on first use.
     Material& material();
 
-private:
+  private:
     bool materialMade_ = false;
     Material material_;
 };
@@ -116,13 +116,13 @@ private:
 // Stands for a post-processing effect whose enable flag the settings drive.
 class PostProcessEffect : public Component {
     KESTRIN_COMPONENT(PostProcessEffect)
-public:
+  public:
     std::string effect = "Bloom";
 };
 
 class ParticleSystem : public Component {
     KESTRIN_COMPONENT(ParticleSystem)
-public:
+  public:
     bool playOnAwake = false;
     bool loop = true;
     float duration = 5;
@@ -134,13 +134,13 @@ public:
     void OnEnable() override;
     void OnDisable() override { playing_ = false; }
 
-private:
+  private:
     bool playing_ = false;
 };
 
 namespace QualitySettings {
 int GetQualityLevel();
 void SetQualityLevel(int level);
-}  // namespace QualitySettings
+} // namespace QualitySettings
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -40,7 +40,8 @@ void SceneManager::LoadProjectSettings() {
 bool SceneManager::Resolve(const std::string& name, std::string& path, std::string* error) const {
     if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find("..") != std::string::npos || name.find('\0') != std::string::npos) {
-        if (error) *error = "refused scene name \"" + name + "\": a scene name has no path separator and no \"..\"";
+        if (error)
+            *error = "refused scene name \"" + name + "\": a scene name has no path separator and no \"..\"";
         return false;
     }
     std::string p = engine_.config().contentDir + "/scenes/" + name + ".json";
@@ -69,9 +70,11 @@ void SceneManager::Activate(BuiltScene& s) {
     engine_.navigation().bakeSettings = s.hasNavigation ? s.navigation : NavBakeSettings{};
     for (auto& g : s.objects)
         if (!engine_.IsTagDeclared(g->tag())) {
-            s.warnings.push_back(s.path + ": object \"" + g->id() + "\" uses the undeclared tag \"" + g->tag() + "\"");
+            s.warnings.push_back(s.path + ": object \"" + g->id() + "\" uses the undeclared tag \"" +
+                                 g->tag() + "\"");
         }
-    for (auto& w : s.warnings) engine_.LogWarning(w);
+    for (auto& w : s.warnings)
+        engine_.LogWarning(w);
     engine_.Emit("scene_activated", {{"scene", s.name}});
     engine_.AddObjects(s.objects);
     engine_.NotifySceneLoaded();
@@ -151,7 +154,7 @@ void SceneManager::EndOfFrame() {
         op->result_.reset();
         op->progress_.store(1.0f);
         op->done_ = true;
-        return;  // one scene change per frame
+        return; // one scene change per frame
     }
     if (hasPending_) {
         hasPending_ = false;
@@ -169,6 +172,6 @@ std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name) {
     return Engine::Get().scenes().LoadSceneAsync(name);
 }
 const std::string& ActiveSceneName() { return Engine::Get().scenes().activeSceneName(); }
-}  // namespace SceneManagement
+} // namespace SceneManagement
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -14,7 +14,7 @@ namespace kestrin {
 struct BuiltScene;
 
 class AsyncOperation {
-public:
+  public:
     // 0 to 0.9 while building; 0.9 while waiting for activation; done once the scene is active.
     float progress() const { return progress_.load(); }
     bool isDone() const { return done_; }
@@ -22,7 +22,7 @@ public:
     const std::string& sceneName() const { return scene_; }
     bool failed() const { return failed_; }
 
-private:
+  private:
     friend class SceneManager;
     std::atomic<float> progress_{0};
     std::atomic<bool> built_{false};
@@ -35,7 +35,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     explicit SceneManager(Engine& e);
     ~SceneManager();
 
@@ -55,7 +55,7 @@ public:
     const std::string& lastError() const { return lastError_; }
     void EndOfFrame();
 
-private:
+  private:
     void Activate(BuiltScene& s);
     Engine& engine_;
     std::string active_;
@@ -69,6 +69,6 @@ namespace SceneManagement {
 void LoadScene(const std::string& name);
 std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
 const std::string& ActiveSceneName();
-}  // namespace SceneManagement
+} // namespace SceneManagement
 
-}  // namespace kestrin
+} // namespace kestrin

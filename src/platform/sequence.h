@@ -9,14 +9,16 @@
 namespace kestrin {
 
 class Sequence {
-public:
+  public:
     struct promise_type {
-        double waitUntil = 0;       // game time at which a seconds-wait ends
-        std::uint64_t readyFrame = 0;  // frame from which a frame-wait ends
+        double waitUntil = 0;         // game time at which a seconds-wait ends
+        std::uint64_t readyFrame = 0; // frame from which a frame-wait ends
         std::uint64_t lastPassFrame = ~0ull;
-        std::coroutine_handle<promise_type> child;  // a nested sequence being awaited
+        std::coroutine_handle<promise_type> child; // a nested sequence being awaited
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -50,7 +52,7 @@ public:
     bool await_suspend(Handle parent);
     void await_resume() noexcept {}
 
-private:
+  private:
     Handle h_;
 };
 
@@ -69,4 +71,4 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
-}  // namespace kestrin
+} // namespace kestrin

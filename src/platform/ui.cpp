@@ -22,8 +22,8 @@ KESTRIN_DESCRIBE(Slider, "Selectable",
                    KFIELD(Slider, value), KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
                  ({KOP(Slider, SetValue)}))
 KESTRIN_DESCRIBE(InputField, "Selectable",
-                 ({KFIELD(InputField, interactable), KFIELD(InputField, text), KFIELD(InputField, onValueChanged),
-                   KFIELD(InputField, onEndEdit)}),
+                 ({KFIELD(InputField, interactable), KFIELD(InputField, text),
+                   KFIELD(InputField, onValueChanged), KFIELD(InputField, onEndEdit)}),
                  ({KOP(InputField, SetText), KOP(InputField, Submit)}))
 KESTRIN_DESCRIBE(Joystick, "", ({KFIELD(Joystick, Direction)}), ({}))
 KESTRIN_DESCRIBE(TouchField, "", ({KFIELD(TouchField, TouchDist), KFIELD(TouchField, Pressed)}), ({}))
@@ -47,8 +47,10 @@ void Toggle::SetIsOn(bool on) {
 }
 
 void Dropdown::SetValueWithoutNotify(int v) {
-    if (options.empty()) v = 0;
-    else v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+    if (options.empty())
+        v = 0;
+    else
+        v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
     value = v;
     RefreshShownValue();
 }
@@ -129,7 +131,8 @@ void UISystem::BeginFrame() {
     steered_.clear();
 }
 
-void UISystem::ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value, Vector2 vec) {
+void UISystem::ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value,
+                              Vector2 vec) {
     Engine& e = Engine::Get();
     if (kind == "click") {
         if (auto* b = g.GetComponent<Button>()) b->Click();
@@ -166,4 +169,4 @@ void UISystem::ScriptedAction(GameObject& g, const std::string& kind, const std:
     }
 }
 
-}  // namespace kestrin
+} // namespace kestrin

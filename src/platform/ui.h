@@ -11,7 +11,7 @@ namespace kestrin {
 
 class Text : public Component {
     KESTRIN_COMPONENT(Text)
-public:
+  public:
     std::string text;
     Color color{1, 1, 1, 1};
     int fontSize = 14;
@@ -19,7 +19,7 @@ public:
 
 class Image : public Component {
     KESTRIN_COMPONENT(Image)
-public:
+  public:
     Color color{1, 1, 1, 1};
     float fillAmount = 1;
     std::string sprite;
@@ -28,21 +28,21 @@ public:
 // Anything that can be selected; selection sends OnSelect / OnDeselect to the components of its object.
 class Selectable : public Component {
     KESTRIN_COMPONENT(Selectable)
-public:
+  public:
     bool interactable = true;
     void Select();
 };
 
 class Button : public Selectable {
     KESTRIN_COMPONENT(Button)
-public:
+  public:
     std::vector<Binding> onClick;
     void Click();
 };
 
 class Toggle : public Selectable {
     KESTRIN_COMPONENT(Toggle)
-public:
+  public:
     bool isOn = false;
     std::vector<Binding> onValueChanged;
     void SetIsOn(bool on);
@@ -50,7 +50,7 @@ public:
 
 class Dropdown : public Selectable {
     KESTRIN_COMPONENT(Dropdown)
-public:
+  public:
     std::vector<std::string> options;
     int value = 0;
     Ref<Text> captionText;
@@ -63,7 +63,7 @@ public:
 
 class Slider : public Selectable {
     KESTRIN_COMPONENT(Slider)
-public:
+  public:
     float minValue = 0;
     float maxValue = 1;
     float value = 0;
@@ -75,7 +75,7 @@ public:
 
 class InputField : public Selectable {
     KESTRIN_COMPONENT(InputField)
-public:
+  public:
     std::string text;
     std::vector<Binding> onValueChanged;
     std::vector<Binding> onEndEdit;
@@ -86,7 +86,7 @@ public:
 // On-screen joystick: a direction with each component in [-1, 1].
 class Joystick : public Component {
     KESTRIN_COMPONENT(Joystick)
-public:
+  public:
     Vector2 Direction{0};
     float Horizontal() const { return Direction.x; }
     float Vertical() const { return Direction.y; }
@@ -95,25 +95,26 @@ public:
 // Touch-look field: the drag of the current frame in pixels.
 class TouchField : public Component {
     KESTRIN_COMPONENT(TouchField)
-public:
+  public:
     Vector2 TouchDist{0};
     bool Pressed = false;
 };
 
 class UISystem {
-public:
+  public:
     GameObject* selected() const { return selected_.get(); }
     void Select(GameObject* g);
     void BeginFrame();
-    // Scripted actions by kind: "click", "select", "deselect", "dropdown", "slider", "toggle", "text", "submit",
-    // "joystick", "touchField".
-    void ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value, Vector2 vec);
+    // Scripted actions by kind: "click", "select", "deselect", "dropdown", "slider", "toggle", "text",
+    // "submit", "joystick", "touchField".
+    void ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value,
+                        Vector2 vec);
 
-private:
+  private:
     Ref<GameObject> selected_;
     // Scripted drags and stick directions last only for the frame they were scripted in.
     std::vector<Ref<TouchField>> dragged_;
     std::vector<Ref<Joystick>> steered_;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -13,9 +13,9 @@ namespace {
 struct BadCase {
     const char* what;
     const char* json;
-    const char* expect;  // in the message, after the file name
+    const char* expect; // in the message, after the file name
 };
-}  // namespace
+} // namespace
 
 TEST(LevelFile, ErrorsNameTheFileThePointerAndWhatWasExpected) {
     RegisterProbe();
@@ -29,25 +29,31 @@ TEST(LevelFile, ErrorsNameTheFileThePointerAndWhatWasExpected) {
          "test.json: /objects/0/components/0/lable: unknown field \"lable\" of Probe"},
         {"wrong kind", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "counter": "3"}]}]})",
          "test.json: /objects/0/components/0/counter: expected an integer, found a string"},
-        {"dangling", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "target": {"object": "zz"}}]}]})",
+        {"dangling",
+         R"({"objects": [{"id": "a", "components": [{"type": "Probe", "target": {"object": "zz"}}]}]})",
          "test.json: /objects/0/components/0/target/object: dangling reference: no object with id \"zz\""},
         {"wrong component", R"({"objects": [{"id": "a", "components": [{"type": "Probe",
             "other": {"object": "a", "component": "BoxCollider"}}]}]})",
          "/objects/0/components/0/other: dangling reference: object \"a\" has no component BoxCollider"},
-        {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", "test.json: /objects/1/id: duplicate id \"a\""},
-        {"list element", R"({"objects": [{"id": "a", "components": [{"type": "Probe", "points": [null, 3]}]}]})",
+        {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})",
+         "test.json: /objects/1/id: duplicate id \"a\""},
+        {"list element",
+         R"({"objects": [{"id": "a", "components": [{"type": "Probe", "points": [null, 3]}]}]})",
          "/objects/0/components/0/points/1: expected {\"object\": id}"},
-        {"enum by number", R"({"objects": [{"id": "a", "components": [{"type": "MeshRenderer", "shadowCastingMode": 1}]}]})",
+        {"enum by number",
+         R"({"objects": [{"id": "a", "components": [{"type": "MeshRenderer", "shadowCastingMode": 1}]}]})",
          "/objects/0/components/0/shadowCastingMode: expected the name of a value"},
-        {"parent cycle", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})", "would make a cycle"},
-        {"escaping include", R"({"include": ["../secret.json"], "objects": []})", "/include/0: included file"},
+        {"parent cycle", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})",
+         "would make a cycle"},
+        {"escaping include", R"({"include": ["../secret.json"], "objects": []})",
+         "/include/0: included file"},
     };
     for (auto& c : cases) {
         std::string err;
         EXPECT_FALSE(w.LoadText(c.json, &err)) << c.what;
         EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
     }
-    EXPECT_TRUE(w.engine().objects().empty());  // a failed load never becomes the scene
+    EXPECT_TRUE(w.engine().objects().empty()); // a failed load never becomes the scene
 }
 
 TEST(LevelFile, ToleratedFaultsLoadWithAWarningAndTheDumpShowsEveryField) {
@@ -58,7 +64,8 @@ TEST(LevelFile, ToleratedFaultsLoadWithAWarningAndTheDumpShowsEveryField) {
        "components": [{"type": "Probe", "needTarget": true, "label": "x"}]}]})"));
     bool warned = false;
     for (auto& m : w.engine().warnings())
-        if (m.find("object \"a\" (Alpha), Probe.target: empty: the probe does nothing") != std::string::npos) warned = true;
+        if (m.find("object \"a\" (Alpha), Probe.target: empty: the probe does nothing") != std::string::npos)
+            warned = true;
     EXPECT_TRUE(warned);
     auto dump = nlohmann::json::parse(DumpState(w.engine()));
     auto& o = dump["objects"][0];
@@ -94,7 +101,7 @@ TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
     keep->SetSurviveSceneLoads(true);
     Log().clear();
     w.engine().scenes().LoadScene("Sample");
-    EXPECT_NE(w.engine().FindById("walker"), nullptr);  // not before the end of the frame
+    EXPECT_NE(w.engine().FindById("walker"), nullptr); // not before the end of the frame
     GameObject* oldWalker = w.engine().FindById("walker");
     w.Step();
     EXPECT_NE(w.engine().FindById("walker"), oldWalker);
@@ -103,7 +110,8 @@ TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
     auto op = w.engine().scenes().LoadSceneAsync("Sample");
     op->allowSceneActivation = false;
     GameObject* before = w.engine().FindById("walker");
-    for (int i = 0; i < 200 && op->progress() < 0.9f; ++i) w.Step();
+    for (int i = 0; i < 200 && op->progress() < 0.9f; ++i)
+        w.Step();
     EXPECT_FLOAT_EQ(op->progress(), 0.9f);
     w.Step(5);
     EXPECT_FALSE(op->isDone());

@@ -9,7 +9,7 @@ using namespace kestrin::testing;
 namespace {
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterProbe();
         Log().clear();
@@ -23,7 +23,7 @@ std::vector<std::string> Without(const std::vector<std::string>& log, const std:
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Lifecycle, CreationThenFirstFrameInFileOrder) {
     World w;
@@ -33,7 +33,8 @@ TEST_F(Lifecycle, CreationThenFirstFrameInFileOrder) {
       {"id": "c", "active": false, "components": [{"type": "Probe", "label": "c1"}]}]})"));
     // Awake then OnEnable, component after component; a disabled one is created but not enabled; an inactive
     // object's components are not created at all.
-    EXPECT_EQ(Log(), (std::vector<std::string>{"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "b1.Awake"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "b1.Awake"}));
     Log().clear();
     w.Step();
     EXPECT_EQ(Log(), (std::vector<std::string>{"a1.Start", "a2.Start", "a1.Update", "a2.Update"}));
@@ -56,7 +57,7 @@ TEST_F(Lifecycle, EnabledMidFrameStartsNextFrameAndDeactivationDisablesDescendan
     kid->label = "kid";
     w.Step();
     Log().clear();
-    late->SetEnabled(true);  // created when it was added to an active object; now only enabled
+    late->SetEnabled(true); // created when it was added to an active object; now only enabled
     EXPECT_EQ(Log(), (std::vector<std::string>{"late.OnEnable"}));
     Log().clear();
     w.Step();
@@ -84,7 +85,7 @@ TEST_F(Lifecycle, DestroyIsDeferredAndHandlesReadEmpty) {
     w.Step();
     Log().clear();
     Destroy(a);
-    EXPECT_TRUE(pb->target);  // still there until the end of the frame
+    EXPECT_TRUE(pb->target); // still there until the end of the frame
     w.Step();
     EXPECT_FALSE(pb->target);
     EXPECT_FALSE(pb->other);
@@ -98,7 +99,7 @@ TEST_F(Lifecycle, SequencesResumeAfterUpdatesAndEndWithTheirObject) {
     GameObject* g = w.Create("g");
     auto* p = w.Add<Probe>(g);
     p->label = "s";
-    w.Step(6);  // game time 0.1
+    w.Step(6); // game time 0.1
     Log().clear();
     p->StartSequence(p->Waits(0.05f));
     EXPECT_EQ(Log(), (std::vector<std::string>{"s.seq-begin@0.1"}));
@@ -115,7 +116,8 @@ TEST_F(Lifecycle, SequencesResumeAfterUpdatesAndEndWithTheirObject) {
     g->SetActive(true);
     w.StepSeconds(2);
     EXPECT_EQ(std::count(Log().begin(), Log().end(), std::string("s.seq-end@1.2")), 0);
-    for (auto& l : Log()) EXPECT_EQ(l.find("seq-end"), std::string::npos) << l;
+    for (auto& l : Log())
+        EXPECT_EQ(l.find("seq-end"), std::string::npos) << l;
     EXPECT_EQ(w.engine().sequenceCount(), 0u);
 }
 
@@ -135,7 +137,8 @@ TEST_F(Lifecycle, PauseStopsWaitsAndPeriodsButNotUpdates) {
     EXPECT_EQ(p->counter, before + 120);
     EXPECT_EQ(w.engine().time(), t0);
     EXPECT_EQ(w.engine().deltaTime(), 0.0f);
-    for (auto& l : Log()) EXPECT_EQ(l, "q.Update");
+    for (auto& l : Log())
+        EXPECT_EQ(l, "q.Update");
     w.engine().SetTimeScale(1);
     Log().clear();
     w.StepSeconds(1.01f);
@@ -156,7 +159,7 @@ TEST_F(Lifecycle, ScheduledStepsByNameAndCancelledWithTheirObject) {
     EXPECT_FALSE(w.engine().Invoke(*p, "NoSuchStep", 1, -1));
     ASSERT_FALSE(w.engine().warnings().empty());
     EXPECT_NE(w.engine().warnings().back().find("NoSuchStep"), std::string::npos);
-    EXPECT_FALSE(w.engine().Invoke(*p, "Say", 1, -1));  // takes an argument: not a scheduled step
+    EXPECT_FALSE(w.engine().Invoke(*p, "Say", 1, -1)); // takes an argument: not a scheduled step
     p->Invoke("Tick", 0.1f);
     EXPECT_TRUE(p->IsInvoking("Tick"));
     // Deactivated objects keep their scheduled steps.
@@ -183,13 +186,13 @@ TEST_F(Lifecycle, TagIndexFollowsActivationAndTagChanges) {
     b->SetTag("NPC");
     auto& list = w.engine().FindGameObjectsWithTag("NPC");
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0], a);  // creation order, not tagging order
+    EXPECT_EQ(list[0], a); // creation order, not tagging order
     EXPECT_EQ(list[2], c);
     b->SetActive(false);
     EXPECT_EQ(w.engine().FindGameObjectsWithTag("NPC").size(), 2u);
     b->SetActive(true);
     EXPECT_EQ(w.engine().FindGameObjectsWithTag("NPC")[1], b);
-    a->SetTag("NoSuchTag");  // undeclared: refused with a warning
+    a->SetTag("NoSuchTag"); // undeclared: refused with a warning
     EXPECT_EQ(a->tag(), "NPC");
     EXPECT_TRUE(w.engine().FindGameObjectsWithTag("NoSuchTag").empty());
     a->SetTag("Untagged");
@@ -216,7 +219,7 @@ TEST_F(Lifecycle, InstantiateCopiesDescribedFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(p->target.get(), kid);
     EXPECT_EQ(p->other.get(), kid->GetComponent<Probe>());
     auto* kp = kid->GetComponent<Probe>();
-    EXPECT_EQ(kp->target.get(), w.Find("outside"));  // outside the copy: unchanged
+    EXPECT_EQ(kp->target.get(), w.Find("outside")); // outside the copy: unchanged
     EXPECT_EQ(kp->points[0].get(), &copy->transform());
     EXPECT_NEAR(kid->transform().position().x, 5, 1e-5);
     EXPECT_NEAR(kid->transform().position().y, 1, 1e-5);
@@ -229,11 +232,13 @@ TEST_F(Lifecycle, SameSeedSameDraws) {
     o.seed = 42;
     {
         World w(o);
-        for (int i = 0; i < 20; ++i) first.push_back(Random::Range(0, 7));
+        for (int i = 0; i < 20; ++i)
+            first.push_back(Random::Range(0, 7));
     }
     {
         World w(o);
-        for (int i = 0; i < 20; ++i) second.push_back(Random::Range(0, 7));
+        for (int i = 0; i < 20; ++i)
+            second.push_back(Random::Range(0, 7));
     }
     EXPECT_EQ(first, second);
     for (int v : first) {

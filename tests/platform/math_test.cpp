@@ -10,7 +10,7 @@ void ExpectVec(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
 }
-}  // namespace
+} // namespace
 
 TEST(Math, EulerAppliesZThenXThenY) {
     Quaternion q = Euler(90, 90, 0);
@@ -50,9 +50,9 @@ TEST(Math, TransformTurnsAndMovesAboutOwnAxes) {
     GameObject g("g", "g");
     Transform& t = g.transform();
     t.SetRotation(Euler(0, 90, 0));
-    t.Translate(Vector3(0, 0, 2));  // own forward is world +X
+    t.Translate(Vector3(0, 0, 2)); // own forward is world +X
     ExpectVec(t.position(), Vector3(2, 0, 0));
-    t.Rotate(Vector3(90, 0, 0));  // pitch about own right (world -Z): forward goes down
+    t.Rotate(Vector3(90, 0, 0)); // pitch about own right (world -Z): forward goes down
     ExpectVec(t.forward(), Vector3(0, -1, 0));
     t.Translate(Vector3(0, 0, 1), Space::World);
     ExpectVec(t.position(), Vector3(2, 0, 1));

@@ -16,10 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 std::string FreshPath(const std::string& name) {
     std::string p = kestrin::testing::TempPath(name);
-    for (const char* s : {"", "-wal", "-shm"}) fs::remove(p + s);
+    for (const char* s : {"", "-wal", "-shm"})
+        fs::remove(p + s);
     return p;
 }
-}  // namespace
+} // namespace
 
 TEST(Prefs, DefaultsKindsAndDelete) {
     Prefs p;
@@ -36,7 +37,7 @@ TEST(Prefs, DefaultsKindsAndDelete) {
     EXPECT_FLOAT_EQ(p.GetFloat("A", -1), -1);
     EXPECT_EQ(p.GetInt("B", -2), -2);
     EXPECT_EQ(p.GetString("A", "d"), "d");
-    EXPECT_EQ(p.GetInt("a", 5), 5);  // keys are case-sensitive
+    EXPECT_EQ(p.GetInt("a", 5), 5); // keys are case-sensitive
     p.DeleteKey("A");
     EXPECT_EQ(p.GetInt("A", 3), 3);
 }
@@ -52,7 +53,7 @@ TEST(Prefs, PersistsAcrossReopeningWithDeletes) {
         p.SetInt("Gone", 9);
         p.Commit();
         p.DeleteKey("Gone");
-        p.SetInt("KPX", 4);  // later write of the same key wins
+        p.SetInt("KPX", 4); // later write of the same key wins
         p.Commit();
     }
     Prefs q;
@@ -71,9 +72,10 @@ TEST(Prefs, AKilledProcessLosesNothingItCommitted) {
     if (pid == 0) {
         Prefs p;
         p.Open(std::make_unique<SqlitePrefsStorage>(path));
-        for (int i = 0; i < 7; ++i) p.SetInt("key" + std::to_string(i), i * 10);
+        for (int i = 0; i < 7; ++i)
+            p.SetInt("key" + std::to_string(i), i * 10);
         p.SetString("Kestrin_Scenes", "Facility");
-        p.Commit();  // the end of a frame
+        p.Commit(); // the end of a frame
         raise(SIGKILL);
         _exit(0);
     }
@@ -83,7 +85,8 @@ TEST(Prefs, AKilledProcessLosesNothingItCommitted) {
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
     Prefs q;
     q.Open(std::make_unique<SqlitePrefsStorage>(path));
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(q.GetInt("key" + std::to_string(i), -1), i * 10);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(q.GetInt("key" + std::to_string(i), -1), i * 10);
     EXPECT_EQ(q.GetString("Kestrin_Scenes", ""), "Facility");
 }
 
@@ -91,7 +94,8 @@ TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
     std::string path = FreshPath("corrupt.db");
     {
         std::ofstream f(path, std::ios::binary);
-        f << "this is not a database, just bytes that a crash left behind......................................";
+        f << "this is not a database, just bytes that a crash left "
+             "behind......................................";
     }
     auto storage = std::make_unique<SqlitePrefsStorage>(path);
     EXPECT_TRUE(storage->ok());
@@ -120,7 +124,7 @@ TEST(Prefs, WritesReachTheFileOnlyAtTheEndOfTheFrame) {
     o.prefsPath = path;
     kestrin::testing::World w(o);
     PlayerPrefs::SetInt("Kestrin_HUD", 1);
-    EXPECT_EQ(PlayerPrefs::GetInt("Kestrin_HUD", 0), 1);  // memory at once
+    EXPECT_EQ(PlayerPrefs::GetInt("Kestrin_HUD", 0), 1); // memory at once
     {
         Prefs other;
         other.Open(std::make_unique<SqlitePrefsStorage>(path));

@@ -27,4 +27,4 @@ Sequence Probe::Frames() {
 
 void RegisterProbe() { Probe::StaticDesc(); }
 
-}  // namespace kestrin::testing
+} // namespace kestrin::testing

@@ -12,7 +12,7 @@ std::vector<std::string>& Log();
 
 class Probe : public Component {
     KESTRIN_COMPONENT(Probe)
-public:
+  public:
     std::string label = "p";
     int counter = 0;
     Ref<GameObject> target;
@@ -40,4 +40,4 @@ public:
 
 void RegisterProbe();
 
-}  // namespace kestrin::testing
+} // namespace kestrin::testing

@@ -10,7 +10,7 @@ std::atomic<std::size_t> gAllocations{0};
 
 namespace kestrin::testing {
 std::size_t AllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
-}  // namespace kestrin::testing
+} // namespace kestrin::testing
 
 void* operator new(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);

@@ -10,4 +10,4 @@ template <typename F> std::size_t CountAllocations(F&& f) {
     f();
     return AllocationCount() - before;
 }
-}  // namespace kestrin::testing
+} // namespace kestrin::testing

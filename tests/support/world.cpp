@@ -1,10 +1,10 @@
 #include "support/world.h"
 
-#include "backends/sqlite/sqlite_prefs.h"
 #include "backends/install.h"
-#include "platform/register.h"
+#include "backends/sqlite/sqlite_prefs.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
+#include "platform/register.h"
 #include "platform/scenes.h"
 
 #include <cstdlib>
@@ -68,7 +68,8 @@ bool World::LoadText(const std::string& json, std::string* error) {
     }
     engine_->EndSceneObjects();
     ApplyRenderSettings(s);
-    for (auto& w : s.warnings) engine_->LogWarning(w);
+    for (auto& w : s.warnings)
+        engine_->LogWarning(w);
     engine_->AddObjects(s.objects);
     engine_->NotifySceneLoaded();
     return true;
@@ -79,7 +80,8 @@ bool World::LoadScene(const std::string& name, std::string* error) {
 }
 
 void World::Step(int frames, float dt) {
-    for (int i = 0; i < frames; ++i) engine_->Step(dt);
+    for (int i = 0; i < frames; ++i)
+        engine_->Step(dt);
 }
 
 void World::StepSeconds(float seconds, float dt) {
@@ -94,4 +96,4 @@ std::size_t World::Count(const std::string& kind) const {
     return n;
 }
 
-}  // namespace kestrin::testing
+} // namespace kestrin::testing

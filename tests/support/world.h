@@ -10,14 +10,14 @@
 namespace kestrin::testing {
 
 struct WorldOptions {
-    std::string contentDir;  // empty: the game's content folder
+    std::string contentDir; // empty: the game's content folder
     std::uint32_t seed = 1;
-    std::string prefsPath;   // empty: preferences in memory
-    bool backends = true;    // Bullet physics and Detour navigation
+    std::string prefsPath; // empty: preferences in memory
+    bool backends = true;  // Bullet physics and Detour navigation
 };
 
 class World {
-public:
+  public:
     explicit World(WorldOptions o = {});
     ~World();
     Engine& engine() { return *engine_; }
@@ -37,7 +37,7 @@ public:
     std::size_t Count(const std::string& kind) const;
     void ClearEvents() { events_.clear(); }
 
-private:
+  private:
     std::unique_ptr<Engine> engine_;
     std::vector<TraceEvent> events_;
 };
@@ -46,4 +46,4 @@ std::string ContentDir();
 std::string FixturesDir();
 std::string TempPath(const std::string& name);
 
-}  // namespace kestrin::testing
+} // namespace kestrin::testing

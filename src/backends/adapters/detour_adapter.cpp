@@ -18,7 +18,7 @@ detour::AgentParams Convert(const NavAgentParams& p) {
 }
 
 class DetourNavigation : public NavBackend {
-public:
+  public:
     bool Build(const std::vector<Vector3>& v, const std::vector<std::uint32_t>& i, const NavBakeSettings& s,
                std::string* error) override {
         detour::NavBuildSettings b;
@@ -31,7 +31,9 @@ public:
         return world_.Build(v, i, b, error);
     }
     bool HasMesh() const override { return world_.HasMesh(); }
-    int AddAgent(const Vector3& p, const NavAgentParams& a) override { return world_.AddAgent(p, Convert(a)); }
+    int AddAgent(const Vector3& p, const NavAgentParams& a) override {
+        return world_.AddAgent(p, Convert(a));
+    }
     void RemoveAgent(int id) override { world_.RemoveAgent(id); }
     void SetParams(int id, const NavAgentParams& a) override { world_.SetParams(id, Convert(a)); }
     bool SetDestination(int id, const Vector3& t) override { return world_.SetDestination(id, t); }
@@ -47,11 +49,11 @@ public:
     void Stop(int id) override { world_.Stop(id); }
     void Resume(int id) override { world_.Resume(id); }
 
-private:
+  private:
     detour::NavWorld world_;
 };
-}  // namespace
+} // namespace
 
 std::unique_ptr<NavBackend> MakeDetourNavigation() { return std::make_unique<DetourNavigation>(); }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -13,4 +13,4 @@ void InstallDefaultBackends(Engine& engine) {
     engine.navigation().SetBackend(MakeDetourNavigation());
 }
 
-}  // namespace kestrin
+} // namespace kestrin

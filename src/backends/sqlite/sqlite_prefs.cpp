@@ -16,7 +16,9 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
     "ivalue INTEGER, fvalue REAL, svalue TEXT)";
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 struct Stmt {
     sqlite3_stmt* s = nullptr;
@@ -24,13 +26,16 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(s); }
     explicit operator bool() const { return s != nullptr; }
 };
-}  // namespace
+} // namespace
 
 std::string SqlitePrefsStorage::DefaultPath() {
     std::string base;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/share";
-    else base = ".";
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::string(h) + "/.local/share";
+    else
+        base = ".";
     return base + "/kestrin/prefs.db";
 }
 
@@ -42,12 +47,16 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
     if (OpenAndCheck(&why)) return;
     Close();
     // Set the bad file aside under a new name, with its journal files, and start an empty store.
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string aside = path + ".corrupt-" + std::to_string(stamp);
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = path + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(aside, ec); ++n)
+        aside = path + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path, aside, ec);
     if (ec) {
-        report_ = "preferences store " + path + " is unusable (" + why + ") and could not be moved aside: " + ec.message();
+        report_ = "preferences store " + path + " is unusable (" + why +
+                  ") and could not be moved aside: " + ec.message();
         return;
     }
     for (const char* sfx : {"-wal", "-shm"}) {
@@ -71,7 +80,8 @@ void SqlitePrefsStorage::Close() {
 }
 
 bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         *why = db_ ? sqlite3_errmsg(db_) : "cannot open";
         return false;
     }
@@ -111,8 +121,10 @@ std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
         if (!k) continue;
         std::string key(reinterpret_cast<const char*>(k));
         int kind = sqlite3_column_int(q.s, 1);
-        if (kind == 0) out[key] = static_cast<std::int32_t>(sqlite3_column_int(q.s, 2));
-        else if (kind == 1) out[key] = static_cast<float>(sqlite3_column_double(q.s, 3));
+        if (kind == 0)
+            out[key] = static_cast<std::int32_t>(sqlite3_column_int(q.s, 2));
+        else if (kind == 1)
+            out[key] = static_cast<float>(sqlite3_column_double(q.s, 3));
         else if (kind == 2) {
             const unsigned char* s = sqlite3_column_text(q.s, 4);
             out[key] = std::string(s ? reinterpret_cast<const char*>(s) : "");
@@ -127,7 +139,9 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
     bool ok = true;
     {
-        Stmt put(db_, "INSERT OR REPLACE INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Stmt put(
+            db_,
+            "INSERT OR REPLACE INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5)");
         Stmt del(db_, "DELETE FROM prefs WHERE key = ?1");
         ok = put && del;
         for (auto& [k, v] : writes) {
@@ -162,4 +176,4 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     return Exec(db_, "COMMIT");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

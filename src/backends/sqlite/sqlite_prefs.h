@@ -9,7 +9,7 @@ struct sqlite3;
 namespace kestrin {
 
 class SqlitePrefsStorage : public PrefsStorage {
-public:
+  public:
     // Opens (or creates) the store. A corrupt or unreadable file is moved aside (its new name is in
     // report) and replaced by an empty store; it is never overwritten in place.
     explicit SqlitePrefsStorage(const std::string& path);
@@ -24,7 +24,7 @@ public:
     // The default place: $XDG_DATA_HOME/kestrin/prefs.db, else ~/.local/share/kestrin/prefs.db.
     static std::string DefaultPath();
 
-private:
+  private:
     bool OpenAndCheck(std::string* why);
     void Close();
     std::string path_;
@@ -32,4 +32,4 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-}  // namespace kestrin
+} // namespace kestrin
