@@ -63,12 +63,13 @@ void CheckBounds(const float* bounds, int count, int* results, float threshold, 
     int changes = 0;
     int i = 0;
 #if defined(REPLUGIN_BLOCK)
-    for (; i + REPLUGIN_BLOCK <= count; i += REPLUGIN_BLOCK) {
+    /* Compared against count - BLOCK so that i never overflows near INT_MAX. */
+    for (; i <= count - REPLUGIN_BLOCK; i += REPLUGIN_BLOCK) {
         const unsigned mask = ReCheckBlock(bounds + 6 * (size_t)i, results + i, &c);
         /* Without a branch, since a block with a change is common: all four
          * slots are written and the count advances past the changed ones only.
          * At most i changes came before, so every store stays below
-         * i + REPLUGIN_BLOCK <= count. */
+         * i + REPLUGIN_BLOCK, within count. */
         changes += ReAppendChanges(resultsDiff + changes, i, mask);
     }
 #endif

@@ -53,8 +53,9 @@ inline int ReferenceVerdict(const ReferenceView& view, const ReferenceConstants&
     // Camera outside the sphere (d > r) and apparent diameter r k / d below T:
     // d^2 > r^2 and r^2 k^2 < T^2 d^2, with r^2 = diagonal^2 / 4.
     if (diagonalSq * c.sizeFactor < distSq) return 0;
-    // Whole sphere beyond the far clip, d > far + r, squared twice.
-    const float margin = distSq - diagonalSq * 0.25f - c.farSq;
+    // Whole sphere beyond the far clip, d > far + r, squared twice:
+    // d^2 - (r^2 + far^2) > 2 far r.
+    const float margin = distSq - (diagonalSq * 0.25f + c.farSq);
     if (margin > 0.0f && margin * margin > c.farSq * diagonalSq) return 0;
     return 1;
 }

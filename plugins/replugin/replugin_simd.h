@@ -52,9 +52,9 @@ static inline unsigned ReCheckBlock(const float* b, int* results, const ReCull* 
     const __m128 s2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz));
     const __m128 tooSmall = _mm_cmplt_ps(_mm_mul_ps(s2, _mm_set1_ps(c->sizeFactor)), d2);
     const __m128 farSq = _mm_set1_ps(c->farSq);
-    const __m128 l = _mm_sub_ps(_mm_sub_ps(d2, _mm_mul_ps(s2, _mm_set1_ps(0.25f))), farSq);
-    const __m128 tooFar =
-        _mm_and_ps(_mm_cmpgt_ps(l, _mm_setzero_ps()), _mm_cmpgt_ps(_mm_mul_ps(l, l), _mm_mul_ps(farSq, s2)));
+    const __m128 l = _mm_sub_ps(d2, _mm_add_ps(_mm_mul_ps(s2, _mm_set1_ps(0.25f)), farSq));
+    const __m128 absL = _mm_and_ps(l, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 tooFar = _mm_cmpgt_ps(_mm_mul_ps(l, absL), _mm_mul_ps(farSq, s2));
     const __m128i drop = _mm_castps_si128(_mm_or_ps(tooSmall, tooFar));
     const __m128i verdict = _mm_andnot_si128(drop, _mm_set1_epi32(1));
 
@@ -93,9 +93,8 @@ static inline unsigned ReCheckBlock(const float* b, int* results, const ReCull* 
                                      vmulq_f32(z.val[1], z.val[1]));
     const uint32x4_t tooSmall = vcltq_f32(vmulq_f32(s2, vdupq_n_f32(c->sizeFactor)), d2);
     const float32x4_t farSq = vdupq_n_f32(c->farSq);
-    const float32x4_t l = vsubq_f32(vsubq_f32(d2, vmulq_f32(s2, vdupq_n_f32(0.25f))), farSq);
-    const uint32x4_t tooFar =
-        vandq_u32(vcgtq_f32(l, vdupq_n_f32(0.0f)), vcgtq_f32(vmulq_f32(l, l), vmulq_f32(farSq, s2)));
+    const float32x4_t l = vsubq_f32(d2, vaddq_f32(vmulq_f32(s2, vdupq_n_f32(0.25f)), farSq));
+    const uint32x4_t tooFar = vcgtq_f32(vmulq_f32(l, vabsq_f32(l)), vmulq_f32(farSq, s2));
     const uint32x4_t drop = vorrq_u32(tooSmall, tooFar);
     const int32x4_t verdict = vreinterpretq_s32_u32(vbicq_u32(vdupq_n_u32(1), drop));
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "replugin_support.h"
@@ -61,6 +63,10 @@ struct AgreementCase {
     int count;
     int floatOffset;  // start of the boxes, in floats past a 16-byte boundary
 };
+
+std::ostream& operator<<(std::ostream& os, const AgreementCase& c) {
+    return os << "count " << c.count << ", offset " << c.floatOffset;
+}
 
 class AgreesWithPlainRule : public ::testing::TestWithParam<AgreementCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "replugin_support.h"
@@ -40,6 +42,8 @@ struct ThresholdCase {
     double pixels;   // apparent diameter the box is placed to show
     int expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const ThresholdCase& c) { return os << c.name; }
 
 class ThresholdRule : public ::testing::TestWithParam<ThresholdCase> {};
 
@@ -142,6 +146,8 @@ struct BadView {
     const char* name;
     float fovDegrees, farClip, x;
 };
+
+std::ostream& operator<<(std::ostream& os, const BadView& v) { return os << v.name; }
 
 class UnusableView : public ::testing::TestWithParam<BadView> {};
 
