@@ -4,4 +4,4 @@ namespace kestrin {
 class Engine;
 // Physics on Bullet and navigation on Detour for an engine.
 void InstallDefaultBackends(Engine& engine);
-}  // namespace kestrin
+} // namespace kestrin

@@ -27,7 +27,8 @@ struct TestLevel {
     TestLevel& Box(const glm::vec3& lo, const glm::vec3& hi) {
         glm::vec3 c = (lo + hi) * 0.5f;
         glm::vec3 p[8];
-        for (int i = 0; i < 8; ++i) p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        for (int i = 0; i < 8; ++i)
+            p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
         Quad(p[0], p[1], p[3], p[2], c); // z = lo
         Quad(p[4], p[5], p[7], p[6], c); // z = hi
         Quad(p[0], p[1], p[5], p[4], c); // y = lo

@@ -10,8 +10,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
 
+// The baked surface sits up to one cell height (0.1) above the floor, so places compare on the ground plane.
+float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
 class NavFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nav.SetErrorHandler([this](const std::string& e) { errors.push_back(e); });
     }
@@ -52,13 +55,15 @@ TEST_F(NavFixture, AgentWalksAroundAWallToItsDestination) {
     float previous = initial;
     for (int i = 0; i < 600 && glm::length(nav.Velocity(id)) > 0; ++i) {
         nav.Step(kDt);
+        // Clear of the wall by most of the radius; the baked outline may cut corners by a couple of cells.
         glm::vec3 p = nav.Position(id);
-        ASSERT_FALSE(std::abs(p.x) < 4.4f && std::abs(p.z) < 0.9f) << "walked into the wall at " << p.x << ", " << p.z;
+        glm::vec2 outside(std::max(std::abs(p.x) - 4, 0.0f), std::max(std::abs(p.z) - 0.5f, 0.0f));
+        ASSERT_GT(glm::length(outside), 0.35f) << "too close to the wall at " << p.x << ", " << p.z;
         float remaining = nav.RemainingDistance(id);
         EXPECT_LE(remaining, previous + 1e-3f);
         previous = remaining;
     }
-    EXPECT_NEAR(glm::length(nav.Position(id) - glm::vec3(0, 0, 5)), 0, 0.05f);
+    EXPECT_NEAR(Flat(nav.Position(id), {0, 0, 5}), 0, 0.01f);
     EXPECT_NEAR(nav.RemainingDistance(id), 0, 1e-3f);
     EXPECT_EQ(nav.Velocity(id), glm::vec3(0));
     EXPECT_TRUE(errors.empty());
@@ -98,14 +103,14 @@ TEST_P(ArrivalTest, BrakingAndStoppingDistanceShapeTheArrival) {
         EXPECT_LE(speeds[i], params.speed + 1e-3f);
         EXPECT_LE(speeds[i] - speeds[i - 1], params.acceleration * kDt + 1e-3f) << "step " << i;
     }
-    // speeds.back() is the last, partial step onto the stopping point.
-    float beforeLast = speeds[speeds.size() - 2];
     if (c.autoBraking) {
+        // Slows by at most acceleration * dt a step, and is down to a crawl on the last one.
         for (std::size_t i = 1; i < speeds.size(); ++i)
-            EXPECT_GE(speeds[i] - speeds[i - 1], -params.acceleration * kDt * 1.05f) << "step " << i;
-        EXPECT_LE(beforeLast, 2 * params.acceleration * kDt);
+            EXPECT_GE(speeds[i] - speeds[i - 1], -params.acceleration * kDt - 1e-3f) << "step " << i;
+        EXPECT_LE(speeds.back(), 2 * params.acceleration * kDt + 1e-3f);
     } else {
-        EXPECT_NEAR(beforeLast, params.speed, 1e-3f);
+        // Full speed up to the step before the last (which may be a partial one onto the stopping point).
+        EXPECT_NEAR(speeds[speeds.size() - 2], params.speed, 1e-3f);
     }
     // It stays put afterwards.
     glm::vec3 rest = nav.Position(id);
@@ -124,15 +129,17 @@ TEST_F(NavFixture, DisabledAndStoppedAgentsStandButKeepTheirPlans) {
     Bake(TestLevel().Floor(10));
     AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{});
     ASSERT_TRUE(nav.SetDestination(id, {8, 0, 2}));
-    for (int i = 0; i < 30; ++i) nav.Step(kDt);
+    for (int i = 0; i < 30; ++i)
+        nav.Step(kDt);
     glm::vec3 halted = nav.Position(id);
     ASSERT_GT(halted.x, -7);
 
     nav.SetEnabled(id, false);
-    for (int i = 0; i < 30; ++i) nav.Step(kDt);
+    for (int i = 0; i < 30; ++i)
+        nav.Step(kDt);
     EXPECT_EQ(nav.Position(id), halted);
     EXPECT_EQ(nav.Velocity(id), glm::vec3(0));
-    EXPECT_NEAR(glm::length(nav.Destination(id) - glm::vec3(8, 0, 2)), 0, 0.01f);
+    EXPECT_NEAR(Flat(nav.Destination(id), {8, 0, 2}), 0, 0.01f);
     EXPECT_TRUE(nav.HasPath(id));
 
     nav.SetEnabled(id, true);
@@ -144,7 +151,7 @@ TEST_F(NavFixture, DisabledAndStoppedAgentsStandButKeepTheirPlans) {
 
     nav.Resume(id);
     RunToRest(id);
-    EXPECT_NEAR(glm::length(nav.Position(id) - glm::vec3(8, 0, 2)), 0, 0.05f);
+    EXPECT_NEAR(Flat(nav.Position(id), {8, 0, 2}), 0, 0.01f);
 }
 
 TEST_F(NavFixture, ADisabledAgentsNewPathWaitsUntilItIsEnabled) {
@@ -266,7 +273,8 @@ TEST(NavDeterminism, TheSameCallsGiveTheSameRun) {
             ids.push_back(nav.AddAgent({-6 + float(i), 0, -5}, AgentParams{}));
             nav.SetDestination(ids.back(), {6 - float(i), 0, 5});
         }
-        for (int i = 0; i < 200; ++i) nav.Step(kDt);
+        for (int i = 0; i < 200; ++i)
+            nav.Step(kDt);
         std::vector<float> out;
         for (AgentId id : ids) {
             glm::vec3 p = nav.Position(id);

@@ -23,7 +23,8 @@ BodyId Ball(PhysicsWorld& world, const glm::vec3& pos, std::uintptr_t user = 0) 
 }
 
 void StepFrames(PhysicsWorld& world, int frames) {
-    for (int i = 0; i < frames; ++i) world.StepBodies(kFrame);
+    for (int i = 0; i < frames; ++i)
+        world.StepBodies(kFrame);
 }
 
 TEST_F(PhysicsFixture, DynamicBodyFallsAndLandsWhileKinematicStays) {
@@ -97,10 +98,18 @@ TEST_P(SupportTest, ABodyAsleepOnItsSupportFallsWhenTheSupportGoes) {
     StepFrames(world, 360); // long enough to fall asleep
     ASSERT_NEAR(PositionOf(world, box).y, 2.6f, 0.02f);
     switch (GetParam()) {
-    case TakeAway::Remove: world.Remove(shelf); break;
-    case TakeAway::Disable: world.SetEnabled(shelf, false); break;
-    case TakeAway::MakeTrigger: world.SetTrigger(shelf, true); break;
-    case TakeAway::MoveAway: world.SetPose(shelf, {10, 2, 0}, glm::quat(1, 0, 0, 0)); break;
+    case TakeAway::Remove:
+        world.Remove(shelf);
+        break;
+    case TakeAway::Disable:
+        world.SetEnabled(shelf, false);
+        break;
+    case TakeAway::MakeTrigger:
+        world.SetTrigger(shelf, true);
+        break;
+    case TakeAway::MoveAway:
+        world.SetPose(shelf, {10, 2, 0}, glm::quat(1, 0, 0, 0));
+        break;
     }
     StepFrames(world, 60);
     EXPECT_LT(PositionOf(world, box).y, 1.5f);
@@ -121,11 +130,13 @@ TEST(PhysicsDeterminism, TheSameCallsGiveTheSameResult) {
             ShapeDesc box;
             box.size = {1, 1, 1};
             glm::quat tilt = glm::angleAxis(0.1f * float(i), glm::normalize(glm::vec3(1, 0, 1)));
-            BodyId id = world.AddCollider(box, {0.3f * float(i % 3), 1.0f + 1.2f * float(i), 0}, tilt, 0, false, 0);
+            BodyId id =
+                world.AddCollider(box, {0.3f * float(i % 3), 1.0f + 1.2f * float(i), 0}, tilt, 0, false, 0);
             world.MakeBody(id, 1, true, false);
             boxes.push_back(id);
         }
-        for (int i = 0; i < 240; ++i) world.StepBodies(kFrame);
+        for (int i = 0; i < 240; ++i)
+            world.StepBodies(kFrame);
         std::vector<float> out;
         for (BodyId id : boxes) {
             glm::vec3 p = PositionOf(world, id);

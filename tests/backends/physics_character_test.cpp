@@ -78,6 +78,23 @@ TEST_F(PhysicsFixture, ACharacterPlacedInsideAWallIsPushedOut) {
     EXPECT_NEAR(p.y, kSkin, kEps);
 }
 
+TEST_F(PhysicsFixture, TriangleMeshFloorsAndWallsHoldTheCharacterLikeBoxes) {
+    ShapeDesc mesh;
+    mesh.kind = ShapeDesc::Kind::Mesh;
+    // A floor quad, and a wall quad at x = 2 whose front faces away from the character: it blocks from behind too.
+    mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {2, 0, -5}, {2, 3, -5}, {2, 3, 5}, {2, 0, 5}};
+    mesh.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7};
+    ASSERT_NE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 1), 0u);
+    BodyId c = Character({0, 0.5f, 0});
+    glm::vec3 p = world.MoveCharacter(c, {0, -1, 0});
+    EXPECT_NEAR(p.y, kSkin, kEps);
+    EXPECT_TRUE(world.IsGrounded(c));
+    p = Walk(c, {0.1f, 0, 0.02f}, 40);
+    EXPECT_NEAR(p.x, 2 - 0.5f - kSkin, kEps);
+    EXPECT_NEAR(p.z, 0.8f, kEps);
+    EXPECT_NEAR(p.y, kSkin, kEps);
+}
+
 enum class Obstacle { Step, Ramp };
 
 struct ClimbCase {

@@ -8,12 +8,12 @@ namespace {
 constexpr std::uintptr_t kWall = 1, kTrigger = 2, kMesh = 3;
 
 class RaycastTest : public PhysicsFixture {
-protected:
+  protected:
     void SetUp() override {
         PhysicsFixture::SetUp();
         Floor();
-        Box({0, 1, 5}, {1, 1, 1}, kWall, 3);                  // front face at z = 4.5, layer 3
-        Box({0, 1, 2}, {1, 1, 1}, kTrigger, 0, true);         // front face at z = 1.5, a trigger
+        Box({0, 1, 5}, {1, 1, 1}, kWall, 3);          // front face at z = 4.5, layer 3
+        Box({0, 1, 2}, {1, 1, 1}, kTrigger, 0, true); // front face at z = 1.5, a trigger
     }
 };
 

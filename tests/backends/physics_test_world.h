@@ -1,5 +1,6 @@
 #pragma once
-// A small level builder for the physics tests: a floor whose top is at y = 0 and helpers for boxes and characters.
+// A small level builder for the physics tests: a floor whose top is at y = 0 and helpers for boxes and
+// characters.
 #include "backends/bullet/physics_world.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace kestrin::bullet::testing {
 inline constexpr std::uintptr_t kFloorUser = 1000;
 
 class PhysicsFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         world.SetErrorHandler([this](const std::string& e) { errors.push_back(e); });
     }
@@ -35,7 +36,8 @@ protected:
     // Walks with a constant downward push, like a game loop applying gravity every frame.
     glm::vec3 Walk(BodyId id, const glm::vec3& perFrame, int frames) {
         glm::vec3 pos(0);
-        for (int i = 0; i < frames; ++i) pos = world.MoveCharacter(id, perFrame + glm::vec3(0, -0.05f, 0));
+        for (int i = 0; i < frames; ++i)
+            pos = world.MoveCharacter(id, perFrame + glm::vec3(0, -0.05f, 0));
         return pos;
     }
 

@@ -38,13 +38,13 @@ TEST_F(PhysicsFixture, CharacterWalkingThroughATriggerBoxIsPairedOnlyWhileInside
 
 TEST_F(PhysicsFixture, PairsNeedAMovingSideAndComeSortedTriggerFirst) {
     BodyId zone = Box({0, 0, 0}, {4, 4, 4}, 1, 0, true);
-    Box({1.2f, -0.2f, 0}, {1, 1, 1}, 2);                // static, overlapping: no pair
+    Box({1.2f, -0.2f, 0}, {1, 1, 1}, 2); // static, overlapping: no pair
     BodyId mover = Box({-1, 0.2f, 0}, {1.2f, 1.2f, 1.2f}, 3);
-    world.MakeBody(mover, 1, false, true);              // kinematic
+    world.MakeBody(mover, 1, false, true); // kinematic
     BodyId movingZone = Box({0, 1, 0}, {1, 1, 1}, 4, 0, true);
-    world.MakeBody(movingZone, 1, false, true);         // a kinematic trigger inside the static one
+    world.MakeBody(movingZone, 1, false, true); // a kinematic trigger inside the static one
     BodyId late = Box({0, -1, 0}, {1, 1, 1}, 5);
-    world.MakeBody(late, 1, false, false);               // dynamic, no gravity
+    world.MakeBody(late, 1, false, false); // dynamic, no gravity
     Pairs pairs;
     world.OverlappingTriggerPairs(pairs);
     EXPECT_EQ(pairs, (Pairs{{1, 3}, {1, 4}, {1, 5}, {4, 3}}));

@@ -34,7 +34,7 @@ struct Hit {
 };
 
 class SweepCallback : public btCollisionWorld::ConvexResultCallback {
-public:
+  public:
     SweepCallback(const btCollisionObject* self, const btVector3& dir) : self(self), dir(dir) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return Solid(static_cast<const btCollisionObject*>(proxy->m_clientObject), self);
@@ -57,7 +57,7 @@ public:
 };
 
 class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
-public:
+  public:
     explicit PenetrationCallback(const btCollisionObject* self) : self(self) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return Solid(static_cast<const btCollisionObject*>(proxy->m_clientObject), self);
@@ -76,7 +76,7 @@ public:
 };
 
 class RayProbe : public btCollisionWorld::ClosestRayResultCallback {
-public:
+  public:
     RayProbe(const btVector3& from, const btVector3& to, const btCollisionObject* self)
         : ClosestRayResultCallback(from, to), self(self) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -93,9 +93,10 @@ struct Attempt {
 };
 
 class Mover {
-public:
+  public:
     Mover(btCollisionWorld& world, btCollisionObject& self, const CharacterState& c)
-        : world(world), self(self), shape(*static_cast<const btConvexShape*>(self.getCollisionShape())), c(c) {}
+        : world(world), self(self), shape(*static_cast<const btConvexShape*>(self.getCollisionShape())),
+          c(c) {}
 
     glm::vec3 Depenetrate(glm::vec3 center) const {
         for (int i = 0; i < kMaxDepenetration; ++i) {
@@ -127,7 +128,7 @@ public:
         return a;
     }
 
-private:
+  private:
     Hit Sweep(const glm::vec3& from, const glm::vec3& delta) const {
         float len = glm::length(delta);
         if (len < kMinMove) return {};
@@ -155,8 +156,8 @@ private:
         glm::vec3 normal;
     };
 
-    // The face just past the contact, away from the capsule's axis. The rim of a ledge reports a tilted normal and a
-    // blurred point, but the capsule stands on the face beyond it, at that face's height.
+    // The face just past the contact, away from the capsule's axis. The rim of a ledge reports a tilted
+    // normal and a blurred point, but the capsule stands on the face beyond it, at that face's height.
     std::optional<Face> FaceBeyond(const Hit& h, const glm::vec3& center) const {
         glm::vec3 outward(h.point.x - center.x, 0, h.point.z - center.z);
         float len = glm::length(outward);
@@ -176,8 +177,8 @@ private:
         return face && face->normal.y >= c.cosSlopeLimit;
     }
 
-    // What a move may ride up on: walkable ground up to the step offset above the feet, and past that only a walkable
-    // incline (a real face), never the rim of a ledge that is too high.
+    // What a move may ride up on: walkable ground up to the step offset above the feet, and past that only a
+    // walkable incline (a real face), never the rim of a ledge that is too high.
     bool Climbable(const Hit& h, const glm::vec3& center, float ledgeLimit) const {
         if (h.normal.y <= kFaceUp) return false;
         std::optional<Face> face = FaceBeyond(h, center);
@@ -187,7 +188,8 @@ private:
         return face && h.normal.y >= c.cosSlopeLimit && glm::dot(face->normal, h.normal) > kSameFace;
     }
 
-    // Horizontal slide. What cannot be climbed is a wall: its normal is laid flat so the slide never rises on it.
+    // Horizontal slide. What cannot be climbed is a wall: its normal is laid flat so the slide never rises on
+    // it.
     glm::vec3 Across(glm::vec3 p, glm::vec3 move, float ledgeLimit, std::uint32_t& flags) const {
         glm::vec3 previous(0);
         for (int i = 0; i < kMaxSlides; ++i) {
@@ -227,7 +229,8 @@ private:
     }
 
     // Downward move that also feels for ground within the skin. Not walkable ground is slid down, except on a
-    // stepped attempt, which is rejected instead, as it is when it comes down on a rim higher than the step offset.
+    // stepped attempt, which is rejected instead, as it is when it comes down on a rim higher than the step
+    // offset.
     glm::vec3 Down(glm::vec3 p, float fall, bool allowSlide, float ledgeLimit, Attempt& a) const {
         glm::vec3 move(0, -fall, 0);
         float probe = c.skin + kTolerance;

@@ -16,8 +16,6 @@ namespace {
 constexpr float kMinSkin = 0.001f;
 constexpr float kDeg2Rad = 0.017453292519943295f;
 
-std::string Call(const char* name, BodyId id) { return std::string(name) + "(" + std::to_string(id) + ")"; }
-
 void PlaceCharacter(btCollisionWorld& world, Body& body) {
     const detail::CharacterState& c = body.character;
     body.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c.position + c.center)));
@@ -30,8 +28,8 @@ BodyId PhysicsWorld::AddCharacter(float radius, float height, const glm::vec3& c
                                   float slopeLimitDeg, float skinWidth, const glm::vec3& pos, int layer,
                                   std::uintptr_t user) {
     if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height)) {
-        impl->Report("AddCharacter: radius " + std::to_string(radius) + " and height " + std::to_string(height) +
-                     " do not make a capsule");
+        impl->Report("AddCharacter: radius " + std::to_string(radius) + " and height " +
+                     std::to_string(height) + " do not make a capsule");
         return 0;
     }
     if (!detail::Finite(pos) || !detail::Finite(center)) {

@@ -12,10 +12,16 @@ namespace kestrin::bullet::detail {
 
 inline btVector3 ToBt(const glm::vec3& v) { return {btScalar(v.x), btScalar(v.y), btScalar(v.z)}; }
 inline glm::vec3 ToGlm(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
-inline btQuaternion ToBt(const glm::quat& q) { return {btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w)}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {float(q.w()), float(q.x()), float(q.y()), float(q.z())}; }
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {btScalar(q.x), btScalar(q.y), btScalar(q.z), btScalar(q.w)};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
+}
 
-inline bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 inline bool Finite(const glm::quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }

@@ -1,5 +1,7 @@
 #include "backends/bullet/physics_world_impl.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +36,52 @@ struct TouchTest : btCollisionWorld::ContactResultCallback {
     bool touching = false;
 };
 
+bool CentredPrimitive(const btCollisionShape* shape) {
+    int type = shape->getShapeType();
+    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+enum class Quick { Yes, No, Unsure };
+
+// Most triggers are boxes: the other body's bounding sphere settles most pairs without GJK, and a centre
+// inside the box settles most of the rest.
+Quick BoxAgainst(const btCollisionObject& box, const btCollisionObject& other) {
+    btVector3 half = static_cast<const btBoxShape*>(box.getCollisionShape())->getHalfExtentsWithMargin();
+    btVector3 center;
+    btScalar radius;
+    other.getCollisionShape()->getBoundingSphere(center, radius);
+    btVector3 local = box.getWorldTransform().invXform(other.getWorldTransform() * center);
+    btVector3 nearest(btClamped(local.x(), -half.x(), half.x()), btClamped(local.y(), -half.y(), half.y()),
+                      btClamped(local.z(), -half.z(), half.z()));
+    btScalar gap2 = (local - nearest).length2();
+    if (gap2 > radius * radius) return Quick::No;
+    if (gap2 == 0 && CentredPrimitive(other.getCollisionShape())) return Quick::Yes;
+    return Quick::Unsure;
+}
+
+// Only whether the two overlap matters, not how deep: GJK answers that without the penetration solver that a
+// full contact test runs. Bullet's GJK works on the shapes without their margins, which are added back here.
+bool Overlapping(btCollisionWorld& world, btCollisionObject* a, btCollisionObject* b) {
+    const btCollisionShape* sa = a->getCollisionShape();
+    const btCollisionShape* sb = b->getCollisionShape();
+    Quick quick = sa->getShapeType() == BOX_SHAPE_PROXYTYPE   ? BoxAgainst(*a, *b)
+                  : sb->getShapeType() == BOX_SHAPE_PROXYTYPE ? BoxAgainst(*b, *a)
+                                                              : Quick::Unsure;
+    if (quick != Quick::Unsure) return quick == Quick::Yes;
+    if (sa->isConvex() && sb->isConvex()) {
+        auto* ca = static_cast<const btConvexShape*>(sa);
+        auto* cb = static_cast<const btConvexShape*>(sb);
+        btGjkEpaSolver2::sResults result;
+        btVector3 guess = b->getWorldTransform().getOrigin() - a->getWorldTransform().getOrigin();
+        if (btGjkEpaSolver2::Distance(ca, a->getWorldTransform(), cb, b->getWorldTransform(), guess, result))
+            return result.distance < ca->getMargin() + cb->getMargin();
+        if (result.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+    }
+    TouchTest touch;
+    world.contactPairTest(a, b, touch);
+    return touch.touching;
+}
+
 } // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask,
@@ -58,19 +106,25 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, float 
     return true;
 }
 
-void PhysicsWorld::OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const {
+void PhysicsWorld::OverlappingTriggerPairs(
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const {
     out.clear();
-    // The broadphase already holds every pair whose bounds overlap and that has a moving side (static colliders are
-    // kept from pairing with each other); only those with a trigger need the exact test.
+    // The broadphase already holds every pair whose bounds overlap and that has a moving side (static
+    // colliders are kept from pairing with each other); only those with a trigger need the exact test.
     struct Found {
         BodyId first, second;
         std::uintptr_t firstUser, secondUser;
     };
     std::vector<Found> found;
+    // Pairs are added as bounds move but only dropped here; without this a paused game collects stale ones.
+    impl->broadphase.calculateOverlappingPairs(&impl->dispatcher);
     btBroadphasePairArray& pairs = impl->world.getPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
-        auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-        auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        const btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
+        if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) continue;
+        auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         const Body* ba = BodyOf(a);
         const Body* bb = BodyOf(b);
         if (!ba || !bb || (!ba->trigger && !bb->trigger) || (!ba->Moving() && !bb->Moving())) continue;
@@ -79,15 +133,14 @@ void PhysicsWorld::OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t,
             std::swap(a, b);
             std::swap(ba, bb);
         }
-        TouchTest touch;
-        impl->world.contactPairTest(a, b, touch);
-        if (touch.touching) found.push_back({ba->id, bb->id, ba->user, bb->user});
+        if (Overlapping(impl->world, a, b)) found.push_back({ba->id, bb->id, ba->user, bb->user});
     }
     std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
         return x.first != y.first ? x.first < y.first : x.second < y.second;
     });
     out.reserve(found.size());
-    for (const Found& f : found) out.emplace_back(f.firstUser, f.secondUser);
+    for (const Found& f : found)
+        out.emplace_back(f.firstUser, f.secondUser);
 }
 
 } // namespace kestrin::bullet

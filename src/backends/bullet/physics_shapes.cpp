@@ -8,8 +8,8 @@
 namespace kestrin::bullet::detail {
 namespace {
 
-// Bullet's convex algorithms degrade on flat or vanishing shapes; anything thinner than a centimetre collides as a
-// centimetre.
+// Bullet's convex algorithms degrade on flat or vanishing shapes; anything thinner than a centimetre collides
+// as a centimetre.
 constexpr float kMinExtent = 0.005f;
 constexpr btScalar kDefaultMargin = 0.04f;
 
@@ -23,7 +23,8 @@ std::unique_ptr<btCollisionShape> Box(const glm::vec3& size) {
 
 bool BuildMesh(const ShapeDesc& desc, OwnedShape& out, std::string& error) {
     if (desc.indices.empty() || desc.indices.size() % 3 != 0) {
-        error = "mesh has " + std::to_string(desc.indices.size()) + " indices; needs a positive multiple of 3";
+        error =
+            "mesh has " + std::to_string(desc.indices.size()) + " indices; needs a positive multiple of 3";
         return false;
     }
     if (desc.vertices.size() > std::size_t(std::numeric_limits<int>::max())) {
@@ -38,17 +39,18 @@ bool BuildMesh(const ShapeDesc& desc, OwnedShape& out, std::string& error) {
     }
     for (std::size_t i = 0; i < desc.indices.size(); ++i) {
         if (desc.indices[i] >= desc.vertices.size()) {
-            error = "mesh index " + std::to_string(i) + " is " + std::to_string(desc.indices[i]) + ", past the " +
-                    std::to_string(desc.vertices.size()) + " vertices";
+            error = "mesh index " + std::to_string(i) + " is " + std::to_string(desc.indices[i]) +
+                    ", past the " + std::to_string(desc.vertices.size()) + " vertices";
             return false;
         }
     }
     out.meshVertices.reserve(desc.vertices.size() * 3);
-    for (const glm::vec3& v : desc.vertices) out.meshVertices.insert(out.meshVertices.end(), {v.x, v.y, v.z});
+    for (const glm::vec3& v : desc.vertices)
+        out.meshVertices.insert(out.meshVertices.end(), {v.x, v.y, v.z});
     out.meshIndices.assign(desc.indices.begin(), desc.indices.end());
     out.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
-        int(out.meshIndices.size() / 3), out.meshIndices.data(), int(3 * sizeof(int)), int(desc.vertices.size()),
-        out.meshVertices.data(), int(3 * sizeof(btScalar)));
+        int(out.meshIndices.size() / 3), out.meshIndices.data(), int(3 * sizeof(int)),
+        int(desc.vertices.size()), out.meshVertices.data(), int(3 * sizeof(btScalar)));
     out.shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true, true);
     return true;
 }
@@ -100,7 +102,8 @@ OwnedShape BuildShape(const ShapeDesc& desc, std::string& error) {
 std::unique_ptr<btConvexHullShape> BuildHull(const OwnedShape& mesh) {
     auto hull = std::make_unique<btConvexHullShape>();
     for (std::size_t i = 0; i + 2 < mesh.meshVertices.size(); i += 3)
-        hull->addPoint(btVector3(mesh.meshVertices[i], mesh.meshVertices[i + 1], mesh.meshVertices[i + 2]), false);
+        hull->addPoint(btVector3(mesh.meshVertices[i], mesh.meshVertices[i + 1], mesh.meshVertices[i + 2]),
+                       false);
     hull->recalcLocalAabb();
     hull->optimizeConvexHull();
     return hull;

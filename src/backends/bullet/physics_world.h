@@ -1,6 +1,6 @@
 #pragma once
-// Collision, rigid bodies, rays, triggers and character bodies on Bullet. Speaks only in ids, poses and an opaque
-// user value per body, so the engine's components stay free of Bullet types.
+// Collision, rigid bodies, rays, triggers and character bodies on Bullet. Speaks only in ids, poses and an
+// opaque user value per body, so the engine's components stay free of Bullet types.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -15,11 +15,12 @@ namespace kestrin::bullet {
 
 struct ShapeDesc {
     enum class Kind { Box, Sphere, Capsule, Mesh } kind = Kind::Box;
-    glm::vec3 center{0};   // local offset of the shape from the body pose
-    glm::vec3 size{1};     // box: full edge lengths, already scaled (a negative scale mirrors: its sign is dropped)
-    float radius = 0.5f;   // sphere, capsule
-    float height = 2.0f;   // capsule: full height including the caps, along local Y
-    std::vector<glm::vec3> vertices;   // mesh: world-scaled local coordinates
+    glm::vec3 center{0}; // local offset of the shape from the body pose
+    // box: full edge lengths, already scaled (a negative scale mirrors; its sign is dropped)
+    glm::vec3 size{1};
+    float radius = 0.5f;                // sphere, capsule
+    float height = 2.0f;                // capsule: full height including the caps, along local Y
+    std::vector<glm::vec3> vertices;    // mesh: world-scaled local coordinates
     std::vector<std::uint32_t> indices; // mesh: three per triangle
 };
 
@@ -41,21 +42,21 @@ enum CharacterFlags : std::uint32_t {
 };
 
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // Calls with bad arguments (unknown id, layer outside 0..31, non-finite pose, unusable shape) do nothing or fall
-    // back as documented, and report here with the call and the value. Without a handler the text is only kept in
-    // LastError().
+    // Calls with bad arguments (unknown id, layer outside 0..31, non-finite pose, unusable shape) do nothing
+    // or fall back as documented, and report here with the call and the value. Without a handler the text is
+    // only kept in LastError().
     void SetErrorHandler(std::function<void(const std::string&)> handler);
     const std::string& LastError() const;
 
     // Colliders are static until MakeBody. Returns 0 (and reports) when the shape or pose cannot be used.
-    BodyId AddCollider(const ShapeDesc& shape, const glm::vec3& pos, const glm::quat& rot, int layer, bool isTrigger,
-                       std::uintptr_t user);
+    BodyId AddCollider(const ShapeDesc& shape, const glm::vec3& pos, const glm::quat& rot, int layer,
+                       bool isTrigger, std::uintptr_t user);
     void Remove(BodyId id);
     // A disabled collider or character takes part in nothing: rays, triggers, collisions, sweeps.
     void SetEnabled(BodyId id, bool enabled);
@@ -65,8 +66,8 @@ public:
     void SetTrigger(BodyId id, bool isTrigger);
     void SetLayer(BodyId id, int layer);
 
-    // Turns the collider into a rigid body; a kinematic one is moved only by SetPose. Calling it again updates the
-    // settings. A mesh collider that becomes dynamic collides as the convex hull of its vertices.
+    // Turns the collider into a rigid body; a kinematic one is moved only by SetPose. Calling it again
+    // updates the settings. A mesh collider that becomes dynamic collides as the convex hull of its vertices.
     void MakeBody(BodyId id, float mass, bool useGravity, bool isKinematic);
     void SetKinematic(BodyId id, bool isKinematic);
     void SetUseGravity(BodyId id, bool useGravity);
@@ -78,30 +79,34 @@ public:
 
     // Nearest hit along dir within length (an infinite length is capped at 100 km). A collider is hit when
     // (1u << layer) & mask; triggers only when hitTriggers.
-    bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask, bool hitTriggers,
-                 RayHit& out) const;
+    bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask,
+                 bool hitTriggers, RayHit& out) const;
     void SetRaysHitTriggers(bool hit) { raysHitTriggers = hit; }
-    bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask, RayHit& out) const {
+    bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask,
+                 RayHit& out) const {
         return Raycast(origin, dir, length, mask, raysHitTriggers, out);
     }
 
-    // A capsule (radius, full height along Y, centre offset from the position) moved only by MoveCharacter. It keeps
-    // skinWidth of clearance from what it touches; IsGrounded means walkable ground was within that clearance below
-    // after a move with a downward component. Returns 0 (and reports) when radius or position are unusable.
-    BodyId AddCharacter(float radius, float height, const glm::vec3& center, float stepOffset, float slopeLimitDeg,
-                        float skinWidth, const glm::vec3& pos, int layer, std::uintptr_t user);
+    // A capsule (radius, full height along Y, centre offset from the position) moved only by MoveCharacter.
+    // It keeps skinWidth of clearance from what it touches; IsGrounded means walkable ground was within that
+    // clearance below after a move with a downward component. Returns 0 (and reports) when radius or position
+    // are unusable.
+    BodyId AddCharacter(float radius, float height, const glm::vec3& center, float stepOffset,
+                        float slopeLimitDeg, float skinWidth, const glm::vec3& pos, int layer,
+                        std::uintptr_t user);
     glm::vec3 MoveCharacter(BodyId id, const glm::vec3& displacement);
     bool IsGrounded(BodyId id) const;
     std::uint32_t LastMoveFlags(BodyId id) const; // CharacterFlags of the last move
     void SetCharacterPosition(BodyId id, const glm::vec3& pos);
 
-    // Pairs (trigger, other) currently overlapping where at least one side is a character or a dynamic or kinematic
-    // body. When both sides are triggers the lower id comes first. Sorted by the ids of (first, second).
+    // Pairs (trigger, other) currently overlapping where at least one side is a character or a dynamic or
+    // kinematic body. When both sides are triggers the lower id comes first. Sorted by the ids of (first,
+    // second).
     void OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const;
 
     std::size_t BodyCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     bool raysHitTriggers = true;

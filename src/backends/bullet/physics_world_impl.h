@@ -10,10 +10,10 @@ namespace kestrin::bullet {
 
 namespace detail {
 
-// Contacts are only worth computing where the solver will use them: between a dynamic body and something solid.
-// Triggers and characters answer through their own queries.
+// Contacts are only worth computing where the solver will use them: between a dynamic body and something
+// solid. Triggers and characters answer through their own queries.
 class FilteringDispatcher : public btCollisionDispatcher {
-public:
+  public:
     using btCollisionDispatcher::btCollisionDispatcher;
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
 };
@@ -48,6 +48,10 @@ struct PhysicsWorld::Impl {
 };
 
 bool ValidLayer(int layer);
+// "Name(id)", how reports name the call they are about.
+inline std::string Call(const char* name, BodyId id) {
+    return std::string(name) + "(" + std::to_string(id) + ")";
+}
 glm::quat UnitOrIdentity(const glm::quat& q);
 
 } // namespace kestrin::bullet

@@ -32,8 +32,8 @@ void NavWorld::Impl::Advance(Agent& agent, float dt) {
         return;
     }
     float cap = p.speed;
-    // The fastest speed from which slowing by acceleration * dt every step still stops within toGo: the step-wise
-    // form of v = sqrt(2 a d), which would ask for more than `acceleration` on the last steps.
+    // The fastest speed from which slowing by acceleration * dt every step still stops within toGo: the
+    // step-wise form of v = sqrt(2 a d), which would ask for more than `acceleration` on the last steps.
     if (p.autoBraking) {
         float half = 0.5f * p.acceleration * dt;
         cap = std::min(cap, std::sqrt(half * half + 2 * p.acceleration * toGo) - half);
@@ -59,12 +59,13 @@ void NavWorld::Impl::Advance(Agent& agent, float dt) {
     if (arrives) agent.speed = 0;
 }
 
-glm::vec3 NavWorld::Impl::Separation(const Agent& agent, int selfIndex, const std::vector<glm::vec4>& snapshot,
-                                     float dt) {
+glm::vec3 NavWorld::Impl::Separation(const Agent& agent, int selfIndex,
+                                     const std::vector<glm::vec4>& snapshot, float dt) {
     const glm::vec4& self = snapshot[std::size_t(selfIndex)];
-    // Every agent is filed under all cells its circle touches, so any overlapping one shares a cell with ours.
+    // Every agent is filed under all cells its circle touches, so any overlapping one shares a cell with
+    // ours.
     unsigned short near[64];
-    int n = grid.queryItems(self.x - self.w, self.z - self.w, self.x + self.w, self.z + self.w, near, 64);
+    int n = grid->queryItems(self.x - self.w, self.z - self.w, self.x + self.w, self.z + self.w, near, 64);
     glm::vec3 push(0);
     for (int k = 0; k < n; ++k) {
         int j = near[k];
@@ -101,29 +102,35 @@ void NavWorld::Step(float dt) {
     }
     int capacity = std::max(64, int(active.size()) * 4);
     float cell = std::max(largest * 2, 0.5f);
-    if (capacity != impl->gridCapacity || cell != impl->grid.getCellSize()) {
-        impl->grid.init(std::min(capacity, 65535), cell);
+    if (!impl->grid || capacity > impl->gridCapacity || cell != impl->grid->getCellSize()) {
+        impl->grid.reset(dtAllocProximityGrid());
+        if (!impl->grid || !impl->grid->init(std::min(capacity, 65535), cell)) {
+            impl->grid.reset();
+            impl->Report("Step: out of memory for the agent grid");
+            return;
+        }
         impl->gridCapacity = capacity;
     }
-    impl->grid.clear();
+    impl->grid->clear();
     for (std::size_t i = 0; i < snapshot.size() && i < 65535; ++i) {
         const glm::vec4& s = snapshot[i];
-        impl->grid.addItem((unsigned short)i, s.x - s.w, s.z - s.w, s.x + s.w, s.z + s.w);
+        impl->grid->addItem((unsigned short)i, s.x - s.w, s.z - s.w, s.x + s.w, s.z + s.w);
     }
 
     for (std::size_t i = 0; i < active.size(); ++i) {
         Agent& agent = *active[i];
         glm::vec3 before = agent.position;
         if (agent.pending) impl->Plan(agent);
-        bool moving = agent.hasPath && !agent.stopped &&
-                      agent.remaining - agent.params.stoppingDistance > kArrived;
+        bool moving =
+            agent.hasPath && !agent.stopped && agent.remaining - agent.params.stoppingDistance > kArrived;
         if (moving) {
             impl->Advance(agent, dt);
             glm::vec3 push = i < 65535 ? impl->Separation(agent, int(i), snapshot, dt) : glm::vec3(0);
             if (glm::length(push) > 1e-6f) impl->MoveTo(agent, agent.position + push);
             impl->UpdateCorners(agent);
             // A search that ran out of room ends short of the destination: carry on from there.
-            if (agent.cutShort && agent.remaining <= kArrived) agent.pending = true;
+            if (agent.cutShort && agent.remaining - agent.params.stoppingDistance <= kArrived)
+                agent.pending = true;
         } else {
             agent.speed = 0;
         }

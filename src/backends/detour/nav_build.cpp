@@ -15,13 +15,14 @@ constexpr long long kMaxCells = 4096LL * 4096LL;
 
 // Recast reports failures through its context; keep the first error for the caller.
 class BuildContext : public rcContext {
-public:
+  public:
     BuildContext() : rcContext(true) {}
     std::string firstError;
 
-protected:
+  protected:
     void doLog(const rcLogCategory category, const char* msg, const int len) override {
-        if (category == RC_LOG_ERROR && firstError.empty()) firstError.assign(msg, std::size_t(std::max(len, 0)));
+        if (category == RC_LOG_ERROR && firstError.empty())
+            firstError.assign(msg, std::size_t(std::max(len, 0)));
     }
 };
 
@@ -29,7 +30,8 @@ template <typename T, void (*Free)(T*)> struct RecastDeleter {
     void operator()(T* p) const { Free(p); }
 };
 using Heightfield = std::unique_ptr<rcHeightfield, RecastDeleter<rcHeightfield, rcFreeHeightField>>;
-using Compact = std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using Compact =
+    std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
 using Contours = std::unique_ptr<rcContourSet, RecastDeleter<rcContourSet, rcFreeContourSet>>;
 using PolyMesh = std::unique_ptr<rcPolyMesh, RecastDeleter<rcPolyMesh, rcFreePolyMesh>>;
 using Detail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
@@ -48,8 +50,8 @@ bool CheckSettings(const NavBuildSettings& s, std::string& error) {
     };
     for (const Field& f : fields) {
         if (!std::isfinite(f.value) || f.value < f.min || (f.minExclusive && f.value == f.min)) {
-            error = std::string("navigation bake: ") + f.name + " " + std::to_string(f.value) + " must be a " +
-                    (f.minExclusive ? "positive" : "non-negative") + " number";
+            error = std::string("navigation bake: ") + f.name + " " + std::to_string(f.value) +
+                    " must be a " + (f.minExclusive ? "positive" : "non-negative") + " number";
             return false;
         }
     }
@@ -63,7 +65,8 @@ bool CheckSettings(const NavBuildSettings& s, std::string& error) {
 bool CheckGeometry(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                    std::string& error) {
     if (indices.empty() || indices.size() % 3 != 0) {
-        error = "navigation bake: " + std::to_string(indices.size()) + " indices; needs a positive multiple of 3";
+        error =
+            "navigation bake: " + std::to_string(indices.size()) + " indices; needs a positive multiple of 3";
         return false;
     }
     if (vertices.size() > std::size_t(std::numeric_limits<int>::max() / 3) ||
@@ -119,6 +122,11 @@ NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector
     cfg.detailSampleDist = 6 * cfg.cs;
     cfg.detailSampleMaxError = cfg.ch;
     rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
+    // Recast fails on a grid with no width (geometry in one vertical plane); a cell of margin keeps it valid.
+    for (int axis : {0, 2}) {
+        cfg.bmin[axis] -= cfg.cs;
+        cfg.bmax[axis] += cfg.cs;
+    }
     long long width = (long long)((cfg.bmax[0] - cfg.bmin[0]) / cfg.cs + 0.5f);
     long long depth = (long long)((cfg.bmax[2] - cfg.bmin[2]) / cfg.cs + 0.5f);
     if (width * depth > kMaxCells) {
@@ -130,7 +138,8 @@ NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector
 
     BuildContext ctx;
     Heightfield solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
         error = Failed("heightfield", ctx);
         return nullptr;
     }
@@ -173,11 +182,12 @@ NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector
     }
     if (pmesh->npolys == 0) {
         error = "navigation bake: nothing walkable came out (" + std::to_string(nt) +
-                " triangles; are floors facing up and wide enough for agentRadius " + std::to_string(s.agentRadius) +
-                "?)";
+                " triangles; are floors facing up and wide enough for agentRadius " +
+                std::to_string(s.agentRadius) + "?)";
         return nullptr;
     }
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    for (int i = 0; i < pmesh->npolys; ++i)
+        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
     dtNavMeshCreateParams params{};
     params.verts = pmesh->verts;

@@ -49,7 +49,8 @@ bool NavWorld::Impl::CheckParams(const char* call, AgentParams& p) {
     }
     for (int i = 0; i < 6; ++i) {
         if (i != 4 && *fields[i] < 0) {
-            Report(std::string(call) + ": " + names[i] + " " + std::to_string(*fields[i]) + " is negative; using 0");
+            Report(std::string(call) + ": " + names[i] + " " + std::to_string(*fields[i]) +
+                   " is negative; using 0");
             *fields[i] = 0;
         }
     }
@@ -60,7 +61,8 @@ bool NavWorld::Impl::Snap(const glm::vec3& pos, dtPolyRef& ref, glm::vec3& out) 
     ref = 0;
     if (!query) return false;
     float nearest[3];
-    if (dtStatusFailed(query->findNearestPoly(Ptr(pos), kSnapExtents, &filter, &ref, nearest)) || !ref) return false;
+    if (dtStatusFailed(query->findNearestPoly(Ptr(pos), kSnapExtents, &filter, &ref, nearest)) || !ref)
+        return false;
     out = Vec(nearest);
     return true;
 }
@@ -86,8 +88,8 @@ void NavWorld::Impl::Plan(Agent& agent) {
     glm::vec3 from = Vec(agent.corridor.getPos());
     dtPolyRef path[detail::kMaxPath];
     int count = 0;
-    dtStatus status = query->findPath(start, agent.destinationRef, Ptr(from), Ptr(agent.destination), &filter, path,
-                                      &count, detail::kMaxPath);
+    dtStatus status = query->findPath(start, agent.destinationRef, Ptr(from), Ptr(agent.destination), &filter,
+                                      path, &count, detail::kMaxPath);
     agent.corridor.reset(start, Ptr(from));
     agent.corners.clear();
     agent.remaining = 0;
@@ -97,11 +99,12 @@ void NavWorld::Impl::Plan(Agent& agent) {
     }
     glm::vec3 end = agent.destination;
     agent.partial = path[count - 1] != agent.destinationRef;
-    agent.cutShort = agent.partial && (dtStatusDetail(status, DT_BUFFER_TOO_SMALL) ||
-                                       dtStatusDetail(status, DT_OUT_OF_NODES));
+    agent.cutShort = agent.partial &&
+                     (dtStatusDetail(status, DT_BUFFER_TOO_SMALL) || dtStatusDetail(status, DT_OUT_OF_NODES));
     if (agent.partial) {
         float closest[3];
-        if (dtStatusSucceed(query->closestPointOnPoly(path[count - 1], Ptr(agent.destination), closest, nullptr)))
+        if (dtStatusSucceed(
+                query->closestPointOnPoly(path[count - 1], Ptr(agent.destination), closest, nullptr)))
             end = Vec(closest);
     }
     agent.corridor.setCorridor(Ptr(end), path, count);
@@ -119,8 +122,8 @@ void NavWorld::Impl::UpdateCorners(Agent& agent) {
     float length = 0;
     for (int i = 0; i < n; ++i) {
         agent.corners[std::size_t(i)] = Vec(&verts[3 * i]);
-        // Measured flat to the first corner: the agent's height comes from the detail mesh, the corners' from the
-        // polygons, and the difference must not keep an arrived agent short of its goal.
+        // Measured flat to the first corner: the agent's height comes from the detail mesh, the corners' from
+        // the polygons, and the difference must not keep an arrived agent short of its goal.
         length += i == 0 ? detail::Dist2D(pos, agent.corners[0])
                          : glm::length(agent.corners[std::size_t(i)] - agent.corners[std::size_t(i - 1)]);
     }

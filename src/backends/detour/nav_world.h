@@ -23,12 +23,12 @@ struct AgentParams {
 
 using AgentId = int; // 0 is never a valid id
 
-// Each agent follows its own corridor: it speeds up at `acceleration` to `speed`; with automatic braking it slows
-// so that it comes to rest exactly where the remaining path equals the stopping distance (at most `acceleration` of
-// deceleration); without it, it keeps full speed and halts there. Moving agents push lightly away from agents they
-// overlap. Everything depends only on the calls made and the dt given.
+// Each agent follows its own corridor: it speeds up at `acceleration` to `speed`; with automatic braking it
+// slows so that it comes to rest exactly where the remaining path equals the stopping distance (at most
+// `acceleration` of deceleration); without it, it keeps full speed and halts there. Moving agents push
+// lightly away from agents they overlap. Everything depends only on the calls made and the dt given.
 class NavWorld {
-public:
+  public:
     NavWorld();
     ~NavWorld();
     NavWorld(const NavWorld&) = delete;
@@ -38,20 +38,22 @@ public:
     void SetErrorHandler(std::function<void(const std::string&)> handler);
     const std::string& LastError() const;
 
-    // Bakes from world-space triangles. A triangle is walkable ground when cross(v1 - v0, v2 - v0) points up (+Y)
-    // within agentSlope. On failure returns false with the reason in error and keeps the previous mesh. Agents are
-    // placed again on the new mesh and plan again towards their destinations.
+    // Bakes from world-space triangles. A triangle is walkable ground when cross(v1 - v0, v2 - v0) points up
+    // (+Y) within agentSlope. On failure returns false with the reason in error and keeps the previous mesh.
+    // Agents are placed again on the new mesh and plan again towards their destinations.
     bool Build(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                const NavBuildSettings& settings, std::string* error);
     bool HasMesh() const;
 
-    // The agent is snapped to the nearest mesh point; away from the mesh it waits, unplaced, for a Warp or a Build.
+    // The agent is snapped to the nearest mesh point; away from the mesh it waits, unplaced, for a Warp or a
+    // Build.
     AgentId AddAgent(const glm::vec3& pos, const AgentParams& params);
     void RemoveAgent(AgentId id);
     void SetParams(AgentId id, const AgentParams& params);
     std::size_t AgentCount() const;
 
-    // Snapped to the nearest mesh point; false (and nothing changes) when nothing is near or the agent is unplaced.
+    // Snapped to the nearest mesh point; false (and nothing changes) when nothing is near or the agent is
+    // unplaced.
     bool SetDestination(AgentId id, const glm::vec3& target);
     glm::vec3 Destination(AgentId id) const; // the agent's position until a destination is set
     void Step(float dt);                     // dt <= 0 changes nothing
@@ -62,18 +64,20 @@ public:
     // Moves the agent (snapped to the mesh) and plans again towards its destination.
     void Warp(AgentId id, const glm::vec3& pos);
 
-    float RemainingDistance(AgentId id) const; // 0 with no path, +infinity while pending, else the rest of the path
-    bool PathPending(AgentId id) const;        // from SetDestination until the next Step of the enabled agent
+    float
+    RemainingDistance(AgentId id) const; // 0 with no path, +infinity while pending, else the rest of the path
+    bool PathPending(AgentId id) const;  // from SetDestination until the next Step of the enabled agent
     bool HasPath(AgentId id) const;
-    bool PathPartial(AgentId id) const;        // the destination is unreachable; the path ends as near as it gets
+    bool PathPartial(AgentId id) const; // the destination is unreachable; the path ends as near as it gets
     bool IsOnMesh(AgentId id) const;
 
-    void SetEnabled(AgentId id, bool enabled); // a disabled agent stands still and keeps its destination and path
-    void Stop(AgentId id);                     // stands at once but keeps its path
+    void SetEnabled(AgentId id,
+                    bool enabled); // a disabled agent stands still and keeps its destination and path
+    void Stop(AgentId id);         // stands at once but keeps its path
     void Resume(AgentId id);
     bool IsStopped(AgentId id) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

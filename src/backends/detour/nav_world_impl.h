@@ -21,16 +21,21 @@ inline constexpr int kMaxCorners = 32;
 struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
 };
+struct GridDeleter {
+    void operator()(dtProximityGrid* g) const { dtFreeProximityGrid(g); }
+};
 
 inline const float* Ptr(const glm::vec3& v) { return &v.x; }
 inline glm::vec3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
-inline float Dist2D(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+inline float Dist2D(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 
 struct Agent {
     AgentId id = 0;
     AgentParams params;
     dtPathCorridor corridor;
-    bool placed = false;    // on the mesh; an unplaced agent keeps the position it was given
+    bool placed = false; // on the mesh; an unplaced agent keeps the position it was given
     glm::vec3 position{0};
 
     bool hasDestination = false;
@@ -40,11 +45,11 @@ struct Agent {
     bool pending = false;
     bool hasPath = false;
     bool partial = false;
-    bool cutShort = false;  // the search ran out of room before the destination: plan again from the end
+    bool cutShort = false; // the search ran out of room before the destination: plan again from the end
     bool enabled = true;
     bool stopped = false;
 
-    float speed = 0;        // along the path
+    float speed = 0; // along the path
     glm::vec3 velocity{0};
     std::vector<glm::vec3> corners; // the straight path ahead, ending at the corridor's target
     float remaining = 0;
@@ -58,7 +63,8 @@ struct NavWorld::Impl {
     dtQueryFilter filter;
     std::map<AgentId, std::unique_ptr<detail::Agent>> agents; // ordered, so every step visits agents alike
     AgentId nextId = 1;
-    dtProximityGrid grid;
+    // Re-created rather than re-initialised when it must grow: init does not release what it held.
+    std::unique_ptr<dtProximityGrid, detail::GridDeleter> grid;
     int gridCapacity = 0;
     std::string lastError;
     std::function<void(const std::string&)> onError;
@@ -76,7 +82,8 @@ struct NavWorld::Impl {
     void Advance(detail::Agent& agent, float dt);
     void MoveTo(detail::Agent& agent, const glm::vec3& pos);
     // Push away from overlapping agents in snapshot (x, y, z, radius per placed agent, self at selfIndex).
-    glm::vec3 Separation(const detail::Agent& agent, int selfIndex, const std::vector<glm::vec4>& snapshot, float dt);
+    glm::vec3 Separation(const detail::Agent& agent, int selfIndex, const std::vector<glm::vec4>& snapshot,
+                         float dt);
 };
 
 } // namespace kestrin::detour

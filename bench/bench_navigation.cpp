@@ -1,0 +1,99 @@
+// Navigation backend costs: one crowd update of 100 agents crossing a level with obstacles, and the bake.
+#include "backends/detour/nav_world.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+using kestrin::detour::AgentId;
+using kestrin::detour::AgentParams;
+using kestrin::detour::NavBuildSettings;
+using kestrin::detour::NavWorld;
+
+struct Geometry {
+    std::vector<glm::vec3> vertices;
+    std::vector<std::uint32_t> indices;
+
+    // a-b-c-d wound so that cross(b - a, c - a) points away from inside.
+    void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, const glm::vec3& inside) {
+        if (glm::dot(glm::cross(b - a, c - a), a - inside) < 0) std::swap(b, d);
+        auto base = std::uint32_t(vertices.size());
+        vertices.insert(vertices.end(), {a, b, c, d});
+        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    void Box(const glm::vec3& lo, const glm::vec3& hi) {
+        glm::vec3 c = (lo + hi) * 0.5f, p[8];
+        for (int i = 0; i < 8; ++i)
+            p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                 {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        for (const auto& f : faces)
+            Quad(p[f[0]], p[f[1]], p[f[2]], p[f[3]], c);
+    }
+};
+
+// A 60 m square with 40 pillars and walls.
+Geometry Level() {
+    Geometry g;
+    g.Quad({-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30}, {0, -1, 0});
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> place(-25, 25), extent(0.5f, 4);
+    for (int i = 0; i < 40; ++i) {
+        glm::vec3 c(place(rng), 0, place(rng));
+        glm::vec3 half(extent(rng), 1.5f, i % 2 ? 0.5f : extent(rng));
+        g.Box(c - glm::vec3(half.x, 0, half.z), c + glm::vec3(half.x, 2 * half.y, half.z));
+    }
+    return g;
+}
+
+void BM_CrowdStep(benchmark::State& state) {
+    const int count = int(state.range(0));
+    Geometry level = Level();
+    NavWorld nav;
+    std::string error;
+    if (!nav.Build(level.vertices, level.indices, NavBuildSettings{}, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> place(-28, 28);
+    auto anywhere = [&] { return glm::vec3(place(rng), 0, place(rng)); };
+    std::vector<AgentId> agents;
+    while (int(agents.size()) < count) {
+        AgentId id = nav.AddAgent(anywhere(), AgentParams{});
+        if (!nav.IsOnMesh(id)) {
+            nav.RemoveAgent(id);
+            continue;
+        }
+        while (!nav.SetDestination(id, anywhere())) {
+        }
+        agents.push_back(id);
+    }
+    nav.Step(1.0f / 30.0f); // plan every path once, outside the timing
+    for (auto _ : state) {
+        nav.Step(1.0f / 30.0f);
+        // Keep everyone walking: a new goal for whoever arrived.
+        for (AgentId id : agents)
+            if (!nav.PathPending(id) && nav.RemainingDistance(id) < 0.01f) nav.SetDestination(id, anywhere());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["per_agent"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrowdStep)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_Bake(benchmark::State& state) {
+    Geometry level = Level();
+    for (auto _ : state) {
+        NavWorld nav;
+        std::string error;
+        benchmark::DoNotOptimize(nav.Build(level.vertices, level.indices, NavBuildSettings{}, &error));
+    }
+}
+BENCHMARK(BM_Bake)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
