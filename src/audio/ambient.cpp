@@ -10,15 +10,17 @@ namespace kestrin {
 KESTRIN_DESCRIBE_RECORD(TriggerAmbient::GizmoSource, ({KFIELD(TriggerAmbient::GizmoSource, ColorGizmo)}))
 KESTRIN_DESCRIBE(TriggerAmbient, "",
                  ({KFIELD(TriggerAmbient, TagTo), KFIELD(TriggerAmbient, IsIn), KFIELD(TriggerAmbient, Keys),
-                   KFIELD(TriggerAmbient, Source), KFIELD(TriggerAmbient, Volume), KFIELD(TriggerAmbient, Out),
-                   KFIELD(TriggerAmbient, Speed), KFIELD(TriggerAmbient, m_GizmoSources)}),
+                   KFIELD(TriggerAmbient, Source), KFIELD(TriggerAmbient, Volume),
+                   KFIELD(TriggerAmbient, Out), KFIELD(TriggerAmbient, Speed),
+                   KFIELD(TriggerAmbient, m_GizmoSources)}),
                  ({}))
-KESTRIN_DESCRIBE(AudioShot, "", ({KFIELD(AudioShot, clip), KFIELD(AudioShot, timers)}), ({KOP(AudioShot, Shot)}))
+KESTRIN_DESCRIBE(AudioShot, "", ({KFIELD(AudioShot, clip), KFIELD(AudioShot, timers)}),
+                 ({KOP(AudioShot, Shot)}))
 KESTRIN_DESCRIBE(SetLowPassFilter, "",
                  ({KFIELD(SetLowPassFilter, mainCutoffFrecuency), KFIELD(SetLowPassFilter, Sources)}),
                  ({KOP(SetLowPassFilter, AddLowPass)}))
-KESTRIN_DESCRIBE(RandomSoundEnable, "", ({KFIELD(RandomSoundEnable, source), KFIELD(RandomSoundEnable, clips)}),
-                 ({}))
+KESTRIN_DESCRIBE(RandomSoundEnable, "",
+                 ({KFIELD(RandomSoundEnable, source), KFIELD(RandomSoundEnable, clips)}), ({}))
 
 namespace {
 
@@ -32,7 +34,7 @@ template <typename T> void WarnEmptyEntries(LevelWarnings& w, const char* field,
         if (!list[i]) w.Warn(std::string(field) + "/" + std::to_string(i), "empty entry: skipped");
 }
 
-}  // namespace
+} // namespace
 
 // ---- TriggerAmbient ----
 
@@ -44,8 +46,9 @@ void TriggerAmbient::Update() {
         float held = std::isnan(stored) ? 0.5f : Clamp01(stored);
         if (!warnedStored_) {
             warnedStored_ = true;
-            Debug::LogWarning("TriggerAmbient on \"" + gameObject().name + "\": stored preference \"" + Keys + "\" is " +
-                              FormatFloat(stored) + ", not a volume from 0 to 1; using " + FormatFloat(held));
+            Debug::LogWarning("TriggerAmbient on \"" + gameObject().name + "\": stored preference \"" + Keys +
+                              "\" is " + FormatFloat(stored) + ", not a volume from 0 to 1; using " +
+                              FormatFloat(held));
         }
         stored = held;
     }
@@ -58,26 +61,28 @@ void TriggerAmbient::Update() {
 void TriggerAmbient::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag(TagTo)) return;
     IsIn = true;
-    Tell(*this, other.gameObject().name + " inside: sources fading to the stored \"" + Keys + "\" volume");
+    Tell(*this, "sources fading to the stored \"" + Keys + "\" volume (" +
+                    FormatFloat(PlayerPrefs::GetFloat(Keys, 0.5f)) + ")");
 }
 
 void TriggerAmbient::OnTriggerExit(Collider& other) {
     if (!other.CompareTag(TagTo)) return;
     IsIn = false;
-    Tell(*this, other.gameObject().name + " left: sources fading to " + FormatFloat(Out));
+    Tell(*this, "sources fading to " + FormatFloat(Out));
 }
 
 void TriggerAmbient::Validate(LevelWarnings& w) const {
     if (Source.empty()) w.Warn("Source", "empty list: the trigger fades nothing");
     WarnEmptyEntries(w, "Source", Source);
-    if (!GetComponent<Collider>()) w.Warn("IsIn", "the object has no trigger volume: the body is never inside");
+    if (!GetComponent<Collider>())
+        w.Warn("IsIn", "the object has no trigger volume: the body is never inside");
 }
 
 // ---- AudioShot ----
 
 void AudioShot::Start() {
     source_ = GetComponent<AudioSource>();
-    if (timers.empty()) return;  // reported at load: no period, no cue
+    if (timers.empty()) return; // reported at load: no period, no cue
     period_ = timers[Random::Range(0, static_cast<int>(timers.size()))];
     InvokeRepeating("Shot", period_, period_);
 }
@@ -91,9 +96,11 @@ void AudioShot::Validate(LevelWarnings& w) const {
     if (timers.empty()) w.Warn("timers", "empty list: the cue never plays");
     for (std::size_t i = 0; i < timers.size(); ++i)
         if (!(timers[i] > 0))
-            w.Warn("timers/" + std::to_string(i), "a period of " + FormatFloat(timers[i]) + " s plays the cue every frame if drawn");
+            w.Warn("timers/" + std::to_string(i),
+                   "a period of " + FormatFloat(timers[i]) + " s plays the cue every frame if drawn");
     if (!clip) w.Warn("clip", "empty: the cue plays nothing");
-    if (!GetComponent<AudioSource>()) w.Warn("source", "the object has no audio source: the cue plays nothing");
+    if (!GetComponent<AudioSource>())
+        w.Warn("source", "the object has no audio source: the cue plays nothing");
 }
 
 // ---- SetLowPassFilter ----
@@ -118,7 +125,7 @@ void SetLowPassFilter::Validate(LevelWarnings& w) const {
 // ---- RandomSoundEnable ----
 
 void RandomSoundEnable::OnEnable() {
-    if (clips.empty()) return;  // reported at load
+    if (clips.empty()) return; // reported at load
     const auto& c = clips[Random::Range(0, static_cast<int>(clips.size()))];
     if (auto* s = source.get())
         if (c) s->PlayOneShot(c);
@@ -130,4 +137,4 @@ void RandomSoundEnable::Validate(LevelWarnings& w) const {
     WarnEmptyEntries(w, "clips", clips);
 }
 
-}  // namespace kestrin
+} // namespace kestrin

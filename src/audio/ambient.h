@@ -12,7 +12,7 @@ namespace kestrin {
 
 class TriggerAmbient : public Component {
     KESTRIN_COMPONENT(TriggerAmbient)
-public:
+  public:
     struct GizmoSource {
         KESTRIN_RECORD(GizmoSource)
         Color ColorGizmo{1, 0.6f, 0, 0.2f};
@@ -24,7 +24,7 @@ public:
     std::vector<Ref<AudioSource>> Source;
     float Volume = 0;
     float Out = 0;
-    float Speed = 0.05f;  // fraction of the gap closed per frame, not per second
+    float Speed = 0.05f; // fraction of the gap closed per frame, not per second
     GizmoSource m_GizmoSources;
 
     void Update() override;
@@ -32,13 +32,13 @@ public:
     void OnTriggerExit(Collider& other) override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     bool warnedStored_ = false;
 };
 
 class AudioShot : public Component {
     KESTRIN_COMPONENT(AudioShot)
-public:
+  public:
     Asset<AudioClip> clip;
     std::vector<float> timers{10, 20, 30, 40, 50, 60, 70};
 
@@ -48,14 +48,14 @@ public:
     void Start() override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     Ref<AudioSource> source_;
     float period_ = 0;
 };
 
 class SetLowPassFilter : public Component {
     KESTRIN_COMPONENT(SetLowPassFilter)
-public:
+  public:
     float mainCutoffFrecuency = 500;
     std::vector<Ref<AudioSource>> Sources;
 
@@ -67,7 +67,7 @@ public:
 
 class RandomSoundEnable : public Component {
     KESTRIN_COMPONENT(RandomSoundEnable)
-public:
+  public:
     Ref<AudioSource> source;
     std::vector<Asset<AudioClip>> clips;
 
@@ -75,4 +75,4 @@ public:
     void Validate(LevelWarnings& w) const override;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

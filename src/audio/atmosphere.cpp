@@ -4,15 +4,17 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(GlobalAtmosphere, "", ({KFIELD(GlobalAtmosphere, maxVolume), KFIELD(GlobalAtmosphere, minVolume)}),
+KESTRIN_DESCRIBE(GlobalAtmosphere, "",
+                 ({KFIELD(GlobalAtmosphere, maxVolume), KFIELD(GlobalAtmosphere, minVolume)}),
                  ({KOP(GlobalAtmosphere, StartAtmosphere), KOP(GlobalAtmosphere, StopAtmosphere)}))
 KESTRIN_DESCRIBE(AudioSupressor, "",
                  ({KFIELD(AudioSupressor, audioMixers), KFIELD(AudioSupressor, maxLowpass),
                    KFIELD(AudioSupressor, minLowpass), KFIELD(AudioSupressor, currentLowpass)}),
                  ({KOP(AudioSupressor, Supress), KOP(AudioSupressor, Normal)}))
 KESTRIN_DESCRIBE(AudioBoxZone, "",
-                 ({KFIELD(AudioBoxZone, gizmoColor), KFIELD(AudioBoxZone, maxVolume), KFIELD(AudioBoxZone, minVolume),
-                   KFIELD(AudioBoxZone, supressMode), KFIELD(AudioBoxZone, autoRename)}),
+                 ({KFIELD(AudioBoxZone, gizmoColor), KFIELD(AudioBoxZone, maxVolume),
+                   KFIELD(AudioBoxZone, minVolume), KFIELD(AudioBoxZone, supressMode),
+                   KFIELD(AudioBoxZone, autoRename)}),
                  ({}))
 
 namespace {
@@ -27,14 +29,15 @@ void WarnIfSilent(LevelWarnings& w, const Component& c, const char* field, const
     if (!c.GetComponent<AudioSource>()) w.Warn(field, consequence);
 }
 
-}  // namespace
+} // namespace
 
 // ---- GlobalAtmosphere ----
 
 void GlobalAtmosphere::Awake() { source_ = GetComponent<AudioSource>(); }
 
 void GlobalAtmosphere::Update() {
-    if (auto* s = source_.get()) s->volume = Fade(s->volume, playAtmosphere_ ? maxVolume : minVolume, Time::deltaTime());
+    if (auto* s = source_.get())
+        s->volume = Fade(s->volume, playAtmosphere_ ? maxVolume : minVolume, Time::deltaTime());
 }
 
 void GlobalAtmosphere::Validate(LevelWarnings& w) const {
@@ -44,30 +47,36 @@ void GlobalAtmosphere::Validate(LevelWarnings& w) const {
 // ---- AudioSupressor ----
 
 void AudioSupressor::Supress() {
-    if (!supress_) Tell(*this, "muffling starts, LowpassInterior falls toward " + FormatFloat(minLowpass) + " Hz");
+    if (!supress_)
+        Tell(*this, "muffling starts, LowpassInterior falls toward " + FormatFloat(minLowpass) + " Hz");
     supress_ = true;
 }
 
 void AudioSupressor::Normal() {
-    if (supress_) Tell(*this, "muffling clears, LowpassInterior climbs back toward " + FormatFloat(maxLowpass) + " Hz");
+    if (supress_)
+        Tell(*this, "muffling clears, LowpassInterior climbs back toward " + FormatFloat(maxLowpass) + " Hz");
     supress_ = false;
 }
 
 void AudioSupressor::Update() {
     // Muffling sets in four times as fast as it clears.
     float dt = Time::deltaTime();
-    currentLowpass = supress_ ? Fade(currentLowpass, minLowpass, 2 * dt) : Fade(currentLowpass, maxLowpass, 0.5f * dt);
+    currentLowpass =
+        supress_ ? Fade(currentLowpass, minLowpass, 2 * dt) : Fade(currentLowpass, maxLowpass, 0.5f * dt);
+    static const std::string kParam = "LowpassInterior";
     for (const auto& m : audioMixers)
-        if (auto* mixer = m.get()) mixer->SetFloat("LowpassInterior", currentLowpass);
+        if (auto* mixer = m.get()) mixer->SetFloat(kParam, currentLowpass);
 }
 
 void AudioSupressor::Validate(LevelWarnings& w) const {
     float v = 0;
     for (std::size_t i = 0; i < audioMixers.size(); ++i) {
         const std::string field = "audioMixers/" + std::to_string(i);
-        if (!audioMixers[i]) w.Warn(field, "empty entry: skipped");
+        if (!audioMixers[i])
+            w.Warn(field, "empty entry: skipped");
         else if (!audioMixers[i]->GetFloat("LowpassInterior", v))
-            w.Warn(field, "mixer \"" + audioMixers[i]->name + "\" exposes no \"LowpassInterior\": its cutoff never moves");
+            w.Warn(field, "mixer \"" + audioMixers[i]->name +
+                              "\" exposes no \"LowpassInterior\": its cutoff never moves");
     }
 }
 
@@ -80,13 +89,14 @@ void AudioBoxZone::Awake() {
 }
 
 void AudioBoxZone::Update() {
-    if (auto* s = source_.get()) s->volume = Fade(s->volume, isIn_ ? maxVolume : minVolume, Time::deltaTime());
+    if (auto* s = source_.get())
+        s->volume = Fade(s->volume, isIn_ ? maxVolume : minVolume, Time::deltaTime());
 }
 
 void AudioBoxZone::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag("Player")) return;
     isIn_ = true;
-    Tell(*this, other.gameObject().name + " inside: zone sound rising, ambience falling");
+    Tell(*this, "zone sound rising, ambience falling");
     if (auto* a = atmosphere_.get()) a->StopAtmosphere();
     // The flags are plain: no zone count, so a level with overlapping zones hears the last change.
     if (supressMode == AudioSupressor::Supressor::Supress)
@@ -96,7 +106,7 @@ void AudioBoxZone::OnTriggerEnter(Collider& other) {
 void AudioBoxZone::OnTriggerExit(Collider& other) {
     if (!other.CompareTag("Player")) return;
     isIn_ = false;
-    Tell(*this, other.gameObject().name + " left: zone sound falling, ambience rising");
+    Tell(*this, "zone sound falling, ambience rising");
     if (auto* a = atmosphere_.get()) a->StartAtmosphere();
     if (supressMode == AudioSupressor::Supressor::Supress)
         if (auto* s = Engine::Get().FindObjectOfType<AudioSupressor>()) s->Normal();
@@ -104,11 +114,15 @@ void AudioBoxZone::OnTriggerExit(Collider& other) {
 
 void AudioBoxZone::Validate(LevelWarnings& w) const {
     auto* box = GetComponent<BoxCollider>();
-    if (!box) w.Warn("bCollider", "the object has no box volume: the zone never notices the player");
-    else if (!box->isTrigger) w.Warn("bCollider", "the box volume is not a trigger: the zone never notices the player");
+    if (!box)
+        w.Warn("bCollider", "the object has no box volume: the zone never notices the player");
+    else if (!box->isTrigger)
+        w.Warn("bCollider", "the box volume is not a trigger: the zone never notices the player");
     auto* s = GetComponent<AudioSource>();
-    if (!s) w.Warn("source", "the object has no audio source: the zone fades nothing");
-    else if (!s->loop) w.Warn("source", "the zone's audio source does not loop: its sound ends while the player is inside");
+    if (!s)
+        w.Warn("source", "the object has no audio source: the zone fades nothing");
+    else if (!s->loop)
+        w.Warn("source", "the zone's audio source does not loop: its sound ends while the player is inside");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

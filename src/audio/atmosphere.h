@@ -5,13 +5,14 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace kestrin {
 
 class GlobalAtmosphere : public Component {
     KESTRIN_COMPONENT(GlobalAtmosphere)
-public:
+  public:
     float maxVolume = 1;
     float minVolume = 0;
 
@@ -23,14 +24,14 @@ public:
     void Update() override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     Ref<AudioSource> source_;
     bool playAtmosphere_ = true;
 };
 
 class AudioSupressor : public Component {
     KESTRIN_COMPONENT(AudioSupressor)
-public:
+  public:
     enum class Supressor : std::int32_t { None = 0, Supress = 1 };
 
     std::vector<Asset<AudioMixer>> audioMixers;
@@ -45,19 +46,19 @@ public:
     void Update() override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     bool supress_ = false;
 };
 KESTRIN_ENUM(AudioSupressor::Supressor, None, Supress)
 
 class AudioBoxZone : public Component {
     KESTRIN_COMPONENT(AudioBoxZone)
-public:
+  public:
     Color gizmoColor{1, 0.5f, 0, 0.5f};
     float maxVolume = 1;
     float minVolume = 0;
     AudioSupressor::Supressor supressMode = AudioSupressor::Supressor::None;
-    bool autoRename = true;  // editor only
+    bool autoRename = true; // editor only
 
     bool isIn() const { return isIn_; }
     AudioSource* source() const { return source_.get(); }
@@ -68,11 +69,11 @@ public:
     void OnTriggerExit(Collider& other) override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     Ref<BoxCollider> bCollider_;
     Ref<AudioSource> source_;
     Ref<GlobalAtmosphere> atmosphere_;
     bool isIn_ = false;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

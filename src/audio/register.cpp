@@ -15,4 +15,4 @@ void RegisterAudioComponents() {
     RandomSoundEnable::StaticDesc();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -9,7 +9,7 @@ KESTRIN_DESCRIBE(Camera, "",
                    KFIELD(Camera, nearClipPlane), KFIELD(Camera, farClipPlane), KFIELD(Camera, depth)}),
                  ({}))
 KESTRIN_DESCRIBE(Light, "",
-                 ({KFIELD(Light, type), KFIELD(Light, color), KFIELD(Light, intensity), KFIELD(Light, range),
+                 ({KFIELD(Light, lightType), KFIELD(Light, color), KFIELD(Light, intensity), KFIELD(Light, range),
                    KFIELD(Light, spotAngle), KFIELD(Light, castShadows)}),
                  ({}))
 KESTRIN_DESCRIBE(MeshRenderer, "",

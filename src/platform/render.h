@@ -1,6 +1,7 @@
 #pragma once
 // Rendering state (plain state now): fog, cameras, lights, mesh renderers with their own material copies,
-// quality settings, screen size, graphics interface name, frame-rate target; and particle systems.
+// quality settings, screen size, graphics interface name; and particle systems. The frame-rate target is the
+// application's (Application::targetFrameRate).
 #include "platform/engine.h"
 
 #include <string>
@@ -47,7 +48,6 @@ class RenderState {
     int screenWidth = 1920;
     int screenHeight = 1080;
     std::string graphicsDeviceName = "Null";
-    int frameRateTarget = -1; // -1: the platform's default
     // Changing the quality level resets the level's shadow settings, as a real quality switch does.
     void SetQualityLevel(int level);
 };
@@ -72,7 +72,7 @@ class Camera : public Component {
 class Light : public Component {
     KESTRIN_COMPONENT(Light)
   public:
-    LightType type = LightType::Point;
+    LightType lightType = LightType::Point;  // not "type": that key names the component in level files
     Color color{1, 1, 1, 1};
     float intensity = 1;
     float range = 10;

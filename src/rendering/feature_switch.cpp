@@ -1,5 +1,6 @@
 #include "rendering/feature_switch.h"
 
+#include "platform/app.h"
 #include "platform/input.h"
 #include "platform/level.h"
 #include "platform/render.h"
@@ -13,10 +14,13 @@ int SwitchFeatures_SmallShadows::selection = 0;
 
 std::string SwitchFeatures_SmallShadows::GetCurrentFeatureString() {
     // Only 0 enables the culling, so every other value reads as "without".
-    return selection == 0 ? "Rendering with SmallShadowsOptimizer" : "Rendering without SmallShadowsOptimizer";
+    return selection == 0 ? "Rendering with SmallShadowsOptimizer"
+                          : "Rendering without SmallShadowsOptimizer";
 }
 
-void SwitchFeatures_SmallShadows::Start() { smallShadows = Ref<SmallShadowOptimizer>(GetComponent<SmallShadowOptimizer>()); }
+void SwitchFeatures_SmallShadows::Start() {
+    smallShadows = Ref<SmallShadowOptimizer>(GetComponent<SmallShadowOptimizer>());
+}
 
 void SwitchFeatures_SmallShadows::Update() {
     const bool keyPressed = Input::GetButtonDown("Xbox_A") || Input::GetKeyDown("space");
@@ -35,7 +39,7 @@ void SwitchFeatures_SmallShadows::Validate(LevelWarnings& w) const {
 
 void FPS_SS::Start() {
     TextC = Ref<Text>(GetComponent<Text>());
-    Engine::Get().render().frameRateTarget = 200;
+    Engine::Get().app().targetFrameRate = 200;
 }
 
 void FPS_SS::Update() {
@@ -45,7 +49,8 @@ void FPS_SS::Update() {
             const RenderState& r = Engine::Get().render();
             label->text = "FPS " + std::to_string(Frames) + " " + std::to_string(r.screenWidth) + " x " +
                           std::to_string(r.screenHeight) + " " + r.graphicsDeviceName + "\n" +
-                          SwitchFeatures_SmallShadows::GetCurrentFeatureString() + "\n(Press space to toggle)";
+                          SwitchFeatures_SmallShadows::GetCurrentFeatureString() +
+                          "\n(Press space to toggle)";
         }
         Frames = 0;
         TimePassed = 0;
@@ -54,7 +59,8 @@ void FPS_SS::Update() {
 }
 
 void FPS_SS::Validate(LevelWarnings& w) const {
-    if (!GetComponent<Text>()) w.Warn("TextC", "no Text label on this object: the frames are counted but not shown");
+    if (!GetComponent<Text>())
+        w.Warn("TextC", "no Text label on this object: the frames are counted but not shown");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

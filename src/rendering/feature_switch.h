@@ -10,10 +10,10 @@ namespace kestrin {
 
 class SwitchFeatures_SmallShadows : public Component {
     KESTRIN_COMPONENT(SwitchFeatures_SmallShadows)
-private:
+  private:
     Ref<SmallShadowOptimizer> smallShadows;
 
-public:
+  public:
     // Shared by every switcher in every scene for the whole run: 0 culling on, 1 culling off.
     static int selection;
     static std::string GetCurrentFeatureString();
@@ -25,15 +25,15 @@ public:
 
 class FPS_SS : public Component {
     KESTRIN_COMPONENT(FPS_SS)
-public:
+  public:
     void Start() override;
     void Update() override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     Ref<Text> TextC;
     int Frames = 0;
     float TimePassed = 0;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

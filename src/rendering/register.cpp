@@ -13,4 +13,4 @@ void RegisterRenderingComponents() {
     Spinner::StaticDesc();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

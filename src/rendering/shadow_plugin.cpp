@@ -1,6 +1,7 @@
 #include "rendering/shadow_plugin.h"
 
 #include "platform/engine.h"
+#include "rendering/small_shadow_optimizer.h"
 
 #include <dlfcn.h>
 
@@ -11,7 +12,7 @@ namespace kestrin {
 
 namespace {
 const ShadowPlugin* gOverride = nullptr;
-}  // namespace
+} // namespace
 
 std::vector<std::string> ShadowPluginCandidates(const std::string& libraryName) {
     std::error_code ec;
@@ -61,7 +62,7 @@ DefaultPlugin& Default() {
 void LoadDefault(DefaultPlugin& d) {
     d.tried = true;
     std::string reasons;
-    for (const std::string& candidate : ShadowPluginCandidates("REPlugin")) {
+    for (const std::string& candidate : ShadowPluginCandidates(SmallShadowOptimizer::DLLName)) {
         std::string error;
         ShadowPlugin p = LoadShadowPluginFrom(candidate, &error);
         if (p.usable()) {
@@ -73,9 +74,10 @@ void LoadDefault(DefaultPlugin& d) {
     }
     if (reasons.empty()) reasons = "the application's directory cannot be read from /proc/self/exe";
     if (Engine* e = Engine::TryGet())
-        e->LogWarning("small-shadow plugin REPlugin not available, every shadow stays on: " + reasons);
+        e->LogWarning(std::string("small-shadow plugin ") + SmallShadowOptimizer::DLLName +
+                      " not available, every shadow stays on: " + reasons);
 }
-}  // namespace
+} // namespace
 
 const ShadowPlugin& ActiveShadowPlugin() {
     if (gOverride) return *gOverride;
@@ -88,4 +90,4 @@ void OverrideShadowPlugin(const ShadowPlugin* plugin) { gOverride = plugin; }
 
 const std::string& LoadedShadowPluginPath() { return Default().path; }
 
-}  // namespace kestrin
+} // namespace kestrin

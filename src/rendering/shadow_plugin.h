@@ -7,7 +7,8 @@
 namespace kestrin {
 
 struct ShadowPlugin {
-    // Aspect ratio, vertical field of view (degrees), near and far clip, camera position xyz, forward xyz, up xyz.
+    // Aspect ratio, vertical field of view (degrees), near and far clip, camera position xyz, forward xyz, up
+    // xyz.
     using SetFrustumFn = void (*)(float, float, float, float, float, float, float, float, float, float, float,
                                   float, float);
     // Boxes (6 floats each), count, verdicts (in and out), size threshold, changed indices, change count.
@@ -31,10 +32,11 @@ ShadowPlugin LoadShadowPluginFrom(const std::string& path, std::string* error);
 // whole run, with one warning if it cannot be had); an installed stand-in takes precedence.
 const ShadowPlugin& ActiveShadowPlugin();
 
-// For tests: calls go to `plugin` until this is called again with nullptr. The pointer must stay valid meanwhile.
+// For tests: calls go to `plugin` until this is called again with nullptr. The pointer must stay valid
+// meanwhile.
 void OverrideShadowPlugin(const ShadowPlugin* plugin);
 
 // The file the loaded library came from ("" when none was loaded).
 const std::string& LoadedShadowPluginPath();
 
-}  // namespace kestrin
+} // namespace kestrin

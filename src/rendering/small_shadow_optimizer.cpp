@@ -27,13 +27,17 @@ void SmallShadowOptimizer::EvaluationSet::Initialize(const std::vector<GameObjec
     boundsAsFloats.assign(6 * n, 0.0f);
     results.assign(n, 1);
     resultsDiff.assign(n, 0);
+    transformPtrs_.assign(n, nullptr);
+    rendererPtrs_.assign(n, nullptr);
     transformChanges.clear();
-    transformChanges.reserve(n);  // the per-frame poll never grows it
+    transformChanges.reserve(n); // the per-frame poll never grows it
     warnedCount_ = warnedIndex_ = false;
     for (std::size_t i = 0; i < n; ++i) {
         MeshRenderer* r = AllMeshRenderers[i].get();
         Transform& t = r->transform();
         allTranforms[i] = Ref<Transform>(&t);
+        transformPtrs_[i] = &t;
+        rendererPtrs_[i] = r;
         allBounds[i] = r->bounds();
         UpdateBounds(static_cast<int>(i), allBounds[i]);
         t.hasChanged = false;
@@ -56,14 +60,13 @@ void SmallShadowOptimizer::EvaluationSet::UpdateTransforms() {
     transformChanges.clear();
     const std::size_t n = allTranforms.size();
     for (std::size_t i = 0; i < n; ++i)
-        if (Transform* t = allTranforms[i].get(); t && t->hasChanged)
+        if (allTranforms[i] && transformPtrs_[i]->hasChanged)
             transformChanges.push_back(static_cast<std::int32_t>(i));
-    for (std::int32_t i : transformChanges) {
-        Transform* t = allTranforms[static_cast<std::size_t>(i)].get();
-        MeshRenderer* r = AllMeshRenderers[static_cast<std::size_t>(i)].get();
-        if (!t || !r) continue;
-        UpdateBounds(i, r->bounds());
-        t->hasChanged = false;
+    for (std::int32_t k : transformChanges) {
+        const auto i = static_cast<std::size_t>(k);
+        if (!AllMeshRenderers[i]) continue; // the transform is alive: checked above, nothing ran since
+        UpdateBounds(k, rendererPtrs_[i]->bounds());
+        transformPtrs_[i]->hasChanged = false;
     }
 }
 
@@ -94,8 +97,8 @@ void SmallShadowOptimizer::EvaluationSet::Evaluate() {
         if (i < 0 || i >= n) {
             if (!warnedIndex_) {
                 warnedIndex_ = true;
-                WarnBadAnswer("reported changed index " + std::to_string(i) + " at entry " + std::to_string(k) +
-                              ", outside 0 to " + std::to_string(n - 1) + "; ignored");
+                WarnBadAnswer("reported changed index " + std::to_string(i) + " at entry " +
+                              std::to_string(k) + ", outside 0 to " + std::to_string(n - 1) + "; ignored");
             }
             continue;
         }
@@ -128,8 +131,10 @@ void SmallShadowOptimizer::Initialize() {
     dynamicSet.owner = this;
     dynamicSet.Initialize(dynamics);
     if (!cameraToUse) {
-        if (Camera* own = GetComponent<Camera>()) cameraToUse = Ref<Camera>(own);
-        else cameraToUse = Ref<Camera>(Camera::main());
+        if (Camera* own = GetComponent<Camera>())
+            cameraToUse = Ref<Camera>(own);
+        else
+            cameraToUse = Ref<Camera>(Camera::main());
     }
 }
 
@@ -142,8 +147,8 @@ void SmallShadowOptimizer::UpdateCpp() {
     const float aspect = static_cast<float>(render.screenWidth) / static_cast<float>(render.screenHeight);
     const Transform& t = cam->transform();
     const Vector3 p = t.position(), f = t.forward(), u = t.up();
-    plugin.SetFrustum(aspect, cam->fieldOfView, cam->nearClipPlane, cam->farClipPlane, p.x, p.y, p.z, f.x, f.y, f.z,
-                      u.x, u.y, u.z);
+    plugin.SetFrustum(aspect, cam->fieldOfView, cam->nearClipPlane, cam->farClipPlane, p.x, p.y, p.z, f.x,
+                      f.y, f.z, u.x, u.y, u.z);
     staticSet.Evaluate();
     dynamicSet.Evaluate();
 }
@@ -161,4 +166,4 @@ void SmallShadowOptimizer::OnDisable() {
     dynamicSet.RestoreShadows();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -6,4 +6,4 @@ KESTRIN_DESCRIBE(Spinner, "", ({KFIELD(Spinner, degreesPerSecond)}), ({}))
 
 void Spinner::Update() { transform().Rotate(degreesPerSecond * Time::deltaTime(), Space::Self); }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -6,9 +6,9 @@ namespace kestrin {
 
 class Spinner : public Component {
     KESTRIN_COMPONENT(Spinner)
-public:
-    Vector3 degreesPerSecond{0, 30, 0};  // Euler angles about the object's own axes
+  public:
+    Vector3 degreesPerSecond{0, 30, 0}; // Euler angles about the object's own axes
     void Update() override;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -24,7 +24,7 @@ void Tell(const Component& c, const std::string& what) {
     if (e.tracing()) e.Emit("log", {{"message", c.gameObject().name + ": " + what}});
 }
 
-}  // namespace
+} // namespace
 
 // ---- ChangeFogAndCameraRenderColor ----
 
@@ -68,8 +68,8 @@ void LightCurveAnimator::Update() {
 }
 
 void LightCurveAnimator::DestroyComp() {
-    Debug::LogWarning("Light curve animator script can\u00b4t find light component on gameobject : " + gameObject().name +
-                      "Destroying Component...");
+    Debug::LogWarning("Light curve animator script can\u00b4t find light component on gameobject : " +
+                      gameObject().name + "Destroying Component...");
     Destroy(this);
 }
 
@@ -88,4 +88,4 @@ void SetShadowsFullResolution::Awake() {
     Tell(*this, "shadows at distance 25, hard and soft");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -9,7 +9,7 @@ namespace kestrin {
 
 class ChangeFogAndCameraRenderColor : public Component {
     KESTRIN_COMPONENT(ChangeFogAndCameraRenderColor)
-public:
+  public:
     Color toColor;
     float fogDistanceStart = 10;
     float fogDistanceMax = 50;
@@ -20,13 +20,13 @@ public:
     void Start() override;
     void Update() override { SetColors(); }
 
-private:
+  private:
     Ref<Camera> camFps_;
 };
 
 class LightCurveAnimator : public Component {
     KESTRIN_COMPONENT(LightCurveAnimator)
-public:
+  public:
     Curve LightFactor;
     Ref<MeshRenderer> LightMaterial;
     float FactorSpeed = 1;
@@ -39,7 +39,7 @@ public:
     void Update() override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     Ref<Light> LightComp_;
     float ActualLightFactor_ = 0;
     float ActualLightMaterialFactor_ = 0;
@@ -47,8 +47,8 @@ private:
 
 class SetShadowsFullResolution : public Component {
     KESTRIN_COMPONENT(SetShadowsFullResolution)
-public:
+  public:
     void Awake() override;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

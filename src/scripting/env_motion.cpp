@@ -5,12 +5,15 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(ObjectRotator, "",
-                 ({KFIELD(ObjectRotator, Target), KFIELD(ObjectRotator, Speed), KFIELD(ObjectRotator, DirectionTo)}),
+                 ({KFIELD(ObjectRotator, Target), KFIELD(ObjectRotator, Speed),
+                   KFIELD(ObjectRotator, DirectionTo)}),
                  ({}))
 KESTRIN_DESCRIBE(ObjectTranslator, "",
-                 ({KFIELD(ObjectTranslator, Target), KFIELD(ObjectTranslator, Speed), KFIELD(ObjectTranslator, Dir)}),
+                 ({KFIELD(ObjectTranslator, Target), KFIELD(ObjectTranslator, Speed),
+                   KFIELD(ObjectTranslator, Dir)}),
                  ({}))
-KESTRIN_DESCRIBE(LookAtTargetName, "", ({KFIELD(LookAtTargetName, Target), KFIELD(LookAtTargetName, TagTo)}), ({}))
+KESTRIN_DESCRIBE(LookAtTargetName, "", ({KFIELD(LookAtTargetName, Target), KFIELD(LookAtTargetName, TagTo)}),
+                 ({}))
 
 void ObjectRotator::Update() {
     if (auto* t = Target.get()) t->Rotate(DirectionTo * Speed, Space::Self);
@@ -35,4 +38,4 @@ void LookAtTargetName::Update() {
     if (g) transform().LookAt(g->transform().position());
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -9,7 +9,7 @@ namespace kestrin {
 
 class ObjectRotator : public Component {
     KESTRIN_COMPONENT(ObjectRotator)
-public:
+  public:
     Ref<Transform> Target;
     float Speed = 0;
     Vector3 DirectionTo{0};
@@ -20,7 +20,7 @@ public:
 
 class ObjectTranslator : public Component {
     KESTRIN_COMPONENT(ObjectTranslator)
-public:
+  public:
     Ref<Transform> Target;
     float Speed = 0;
     Vector3 Dir{0};
@@ -31,11 +31,11 @@ public:
 
 class LookAtTargetName : public Component {
     KESTRIN_COMPONENT(LookAtTargetName)
-public:
+  public:
     Ref<GameObject> Target;
     std::string TagTo = "MainCamera";
 
     void Update() override;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

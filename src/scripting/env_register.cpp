@@ -14,4 +14,4 @@ void RegisterEnvironmentComponents() {
     LookAtTargetName::StaticDesc();
 }
 
-}  // namespace kestrin
+} // namespace kestrin

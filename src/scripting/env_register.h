@@ -3,4 +3,4 @@
 namespace kestrin {
 // Makes the environment effect components known to the registry.
 void RegisterEnvironmentComponents();
-}  // namespace kestrin
+} // namespace kestrin

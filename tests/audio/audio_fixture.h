@@ -20,8 +20,8 @@ inline std::string Vec(const Vector3& v) {
 
 // A body of the given tag, a capsule 1.8 high standing on y = 0.
 inline std::string Body(const std::string& id, const std::string& tag, const Vector3& pos) {
-    return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "tag": ")" + tag + R"(", "position": )" + Vec(pos) +
-           R"(, "components": [{"type": "CharacterBody", "radius": 0.4, "height": 1.8}]})";
+    return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "tag": ")" + tag + R"(", "position": )" +
+           Vec(pos) + R"(, "components": [{"type": "CharacterBody", "radius": 0.4, "height": 1.8}]})";
 }
 
 // A box trigger of 4 x 3 x 4 centred at pos, with a looping source at volume 0 and the extra components.
@@ -29,17 +29,21 @@ inline std::string Zone(const std::string& id, const Vector3& pos, const std::st
                         const std::string& clip = "audio/zones/lab_machinery.wav") {
     return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "position": )" + Vec(pos) +
            R"(, "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 3, 4]},
-              {"type": "AudioSource", "clip": ")" + clip + R"(", "loop": true, "volume": 0},
-              {"type": "AudioBoxZone")" + (zoneFields.empty() ? "" : ", " + zoneFields) + "}]}";
+              {"type": "AudioSource", "clip": ")" +
+           clip + R"(", "loop": true, "volume": 0},
+              {"type": "AudioBoxZone")" +
+           (zoneFields.empty() ? "" : ", " + zoneFields) + "}]}";
 }
 
 inline std::string Atmosphere(const std::string& fields = "") {
     return R"({"id": "atmo", "name": "atmo", "components": [
               {"type": "AudioSource", "clip": "audio/atmosphere/facility_hum.wav", "loop": true, "volume": 1},
-              {"type": "GlobalAtmosphere")" + (fields.empty() ? "" : ", " + fields) + "}]}";
+              {"type": "GlobalAtmosphere")" +
+           (fields.empty() ? "" : ", " + fields) + "}]}";
 }
 
-inline std::string Suppressor(const std::string& fields = R"("audioMixers": ["audio/mixers/Interior.json"])") {
+inline std::string
+Suppressor(const std::string& fields = R"("audioMixers": ["audio/mixers/Interior.json"])") {
     return R"({"id": "supp", "name": "supp", "components": [{"type": "AudioSupressor", )" + fields + "}]}";
 }
 
@@ -75,4 +79,4 @@ struct AudioWorld : ::testing::Test {
     void MoveTo(const std::string& id, const Vector3& p) { Obj(id).transform().SetPosition(p); }
 };
 
-}  // namespace kestrin::audiotest
+} // namespace kestrin::audiotest

@@ -11,7 +11,7 @@
 namespace kestrin::testing {
 
 class FakeShadowPlugin {
-public:
+  public:
     struct Check {
         int count = 0;
         float threshold = 0;
@@ -37,7 +37,7 @@ public:
     FakeShadowPlugin& operator=(const FakeShadowPlugin&) = delete;
 
     Answer answer;
-    std::vector<std::string> calls;  // "view", "check 3", ... in call order
+    std::vector<std::string> calls; // "view", "check 3", ... in call order
     std::vector<std::array<float, 13>> views;
     std::vector<Check> checks;
 
@@ -53,7 +53,7 @@ public:
         };
     }
 
-private:
+  private:
     static void SetFrustumThunk(float a, float fov, float n, float f, float px, float py, float pz, float fx,
                                 float fy, float fz, float ux, float uy, float uz) {
         current_->calls.push_back("view");
@@ -80,4 +80,4 @@ private:
     static inline FakeShadowPlugin* current_ = nullptr;
 };
 
-}  // namespace kestrin::testing
+} // namespace kestrin::testing

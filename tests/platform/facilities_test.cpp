@@ -1,0 +1,135 @@
+// The physics and navigation facilities as components see them: real Bullet and Detour underneath.
+#include "platform/navigation.h"
+#include "platform/physics.h"
+#include "probe.h"
+#include "support/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kestrin;
+using namespace kestrin::testing;
+
+namespace {
+
+class TriggerLog : public Component {
+    KESTRIN_COMPONENT(TriggerLog)
+public:
+    std::vector<std::string> seen;
+    void OnTriggerEnter(Collider& o) override { seen.push_back("enter " + o.gameObject().name); }
+    void OnTriggerStay(Collider& o) override {
+        if (seen.empty() || seen.back() != "stay " + o.gameObject().name) seen.push_back("stay " + o.gameObject().name);
+    }
+    void OnTriggerExit(Collider& o) override { seen.push_back("exit " + o.gameObject().name); }
+};
+KESTRIN_DESCRIBE(TriggerLog, "", ({}), ({}))
+
+constexpr const char* kLevel = R"({"objects": [
+  {"id": "floor", "static": true, "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+  {"id": "box", "name": "Box", "position": [0, 1, 5], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 1]},
+     {"type": "TriggerLog"}]},
+  {"id": "wall", "static": true, "position": [0, 1, 10], "components": [{"type": "BoxCollider", "size": [6, 2, 1]}]},
+  {"id": "ghost", "layer": 2, "position": [10, 1, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 1]}]},
+  {"id": "body", "name": "Body", "position": [0, 1, 0], "components": [{"type": "CharacterBody", "radius": 0.4, "height": 1.8},
+     {"type": "TriggerLog"}]}]})";
+
+}  // namespace
+
+TEST(Facilities, TriggerEnterStayLeaveReachBothObjectsInOrder) {
+    TriggerLog::StaticDesc();
+    World w;
+    ASSERT_TRUE(w.LoadText(kLevel));
+    auto* body = w.Find("body")->GetComponent<CharacterBody>();
+    for (int i = 0; i < 120; ++i) {
+        body->Move(Vector3(0, -0.1f, 0.1f));  // pressed to the floor, walking toward +z through the box
+        w.Step();
+    }
+    auto& boxSeen = w.Find("box")->GetComponent<TriggerLog>()->seen;
+    auto& bodySeen = w.Find("body")->GetComponent<TriggerLog>()->seen;
+    EXPECT_EQ(boxSeen, (std::vector<std::string>{"enter Body", "stay Body", "exit Body"}));
+    EXPECT_EQ(bodySeen, (std::vector<std::string>{"enter Box", "stay Box", "exit Box"}));
+    EXPECT_TRUE(body->isGrounded());
+    // The wall stopped the walk short of z = 10 - 0.5 - radius.
+    EXPECT_LT(body->transform().position().z, 9.2f);
+    EXPECT_GT(body->transform().position().z, 8.5f);
+}
+
+TEST(Facilities, ADisabledTriggerLeavesItsContactsSilently) {
+    TriggerLog::StaticDesc();
+    World w;
+    ASSERT_TRUE(w.LoadText(kLevel));
+    auto* body = w.Find("body")->GetComponent<CharacterBody>();
+    body->Teleport(Vector3(0, 1, 5));
+    w.Step(2);
+    auto* log = w.Find("body")->GetComponent<TriggerLog>();
+    ASSERT_EQ(log->seen.front(), "enter Box");
+    w.Find("box")->GetComponent<BoxCollider>()->SetEnabled(false);
+    w.Step(3);
+    EXPECT_EQ(log->seen.back(), "stay Box");
+    // Switched back on: a fresh enter.
+    w.Find("box")->GetComponent<BoxCollider>()->SetEnabled(true);
+    w.Step(2);
+    EXPECT_EQ(log->seen.back(), "stay Box");
+    EXPECT_EQ(std::count(log->seen.begin(), log->seen.end(), "enter Box"), 2);
+    EXPECT_EQ(std::count(log->seen.begin(), log->seen.end(), "exit Box"), 0);
+}
+
+TEST(Facilities, RaysByLengthMaskAndTriggerSetting) {
+    TriggerLog::StaticDesc();
+    World w;
+    ASSERT_TRUE(w.LoadText(kLevel));
+    w.Step();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 20));
+    EXPECT_EQ(hit.collider->gameObject().id(), "box");  // triggers are hit by default
+    EXPECT_NEAR(hit.distance, 2.5f, 0.05f);
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 20, PhysicsSystem::kDefaultRaycastLayers,
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider->gameObject().id(), "wall");
+    EXPECT_NEAR(hit.normal.z, -1, 1e-3);
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 2.0f));  // too short
+    // Layer 2 is left out of the default mask.
+    EXPECT_FALSE(Physics::Raycast(Vector3(5, 1, 0), Vector3(1, 0, 0), hit, 20));
+    ASSERT_TRUE(Physics::Raycast(Vector3(5, 1, 0), Vector3(1, 0, 0), hit, 20, ~0u));
+    EXPECT_EQ(hit.collider->gameObject().id(), "ghost");
+    w.engine().physics().queriesHitTriggers = false;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 20));
+    EXPECT_EQ(hit.collider->gameObject().id(), "wall");
+}
+
+TEST(Facilities, AnAgentWalksTheBakedMeshAroundAWall) {
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "floor", "static": true, "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [30, 1, 30]}]},
+      {"id": "wall", "static": true, "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [10, 2, 1]}]},
+      {"id": "agent", "position": [0, 0, -5], "components": [{"type": "NavAgent", "stoppingDistance": 0.5}]}]})"));
+    auto* a = w.Find("agent")->GetComponent<NavAgent>();
+    ASSERT_TRUE(a->isOnNavMesh());
+    a->SetDestination(Vector3(0, 0, 5));
+    EXPECT_TRUE(a->pathPending());
+    EXPECT_TRUE(std::isinf(a->remainingDistance()));
+    w.Step();
+    EXPECT_FALSE(a->pathPending());
+    EXPECT_GT(a->remainingDistance(), 10.5f);  // the way round is longer than the straight 10
+    float maxAbsX = 0;
+    for (int i = 0; i < 60 * 15 && a->remainingDistance() >= a->stoppingDistance; ++i) {
+        w.Step();
+        maxAbsX = std::max(maxAbsX, std::fabs(a->transform().position().x));
+    }
+    EXPECT_LT(a->remainingDistance(), 0.5f + 1e-3f);
+    EXPECT_GT(maxAbsX, 4.5f);
+    EXPECT_NEAR(a->transform().position().z, 4.5f, 0.6f);
+    // The agent faces where it went: toward +z at the end.
+    EXPECT_GT(a->transform().forward().z, 0.5f);
+
+    a->SetDestination(Vector3(8, 0, 8));
+    w.Step();
+    a->SetEnabled(false);
+    Vector3 stood = a->transform().position();
+    a->SetDestination(Vector3(-8, 0, -8));  // ignored while disabled
+    w.Step(30);
+    EXPECT_EQ(a->transform().position(), stood);
+    a->SetEnabled(true);
+    EXPECT_NEAR(a->destination().x, 8, 0.3f);
+}
