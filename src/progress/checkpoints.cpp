@@ -24,7 +24,8 @@ KESTRIN_DESCRIBE(CheckPoint, "",
                  ({KFIELD(CheckPoint, ScreenSave), KFIELD(CheckPoint, Ubicacion), KFIELD(CheckPoint, Rotar)}),
                  ({KOP(CheckPoint, Guardar), KOP(CheckPoint, SetScreen)}))
 KESTRIN_DESCRIBE(SaveGame, "", ({KFIELD(SaveGame, Key)}), ({}))
-KESTRIN_DESCRIBE(NewGameDeletePrefs, "", ({KFIELD(NewGameDeletePrefs, Keys)}), ({KOP(NewGameDeletePrefs, NewGame)}))
+KESTRIN_DESCRIBE(NewGameDeletePrefs, "", ({KFIELD(NewGameDeletePrefs, Keys)}),
+                 ({KOP(NewGameDeletePrefs, NewGame)}))
 KESTRIN_DESCRIBE(ActiveByConditionIfSaveKey, "",
                  ({KFIELD(ActiveByConditionIfSaveKey, Key), KFIELD(ActiveByConditionIfSaveKey, Valor),
                    KFIELD(ActiveByConditionIfSaveKey, Target)}),
@@ -37,7 +38,7 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 std::string Where(const Component& c) { return c.ClassName() + " on \"" + c.gameObject().name + "\""; }
 
-}  // namespace
+} // namespace
 
 // ---- CheckPoint ----
 
@@ -46,7 +47,8 @@ void CheckPoint::Start() {
     const Vector3 placed = t.position();
     const Quaternion placedRot = t.rotation();
 
-    // The current pose is the default of every read, so an empty store leaves the body where the level put it.
+    // The current pose is the default of every read, so an empty store leaves the body where the level put
+    // it.
     Ubicacion.VPX = PlayerPrefs::GetFloat(Ubicacion.KPX, placed.x);
     Ubicacion.VPY = PlayerPrefs::GetFloat(Ubicacion.KPY, placed.y);
     Ubicacion.VPZ = PlayerPrefs::GetFloat(Ubicacion.KPZ, placed.z);
@@ -62,18 +64,21 @@ void CheckPoint::Start() {
     // pose for the part that cannot be used.
     Vector3 pos = Ubicacion.Pos;
     if (!Finite(pos)) {
-        Debug::LogWarning(Where(*this) + ": stored checkpoint position (" + Ubicacion.KPX + ", " + Ubicacion.KPY +
-                          ", " + Ubicacion.KPZ + ") is not a number; the body stays at its placed position");
+        Debug::LogWarning(Where(*this) + ": stored checkpoint position (" + Ubicacion.KPX + ", " +
+                          Ubicacion.KPY + ", " + Ubicacion.KPZ +
+                          ") is not a number; the body stays at its placed position");
         pos = placed;
     }
     Quaternion rot = Rotar.Rot;
     float len = std::sqrt(rot.x * rot.x + rot.y * rot.y + rot.z * rot.z + rot.w * rot.w);
     if (!std::isfinite(len) || len < 1e-3f) {
-        Debug::LogWarning(Where(*this) + ": stored checkpoint rotation (" + Rotar.KRX + ", " + Rotar.KRY + ", " +
-                          Rotar.KRZ + ", " + Rotar.KRW +
+        Debug::LogWarning(Where(*this) + ": stored checkpoint rotation (" + Rotar.KRX + ", " + Rotar.KRY +
+                          ", " + Rotar.KRZ + ", " + Rotar.KRW +
                           ") is not a usable rotation; the body keeps its placed rotation");
         rot = placedRot;
-    } else {
+    } else if (std::fabs(len - 1.0f) > 1e-4f) {
+        // Only a value that drifted is renormalised, so a pose read back unchanged stays bit for bit the
+        // same.
         rot = Quaternion(rot.w / len, rot.x / len, rot.y / len, rot.z / len);
     }
     MoveBody(pos, rot);
@@ -81,7 +86,10 @@ void CheckPoint::Start() {
 
 void CheckPoint::MoveBody(const Vector3& p, const Quaternion& q) {
     Transform& t = transform();
-    t.SetPositionAndRotation(p, q);
+    // Writing back an unchanged pose could still move it by a rounding step; leave what needs no change.
+    const Quaternion now = t.rotation();
+    if (q.x != now.x || q.y != now.y || q.z != now.z || q.w != now.w) t.SetRotation(q);
+    if (p != t.position()) t.SetPosition(p);
     // The character body keeps its own copy of the pose; bring it along now rather than at the next move.
     if (auto* body = GetComponent<CharacterBody>()) body->Teleport(p);
 }
@@ -124,7 +132,8 @@ void CheckPoint::Validate(LevelWarnings& w) const {
     const std::string* keys[] = {&Ubicacion.KPX, &Ubicacion.KPY, &Ubicacion.KPZ, &Rotar.KRX,
                                  &Rotar.KRY,     &Rotar.KRZ,     &Rotar.KRW};
     for (const std::string* k : keys)
-        if (k->empty()) w.Warn("Ubicacion/Rotar", "a checkpoint key is empty: that value is stored under \"\"");
+        if (k->empty())
+            w.Warn("Ubicacion/Rotar", "a checkpoint key is empty: that value is stored under \"\"");
 }
 
 // ---- SaveGame ----
@@ -141,13 +150,15 @@ void SaveGame::Start() {
 }
 
 void SaveGame::Validate(LevelWarnings& w) const {
-    if (Key.empty()) w.Warn("Key", "empty: the scene name is stored under \"\", which no loader reads by default");
+    if (Key.empty())
+        w.Warn("Key", "empty: the scene name is stored under \"\", which no loader reads by default");
 }
 
 // ---- NewGameDeletePrefs ----
 
 void NewGameDeletePrefs::NewGame() {
-    for (const std::string& k : Keys) PlayerPrefs::DeleteKey(k);
+    for (const std::string& k : Keys)
+        PlayerPrefs::DeleteKey(k);
 }
 
 void NewGameDeletePrefs::Validate(LevelWarnings& w) const {
@@ -165,4 +176,4 @@ void ActiveByConditionIfSaveKey::Validate(LevelWarnings& w) const {
     if (!Target) w.Warn("Target", "empty: the flag is read but nothing is shown or hidden");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -11,10 +11,10 @@ namespace kestrin {
 
 class CheckPoint : public Component {
     KESTRIN_COMPONENT(CheckPoint)
-public:
+  public:
     struct Posicion {
         KESTRIN_RECORD(Posicion)
-    public:
+      public:
         Vector3 Pos{0};
         std::string KPX = prefkeys::kPosX;
         std::string KPY = prefkeys::kPosY;
@@ -25,7 +25,7 @@ public:
     };
     struct Rotacion {
         KESTRIN_RECORD(Rotacion)
-    public:
+      public:
         Quaternion Rot{0, 0, 0, 0};
         std::string KRX = prefkeys::kRotX;
         std::string KRY = prefkeys::kRotY;
@@ -47,13 +47,13 @@ public:
     void OnTriggerEnter(Collider& other) override;
     void Validate(LevelWarnings& w) const override;
 
-private:
+  private:
     void MoveBody(const Vector3& p, const Quaternion& q);
 };
 
 class SaveGame : public Component {
     KESTRIN_COMPONENT(SaveGame)
-public:
+  public:
     std::string Key = prefkeys::kScene;
     void Start() override;
     void Validate(LevelWarnings& w) const override;
@@ -61,7 +61,7 @@ public:
 
 class NewGameDeletePrefs : public Component {
     KESTRIN_COMPONENT(NewGameDeletePrefs)
-public:
+  public:
     std::vector<std::string> Keys;
     void NewGame();
     void Validate(LevelWarnings& w) const override;
@@ -69,7 +69,7 @@ public:
 
 class ActiveByConditionIfSaveKey : public Component {
     KESTRIN_COMPONENT(ActiveByConditionIfSaveKey)
-public:
+  public:
     std::string Key = prefkeys::kTargetting;
     int Valor = 0;
     Ref<GameObject> Target;
@@ -80,9 +80,9 @@ public:
 // Editor marker of a checkpoint volume; nothing at run time.
 class SaveGizmo : public Component {
     KESTRIN_COMPONENT(SaveGizmo)
-public:
+  public:
     Color ColorDe{0, 1, 0, 0.5f};
     bool ShowIcon3D = true;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

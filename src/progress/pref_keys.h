@@ -1,7 +1,7 @@
 #pragma once
 // Every preference key the game knows by a literal name. Components take most of them as the default of a key
-// setting, so level data may point an instance elsewhere; the camera look reads "Controller" and "Touchpad" as
-// fixed names.
+// setting, so level data may point an instance elsewhere; the camera look reads "Controller" and "Touchpad"
+// as fixed names.
 namespace kestrin::prefkeys {
 
 // Checkpoint pose (floats): position x, y, z and rotation quaternion x, y, z, w.
@@ -33,11 +33,11 @@ inline constexpr const char* kIdioma = "Kestrin_Idioma";
 inline constexpr const char* kGui = "Kestrin_GUI";
 
 // Look sensitivities and the ambient volume (floats).
-inline constexpr const char* kController = "Controller";  // absent: 100
-inline constexpr const char* kTouchpad = "Touchpad";      // absent: 0.1
-inline constexpr const char* kFx = "FX";                  // absent: 0.5
+inline constexpr const char* kController = "Controller"; // absent: 100
+inline constexpr const char* kTouchpad = "Touchpad";     // absent: 0.1
+inline constexpr const char* kFx = "FX";                 // absent: 0.5
 
 // Volume sliders and volume appliers read this when their key is absent.
 inline constexpr float kDefaultVolume = 0.5f;
 
-}  // namespace kestrin::prefkeys
+} // namespace kestrin::prefkeys

@@ -15,8 +15,9 @@ KESTRIN_DESCRIBE(Cargar, "",
                  ({KOP(Cargar, Comenzar)}))
 KESTRIN_DESCRIBE(CargarJuego, "",
                  ({KFIELD(CargarJuego, Key), KFIELD(CargarJuego, Valor), KFIELD(CargarJuego, UltimaPartida),
-                   KFIELD(CargarJuego, Imagen), KFIELD(CargarJuego, DelayTime), KFIELD(CargarJuego, MainObject),
-                   KFIELD(CargarJuego, DelayScreen), KFIELD(CargarJuego, LoadingScreen)}),
+                   KFIELD(CargarJuego, Imagen), KFIELD(CargarJuego, DelayTime),
+                   KFIELD(CargarJuego, MainObject), KFIELD(CargarJuego, DelayScreen),
+                   KFIELD(CargarJuego, LoadingScreen)}),
                  ({KOP(CargarJuego, Comenzar)}))
 KESTRIN_DESCRIBE(CargarPorTiempo, "", ({KFIELD(CargarPorTiempo, SceneTo), KFIELD(CargarPorTiempo, Timer)}),
                  ({KOP(CargarPorTiempo, Cargar)}))
@@ -73,11 +74,12 @@ template <typename Loader> void ValidateScreens(const Loader& self, LevelWarning
     if (!self.DelayScreen) w.Warn("DelayScreen", "empty: the delay passes with no delay screen");
     if (const GameObject* m = self.MainObject.get())
         if (self.transform().IsChildOf(m->transform()))
-            w.Warn("MainObject", "holds the loader itself: hiding it ends the loading sequence, so the delay screen "
-                                 "and the held activation never happen");
+            w.Warn("MainObject",
+                   "holds the loader itself: hiding it ends the loading sequence, so the delay screen "
+                   "and the held activation never happen");
 }
 
-}  // namespace
+} // namespace
 
 // ---- Cargar ----
 
@@ -139,4 +141,4 @@ void Salir::Saliendo() { Engine::Get().app().Quit(); }
 
 void Salir::OnTriggerEnter(Collider&) { Saliendo(); }
 
-}  // namespace kestrin
+} // namespace kestrin

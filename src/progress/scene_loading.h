@@ -14,7 +14,7 @@ class Image;
 
 class Cargar : public Component {
     KESTRIN_COMPONENT(Cargar)
-public:
+  public:
     Ref<Image> Imagen;
     float DelayTime = 3;
     Ref<GameObject> MainObject;
@@ -28,13 +28,13 @@ public:
     // The background load in progress, if any (for inspection).
     const std::shared_ptr<AsyncOperation>& operation() const { return op_; }
 
-private:
+  private:
     std::shared_ptr<AsyncOperation> op_;
 };
 
 class CargarJuego : public Component {
     KESTRIN_COMPONENT(CargarJuego)
-public:
+  public:
     std::string Key = prefkeys::kScene;
     std::string Valor;
     std::string UltimaPartida;
@@ -51,13 +51,13 @@ public:
 
     const std::shared_ptr<AsyncOperation>& operation() const { return op_; }
 
-private:
+  private:
     std::shared_ptr<AsyncOperation> op_;
 };
 
 class CargarPorTiempo : public Component {
     KESTRIN_COMPONENT(CargarPorTiempo)
-public:
+  public:
     std::string SceneTo;
     float Timer = 0;
     void Start() override;
@@ -67,7 +67,7 @@ public:
 
 class RecargarPorTiempo : public Component {
     KESTRIN_COMPONENT(RecargarPorTiempo)
-public:
+  public:
     std::string Key = prefkeys::kScene;
     std::string SceneTo;
     float Tiempo = 3;
@@ -78,13 +78,13 @@ public:
 
 class SimpleLoader : public Component {
     KESTRIN_COMPONENT(SimpleLoader)
-public:
+  public:
     void Cargar(std::string Name);
 };
 
 class FinishScene : public Component {
     KESTRIN_COMPONENT(FinishScene)
-public:
+  public:
     std::string TagTo = "Player";
     Ref<GameObject> FadeOut;
     void OnTriggerEnter(Collider& other) override;
@@ -93,9 +93,9 @@ public:
 
 class Salir : public Component {
     KESTRIN_COMPONENT(Salir)
-public:
+  public:
     void Saliendo();
     void OnTriggerEnter(Collider& other) override;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -1,0 +1,146 @@
+#include "progress/menu_widgets.h"
+
+#include "platform/app.h"
+#include "platform/level.h"
+#include "platform/ui.h"
+
+namespace kestrin {
+
+KESTRIN_DESCRIBE(DropdownDynamic, "",
+                 ({KFIELD(DropdownDynamic, Drop), KFIELD(DropdownDynamic, DropTextActive),
+                   KFIELD(DropdownDynamic, Selecting), KFIELD(DropdownDynamic, Desdeleting),
+                   KFIELD(DropdownDynamic, SourceUI), KFIELD(DropdownDynamic, SelectAndPass)}),
+                 ({KOP(DropdownDynamic, Selected), KOP(DropdownDynamic, Deselected)}))
+KESTRIN_DESCRIBE(SelectedButtonsDynamic, "",
+                 ({KFIELD(SelectedButtonsDynamic, Boton), KFIELD(SelectedButtonsDynamic, StartInSelected),
+                   KFIELD(SelectedButtonsDynamic, BotonText), KFIELD(SelectedButtonsDynamic, NormalColor),
+                   KFIELD(SelectedButtonsDynamic, SelectedColor), KFIELD(SelectedButtonsDynamic, SourceUI),
+                   KFIELD(SelectedButtonsDynamic, SelectAndPass)}),
+                 ({KOP(SelectedButtonsDynamic, Selected), KOP(SelectedButtonsDynamic, Deselected)}))
+KESTRIN_DESCRIBE(GenericButtonSound, "",
+                 ({KFIELD(GenericButtonSound, SourceUI), KFIELD(GenericButtonSound, SelectAndPass)}),
+                 ({KOP(GenericButtonSound, SetSound)}))
+KESTRIN_DESCRIBE(InfoManager, "",
+                 ({KFIELD(InfoManager, Field), KFIELD(InfoManager, Password), KFIELD(InfoManager, Info),
+                   KFIELD(InfoManager, Error)}),
+                 ({KOP(InfoManager, ShowInfo)}))
+KESTRIN_DESCRIBE(DropSocialMedia, "",
+                 ({KFIELD(DropSocialMedia, Drop), KFIELD(DropSocialMedia, SocialPage),
+                   KFIELD(DropSocialMedia, VideoChannel), KFIELD(DropSocialMedia, PhotoProfile)}),
+                 ({KOP(DropSocialMedia, Show)}))
+
+namespace {
+
+// Each menu scene holds one object tagged "UIFX" whose audio source plays the interface sounds.
+Ref<AudioSource> InterfaceSource() {
+    GameObject* g = Engine::Get().FindWithTag("UIFX");
+    return Ref<AudioSource>(g ? g->GetComponent<AudioSource>() : nullptr);
+}
+
+void PlayOnce(const Ref<AudioSource>& source, const Asset<AudioClip>& clip) {
+    if (AudioSource* s = source.get(); s && clip) s->PlayOneShot(clip);
+}
+
+void Colour(const Ref<Text>& label, const Color& c) {
+    if (Text* t = label.get()) t->color = c;
+}
+
+void SetActive(const Ref<GameObject>& r, bool on) {
+    if (GameObject* g = r.get()) g->SetActive(on);
+}
+
+} // namespace
+
+// ---- DropdownDynamic ----
+
+void DropdownDynamic::Awake() {
+    Dropdown* d = GetComponent<Dropdown>();
+    Drop = Ref<Dropdown>(d);
+    DropTextActive = d ? d->captionText : Ref<Text>();
+    SourceUI = InterfaceSource();
+}
+
+void DropdownDynamic::Selected() {
+    Colour(DropTextActive, Selecting);
+    PlayOnce(SourceUI, SelectAndPass);
+}
+
+void DropdownDynamic::Deselected() { Colour(DropTextActive, Desdeleting); }
+
+// ---- SelectedButtonsDynamic ----
+
+void SelectedButtonsDynamic::Awake() {
+    Boton = Ref<Button>(GetComponent<Button>());
+    BotonText = Ref<Text>(GetComponentInChildren<Text>());
+    SourceUI = InterfaceSource();
+    if (StartInSelected) SelectBoton();
+}
+
+void SelectedButtonsDynamic::OnEnable() {
+    // Creation already selected the button; every later enabling selects it again.
+    bool again = enabledBefore_;
+    enabledBefore_ = true;
+    if (!StartInSelected || !again) return;
+    UISystem& ui = Engine::Get().ui();
+    // A selection left on this button while its panel was hidden would make the new selection a no-op, and
+    // the panel would open without its selection colour and sound.
+    if (Button* b = Boton.get(); b && ui.selected() == &b->gameObject()) ui.Select(nullptr);
+    SelectBoton();
+}
+
+void SelectedButtonsDynamic::SelectBoton() {
+    if (Button* b = Boton.get()) b->Select();
+}
+
+void SelectedButtonsDynamic::Selected() {
+    Colour(BotonText, SelectedColor);
+    PlayOnce(SourceUI, SelectAndPass);
+}
+
+void SelectedButtonsDynamic::Deselected() { Colour(BotonText, NormalColor); }
+
+// ---- GenericButtonSound ----
+
+void GenericButtonSound::Awake() { SourceUI = InterfaceSource(); }
+
+void GenericButtonSound::SetSound() { PlayOnce(SourceUI, SelectAndPass); }
+
+// ---- InfoManager ----
+
+void InfoManager::ShowInfo() {
+    InputField* f = Field.get();
+    if (!f) return;
+    // Exact comparison: same characters, case-sensitive, no trimming.
+    bool open = f->text == Password;
+    SetActive(Info, open);
+    SetActive(Error, !open);
+}
+
+void InfoManager::Validate(LevelWarnings& w) const {
+    if (!Field) w.Warn("Field", "empty: checking the typed text does nothing");
+    if (!Info) w.Warn("Info", "empty: the right text opens no panel");
+    if (!Error) w.Warn("Error", "empty: a wrong text shows no refusal");
+}
+
+// ---- DropSocialMedia ----
+
+void DropSocialMedia::Show() {
+    Dropdown* d = Drop.get();
+    if (!d) return;
+    const std::string* page = d->value == 0   ? &SocialPage
+                              : d->value == 1 ? &VideoChannel
+                              : d->value == 2 ? &PhotoProfile
+                                              : nullptr;
+    // The application opens http and https addresses only, without a shell, and logs a refusal otherwise.
+    if (page) Engine::Get().app().OpenURL(*page);
+}
+
+void DropSocialMedia::Validate(LevelWarnings& w) const {
+    if (!Drop) w.Warn("Drop", "empty: no page is ever opened");
+    for (auto* a : {&SocialPage, &VideoChannel, &PhotoProfile})
+        if (!Application::IsWebAddress(*a))
+            w.Warn("SocialPage/VideoChannel/PhotoProfile",
+                   "\"" + *a + "\" is not an http or https address and will not be opened");
+}
+
+} // namespace kestrin
