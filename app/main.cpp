@@ -166,8 +166,11 @@ int main(int argc, char** argv) {
 
     long frames = o.frames >= 0 ? o.frames : o.seconds >= 0 ? static_cast<long>(o.seconds / o.dt + 0.5) : 600;
     long ran = 0;
-    for (; ran < frames && !engine.app().quitRequested(); ++ran)
+    for (; ran < frames && !engine.app().quitRequested(); ++ran) {
+        // Faster than real time: wait for background scene builds so that a load takes the same frames each run.
+        if (o.headless) engine.scenes().WaitForBackgroundBuilds();
         engine.Step(static_cast<float>(o.dt));
+    }
 
     if (!o.quiet)
         std::cout << "ran " << ran << " frames, " << engine.time() << " s of game time, scene "

@@ -131,6 +131,11 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
+void SceneManager::WaitForBackgroundBuilds() {
+    for (auto& op : async_)
+        if (op->worker_.joinable()) op->worker_.join();
+}
+
 void SceneManager::EndOfFrame() {
     for (std::size_t i = 0; i < async_.size();) {
         auto op = async_[i];

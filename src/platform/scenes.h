@@ -53,6 +53,9 @@ class SceneManager {
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
     const std::string& activeSceneName() const { return active_; }
     const std::string& lastError() const { return lastError_; }
+    // A headless run at a fixed frame time goes faster than real time: it waits here for background builds so
+    // that a load takes the same frames in every run.
+    void WaitForBackgroundBuilds();
     void EndOfFrame();
 
   private:
