@@ -19,9 +19,10 @@ KESTRIN_DESCRIBE(EnemyAi, "",
                    KFIELD(EnemyAi, velocitys), KFIELD(EnemyAi, agent), KFIELD(EnemyAi, anim),
                    KFIELD(EnemyAi, footSteps), KFIELD(EnemyAi, current), KFIELD(EnemyAi, positionTransofmr),
                    KFIELD(EnemyAi, headTransform), KFIELD(EnemyAi, align)}),
-                 ({KOP(EnemyAi, GetMisc), KOP(EnemyAi, Persecution), KOP(EnemyAi, Patrol), KOP(EnemyAi, NextPoint),
-                   KOP(EnemyAi, AnimWalk), KOP(EnemyAi, AnimRun), KOP(EnemyAi, AnimStay),
-                   KOP(EnemyAi, FaceTargetOrientation), KOP(EnemyAi, AttackEffect), KOP(EnemyAi, ReturnNormal)}))
+                 ({KOP(EnemyAi, GetMisc), KOP(EnemyAi, Persecution), KOP(EnemyAi, Patrol),
+                   KOP(EnemyAi, NextPoint), KOP(EnemyAi, AnimWalk), KOP(EnemyAi, AnimRun),
+                   KOP(EnemyAi, AnimStay), KOP(EnemyAi, FaceTargetOrientation), KOP(EnemyAi, AttackEffect),
+                   KOP(EnemyAi, ReturnNormal)}))
 
 KESTRIN_DESCRIBE(EnemyAiAttack, "", ({KFIELD(EnemyAiAttack, source), KFIELD(EnemyAiAttack, clips)}),
                  ({KOP(EnemyAiAttack, PlaySound)}))
@@ -29,15 +30,15 @@ KESTRIN_DESCRIBE(EnemyAiAttack, "", ({KFIELD(EnemyAiAttack, source), KFIELD(Enem
 KESTRIN_DESCRIBE(EnemyAiVoice, "", ({KFIELD(EnemyAiVoice, enemyScript), KFIELD(EnemyAiVoice, soundsFx)}),
                  ({KOP(EnemyAiVoice, IdleSound), KOP(EnemyAiVoice, PersecutionSound)}))
 
-KESTRIN_DESCRIBE(WaypointHelper, "", ({KFIELD(WaypointHelper, mainPathColor), KFIELD(WaypointHelper, nextWaypoint)}),
-                 ({}))
+KESTRIN_DESCRIBE(WaypointHelper, "",
+                 ({KFIELD(WaypointHelper, mainPathColor), KFIELD(WaypointHelper, nextWaypoint)}), ({}))
 
 namespace {
 void Log(const std::string& message) {
     Engine& e = Engine::Get();
     if (e.tracing()) e.Emit("log", {{"message", message}});
 }
-}  // namespace
+} // namespace
 
 // ---- EnemyAi ----
 
@@ -95,8 +96,13 @@ void EnemyAi::Persecution() {
 
 void EnemyAi::Patrol() {
     NavAgent* a = agent.get();
-    if (!a) return;
-    if (!a->pathPending() && a->remainingDistance() < a->stoppingDistance) NextPoint();
+    if (!a || a->pathPending()) return;
+    // The navigation backend brings an agent without braking to rest exactly at its stopping distance, so the
+    // rest of its path then reads as the stopping distance give or take rounding: that counts as inside it.
+    // A stopping distance of 0 still never is.
+    constexpr float kAtRest = 1e-3f;
+    float left = a->remainingDistance(), stop = a->stoppingDistance;
+    if (left < stop || (stop > 0 && left < stop + kAtRest)) NextPoint();
 }
 
 void EnemyAi::NextPoint() {
@@ -127,7 +133,8 @@ void EnemyAi::FaceTargetOrientation() {
     Transform& t = transform();
     Vector3 dir = Normalized(g->transform().position() - t.position());
     dir.y = 0;
-    // A target straight above or on the enemy gives no heading; turning toward the world's forward would be wrong.
+    // A target straight above or on the enemy gives no heading; turning toward the world's forward would be
+    // wrong.
     if (SqrMagnitude(dir) < 1e-12f) return;
     Quaternion look = LookRotation(dir, Vector3(0, 1, 0));
     t.SetRotation(Slerp(t.rotation(), look, 5.0f * Time::deltaTime()));
@@ -149,15 +156,19 @@ void EnemyAi::OnTriggerEnter(Collider& other) {
         // The camera take-over needs a main camera; without one the attack itself still goes on.
         Camera* cam = Camera::main();
         GameObject* camObject = cam ? &cam->gameObject() : Engine::Get().FindWithTag("MainCamera");
+        bool lookTaken = false;
         if (camObject) {
-            if (auto* look = camObject->GetComponent<MouseLook>()) look->SetEnabled(false);
+            if (auto* look = camObject->GetComponent<MouseLook>()) {
+                look->SetEnabled(false);
+                lookTaken = true;
+            }
             if (auto* over = camObject->GetComponent<GameOverLook>()) {
                 over->headTransform = headTransform;
                 over->posTransform = positionTransofmr;
                 over->state = GameOverLook::CameraState::GameOver;
             }
         }
-        Log(gameObject().name + " caught " + b.name + ": look control taken");
+        Log(gameObject().name + " caught " + b.name + (lookTaken ? ": look control taken" : ""));
         if (attack) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
@@ -179,7 +190,8 @@ void EnemyAi::AttackEffect() {
 
 void EnemyAi::ReturnNormal() {
     if (Animator* an = anim.get())
-        for (auto& name : attackRandomList) an->SetBool(name, false);
+        for (auto& name : attackRandomList)
+            an->SetBool(name, false);
     npcMode = BehaviourNPC::Patrol;
     Log(gameObject().name + " patrols again");
 }
@@ -187,20 +199,25 @@ void EnemyAi::ReturnNormal() {
 void EnemyAi::Validate(LevelWarnings& w) const {
     const GameObject& g = gameObject();
     const NavAgent* a = g.GetComponent<NavAgent>();
-    if (!a) w.Warn("agent", "no navigation agent on the object: the enemy never moves");
+    if (!a)
+        w.Warn("agent", "no navigation agent on the object: the enemy never moves");
     else if (a->stoppingDistance <= 0)
-        w.Warn("agent", "stopping distance " + FormatFloat(a->stoppingDistance) +
-                            ": a remaining distance is never below it, so the enemy never picks another waypoint");
-    if (!g.GetComponent<Animator>()) w.Warn("anim", "no animator on the object: no animation parameters are set");
+        w.Warn("agent",
+               "stopping distance " + FormatFloat(a->stoppingDistance) +
+                   ": a remaining distance is never below it, so the enemy never picks another waypoint");
+    if (!g.GetComponent<Animator>())
+        w.Warn("anim", "no animator on the object: no animation parameters are set");
     if (!g.GetComponent<NpcFootStepSystem>())
         w.Warn("footSteps", "no footstep component on the object: the enemy's steps never change pace");
     if (velocitys.size() < 3)
         w.Warn("velocitys", "holds " + std::to_string(velocitys.size()) +
                                 " speeds of 3: the states past the last entry keep the agent's speed");
     if (!headTransform) w.Warn("headTransform", "empty: a caught player's camera is not turned");
-    if (!positionTransofmr) w.Warn("positionTransofmr", "empty: a caught player's camera is not moved or turned");
+    if (!positionTransofmr)
+        w.Warn("positionTransofmr", "empty: a caught player's camera is not moved or turned");
     if (attackRandomList.empty()) w.Warn("attackRandomList", "empty: attacks set no animation parameter");
-    if (!g.GetComponentInChildren<EnemyAiAttack>(true)) w.Warn("EnemyAiAttack", "none on the enemy: attacks are silent");
+    if (!g.GetComponentInChildren<EnemyAiAttack>(true))
+        w.Warn("EnemyAiAttack", "none on the enemy: attacks are silent");
     bool trigger = false;
     for (auto& c : g.components())
         if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->isTrigger) trigger = true;
@@ -245,8 +262,10 @@ void EnemyAiVoice::PersecutionSound() {
 
 void EnemyAiVoice::Validate(LevelWarnings& w) const {
     if (soundsFx.size() < 2)
-        w.Warn("soundsFx", "holds " + std::to_string(soundsFx.size()) + " objects of 2: the voice never changes");
-    if (!gameObject().GetComponent<EnemyAi>()) w.Warn("enemyScript", "no EnemyAi on the object: the voice never changes");
+        w.Warn("soundsFx",
+               "holds " + std::to_string(soundsFx.size()) + " objects of 2: the voice never changes");
+    if (!gameObject().GetComponent<EnemyAi>())
+        w.Warn("enemyScript", "no EnemyAi on the object: the voice never changes");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -1,6 +1,6 @@
 #pragma once
-// The pursuing enemy: patrols tagged waypoints, hunts the nearest tagged object, attacks bodies that touch it and,
-// when the body is the player's, takes over the player's camera until the game ends.
+// The pursuing enemy: patrols tagged waypoints, hunts the nearest tagged object, attacks bodies that touch it
+// and, when the body is the player's, takes over the player's camera until the game ends.
 #include "characters/npc_footstep_system.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -14,7 +14,7 @@ namespace kestrin {
 
 class EnemyAi : public Component {
     KESTRIN_COMPONENT(EnemyAi)
-public:
+  public:
     enum class BehaviourNPC { Stay = 0, Patrol = 1, Persecution = 2 };
     enum class FaceTarget { HoldOn = 0, FaceTarget = 1 };
 
@@ -52,7 +52,7 @@ public:
     void AttackEffect();
     void ReturnNormal();
 
-private:
+  private:
     void ApplyState(bool persecution, std::size_t speedIndex, bool running);
     void StartAttack(GameObject& body);
 };
@@ -62,7 +62,7 @@ KESTRIN_ENUM(EnemyAi::FaceTarget, HoldOn, FaceTarget)
 // Plays a random attack sound of the enemy.
 class EnemyAiAttack : public Component {
     KESTRIN_COMPONENT(EnemyAiAttack)
-public:
+  public:
     Ref<AudioSource> source;
     std::vector<Asset<AudioClip>> clips;
 
@@ -73,7 +73,7 @@ public:
 // Keeps the idle voice or the pursuit voice active, after the enemy's state.
 class EnemyAiVoice : public Component {
     KESTRIN_COMPONENT(EnemyAiVoice)
-public:
+  public:
     Ref<EnemyAi> enemyScript;
     std::vector<Ref<GameObject>> soundsFx;
 
@@ -87,9 +87,9 @@ public:
 // Marks a waypoint and the one after it; an editing aid with no effect in play.
 class WaypointHelper : public Component {
     KESTRIN_COMPONENT(WaypointHelper)
-public:
+  public:
     Color mainPathColor{1, 1, 1, 1};
     Ref<Transform> nextWaypoint;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -23,7 +23,7 @@ KESTRIN_DESCRIBE(NpcFootStepSystem, "",
 namespace {
 constexpr int kSets = 6;
 constexpr const char* kSetNames[kSets] = {"Concrete", "Grass", "Dirt", "Metal", "Water", "Wood"};
-}  // namespace
+} // namespace
 
 const FootstepItem* NpcFootStepSystem::Set(int i) const {
     const Asset<FootstepItem>* sets[kSets] = {&Concrete, &Grass, &Dirt, &Metal, &Water, &Wood};
@@ -34,8 +34,10 @@ void NpcFootStepSystem::Update() {
     Animator* a = anim.get();
     if (!a) return;
     if (a->GetFloat(keyAdvanceAnim) >= 0.1f) {
-        if (isRunning) RunFootSteps();
-        else WalkFootSteps();
+        if (isRunning)
+            RunFootSteps();
+        else
+            WalkFootSteps();
     }
 }
 
@@ -43,8 +45,8 @@ void NpcFootStepSystem::WalkFootSteps() { Steps(interval); }
 void NpcFootStepSystem::RunFootSteps() { Steps(runInterval); }
 
 void NpcFootStepSystem::Steps(float rate) {
-    // Every set draws its clip before the probe, whether or not it will sound, so the random sequence does not
-    // depend on the surface.
+    // Every set draws its clip before the probe, whether or not it will sound, so the random sequence does
+    // not depend on the surface.
     int pick[kSets] = {};
     for (int i = 0; i < kSets; ++i) {
         const FootstepItem* s = Set(i);
@@ -68,14 +70,18 @@ void NpcFootStepSystem::Steps(float rate) {
 void NpcFootStepSystem::Validate(LevelWarnings& w) const {
     if (!anim) w.Warn("anim", "empty: the character never reads its motion and makes no steps");
     if (!source) w.Warn("source", "empty: steps are timed but nothing sounds");
-    if (groundDistance <= 0) w.Warn("groundDistance", "0 or less: the surface probe finds no ground, no steps sound");
+    if (groundDistance <= 0)
+        w.Warn("groundDistance", "0 or less: the surface probe finds no ground, no steps sound");
     if (Tags.size() < kSets)
-        w.Warn("Tags", "holds " + std::to_string(Tags.size()) + " entries of 6: the sets past the last entry never sound");
-    if (interval <= 0) w.Warn("interval", "0 or less: walking steps are gated at an infinite or negative rate");
-    if (runInterval <= 0) w.Warn("runInterval", "0 or less: running steps are gated at an infinite or negative rate");
+        w.Warn("Tags", "holds " + std::to_string(Tags.size()) +
+                           " entries of 6: the sets past the last entry never sound");
+    if (interval <= 0)
+        w.Warn("interval", "0 or less: walking steps are gated at an infinite or negative rate");
+    if (runInterval <= 0)
+        w.Warn("runInterval", "0 or less: running steps are gated at an infinite or negative rate");
     const Asset<FootstepItem>* sets[kSets] = {&Concrete, &Grass, &Dirt, &Metal, &Water, &Wood};
     for (int i = 0; i < kSets; ++i)
         if (!*sets[i]) w.Warn(kSetNames[i], "no sound set: that surface stays silent");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -1,6 +1,6 @@
 #pragma once
-// Footsteps of characters other than the player: a surface probe under the character picks the sound set of the
-// surface's tag, no more often than the walking or running step rate allows.
+// Footsteps of characters other than the player: a surface probe under the character picks the sound set of
+// the surface's tag, no more often than the walking or running step rate allows.
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -19,7 +19,7 @@ class FootstepItem {
 
 class NpcFootStepSystem : public Component {
     KESTRIN_COMPONENT(NpcFootStepSystem)
-public:
+  public:
     Ref<Animator> anim;
     std::string keyAdvanceAnim = "Run";
     float interval = 2.0f;
@@ -44,10 +44,10 @@ public:
     // Game time after which the next step may sound.
     float stepGate() const { return step; }
 
-private:
+  private:
     void Steps(float rate);
     const FootstepItem* Set(int i) const;
     float step = 0;
 };
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -11,13 +11,13 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(ThirCharacterAI, "",
-                 ({KFIELD(ThirCharacterAI, npcMode), KFIELD(ThirCharacterAI, IsAlive), KFIELD(ThirCharacterAI, Anim),
-                   KFIELD(ThirCharacterAI, Agent), KFIELD(ThirCharacterAI, speedWalk),
-                   KFIELD(ThirCharacterAI, SpeedRun), KFIELD(ThirCharacterAI, TagPatrolTo),
-                   KFIELD(ThirCharacterAI, Blood), KFIELD(ThirCharacterAI, Points),
-                   KFIELD(ThirCharacterAI, deadSound), KFIELD(ThirCharacterAI, fearSound),
-                   KFIELD(ThirCharacterAI, contras), KFIELD(ThirCharacterAI, finalTarget),
-                   KFIELD(ThirCharacterAI, canPatrol)}),
+                 ({KFIELD(ThirCharacterAI, npcMode), KFIELD(ThirCharacterAI, IsAlive),
+                   KFIELD(ThirCharacterAI, Anim), KFIELD(ThirCharacterAI, Agent),
+                   KFIELD(ThirCharacterAI, speedWalk), KFIELD(ThirCharacterAI, SpeedRun),
+                   KFIELD(ThirCharacterAI, TagPatrolTo), KFIELD(ThirCharacterAI, Blood),
+                   KFIELD(ThirCharacterAI, Points), KFIELD(ThirCharacterAI, deadSound),
+                   KFIELD(ThirCharacterAI, fearSound), KFIELD(ThirCharacterAI, contras),
+                   KFIELD(ThirCharacterAI, finalTarget), KFIELD(ThirCharacterAI, canPatrol)}),
                  ({KOP(ThirCharacterAI, GetPaths), KOP(ThirCharacterAI, GetMisc),
                    KOP(ThirCharacterAI, AnimatorBlendSecuence), KOP(ThirCharacterAI, Analizer),
                    KOP(ThirCharacterAI, OnIdle), KOP(ThirCharacterAI, OnWalk), KOP(ThirCharacterAI, OnRun),
@@ -69,7 +69,8 @@ void ThirCharacterAI::Analizer() {
         if (std::sqrt(d2) < kFearRadius) {
             if (canPatrol) {
                 Engine& e = Engine::Get();
-                if (e.tracing()) e.Emit("log", {{"message", gameObject().name + " is frightened by " + g->name}});
+                if (e.tracing())
+                    e.Emit("log", {{"message", gameObject().name + " is frightened by " + g->name}});
             }
             canPatrol = false;
             npcMode = BehaviourNPC::Persecution;
@@ -127,12 +128,14 @@ void ThirCharacterAI::Die() {
 void ThirCharacterAI::Validate(LevelWarnings& w) const {
     if (!Agent) w.Warn("Agent", "empty: the character never moves");
     if (!Anim) w.Warn("Anim", "empty: no \"Walk\" or \"Persecution\" parameters are set");
-    if (TagPatrolTo.empty()) w.Warn("TagPatrolTo", "empty: no path points are found, the character never walks");
+    if (TagPatrolTo.empty())
+        w.Warn("TagPatrolTo", "empty: no path points are found, the character never walks");
     if (!Blood) w.Warn("Blood", "empty: nothing is shown at death");
     if (!deadSound) w.Warn("deadSound", "empty: death is silent");
     if (!fearSound) w.Warn("fearSound", "empty: fear is silent");
     if (!GetComponent<NpcFootStepSystem>())
-        w.Warn("NpcFootStepSystem", "no footstep component on the object: the character walks and dies silently");
+        w.Warn("NpcFootStepSystem",
+               "no footstep component on the object: the character walks and dies silently");
 }
 
-}  // namespace kestrin
+} // namespace kestrin

@@ -11,7 +11,7 @@ namespace kestrin {
 
 class ThirCharacterAI : public Component {
     KESTRIN_COMPONENT(ThirCharacterAI)
-public:
+  public:
     enum class BehaviourNPC { Stay = 0, Patrol = 1, Persecution = 2 };
 
     BehaviourNPC npcMode = BehaviourNPC::Stay;
@@ -52,4 +52,4 @@ KESTRIN_ENUM(ThirCharacterAI::BehaviourNPC, Stay, Patrol, Persecution)
 // Replaces a list of references by the objects a tag search returned, reusing the list's storage.
 void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObject*>& found);
 
-}  // namespace kestrin
+} // namespace kestrin

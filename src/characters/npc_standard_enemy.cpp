@@ -1,0 +1,134 @@
+#include "characters/npc_standard_enemy.h"
+
+#include "characters/thir_character_ai.h"
+#include "platform/level.h"
+#include "platform/physics.h"
+
+namespace kestrin {
+
+using Std = NpcStandardEnemy;
+
+KESTRIN_DESCRIBE_RECORD(Std::Resources,
+                        ({KFIELD(Std::Resources, Anim), KFIELD(Std::Resources, PatrolValue),
+                          KFIELD(Std::Resources, AttackActionCondition), KFIELD(Std::Resources, Agent),
+                          KFIELD(Std::Resources, Eye), KFIELD(Std::Resources, VisualDistance),
+                          KFIELD(Std::Resources, DistanceToAttack), KFIELD(Std::Resources, AudioPatrol),
+                          KFIELD(Std::Resources, AudioAttack), KFIELD(Std::Resources, AudioHit)}))
+KESTRIN_DESCRIBE_RECORD(Std::MachineTarget,
+                        ({KFIELD(Std::MachineTarget, ComunTarget), KFIELD(Std::MachineTarget, TagsToTarget),
+                          KFIELD(Std::MachineTarget, SpeedToTarget),
+                          KFIELD(Std::MachineTarget, TimeSearching)}))
+KESTRIN_DESCRIBE_RECORD(Std::MachinePatrol,
+                        ({KFIELD(Std::MachinePatrol, TargetPatrol), KFIELD(Std::MachinePatrol, TagToPatrol),
+                          KFIELD(Std::MachinePatrol, PatrolWalkID), KFIELD(Std::MachinePatrol, SpeedTo)}))
+KESTRIN_DESCRIBE(NpcStandardEnemy, "",
+                 ({KFIELD(NpcStandardEnemy, Estados), KFIELD(NpcStandardEnemy, m_Resources),
+                   KFIELD(NpcStandardEnemy, m_MachineTarget), KFIELD(NpcStandardEnemy, m_MachinePatrol)}),
+                 ({KOP(NpcStandardEnemy, OnIdle), KOP(NpcStandardEnemy, GetPatrolWaypoints),
+                   KOP(NpcStandardEnemy, Eye), KOP(NpcStandardEnemy, OnAttack),
+                   KOP(NpcStandardEnemy, Attacking), KOP(NpcStandardEnemy, OnPatrol),
+                   KOP(NpcStandardEnemy, GoTo)}))
+
+void NpcStandardEnemy::Start() { OnIdle(); }
+
+void NpcStandardEnemy::Update() {
+    NavAgent* a = m_Resources.Agent.get();
+    if (Animator* an = m_Resources.Anim.get())
+        an->SetFloat(m_Resources.PatrolValue, a ? glm::length(a->velocity()) : 0.0f);
+    GetPatrolWaypoints();
+    Eye();
+}
+
+void NpcStandardEnemy::GetPatrolWaypoints() {
+    AssignObjects(m_MachinePatrol.TargetPatrol,
+                  Engine::Get().FindGameObjectsWithTag(m_MachinePatrol.TagToPatrol));
+}
+
+void NpcStandardEnemy::Eye() {
+    // The eye always aims at the player, whatever tag counts as the target.
+    GameObject* player = Engine::Get().FindWithTag("Player");
+    Transform* eye = m_Resources.Eye.get();
+    if (!player || !eye) return;
+    eye->LookAt(player->transform().position(), Vector3(0, 1, 0));
+    RaycastHit hit;
+    if (!Physics::Raycast(eye->position(), eye->forward(), hit, m_Resources.VisualDistance) || !hit.collider)
+        return;
+    if (hit.collider->CompareTag(m_MachineTarget.TagsToTarget)) {
+        OnAttack();
+        if (GameObject* g = m_Resources.AudioAttack.get()) g->SetActive(true);
+        if (hit.distance <= m_Resources.DistanceToAttack) Attacking();
+    } else if (NavAgent* a = m_Resources.Agent.get()) {
+        if (!a->pathPending() && a->remainingDistance() < kArrival) OnIdle();
+    }
+    StartSequence(OnWait());
+}
+
+void NpcStandardEnemy::OnAttack() {
+    if (!m_MachineTarget.ComunTarget) OnPatrol();
+    if (GameObject* t = Engine::Get().FindWithTag(m_MachineTarget.TagsToTarget))
+        m_MachineTarget.ComunTarget = Ref<Transform>(&t->transform());
+    Transform* target = m_MachineTarget.ComunTarget.get();
+    NavAgent* a = m_Resources.Agent.get();
+    if (!target || !a) return;
+    a->SetDestination(target->position());
+    a->speed = m_MachineTarget.SpeedToTarget;
+}
+
+void NpcStandardEnemy::Attacking() {
+    if (Animator* an = m_Resources.Anim.get()) an->SetTrigger(m_Resources.AttackActionCondition);
+    if (AudioSource* s = m_Resources.AudioHit.get()) s->Play();
+}
+
+void NpcStandardEnemy::OnIdle() {
+    Estados = States::Idle;
+    if (NavAgent* a = m_Resources.Agent.get()) a->speed = 0;
+    StartSequence(OnWait());
+}
+
+Sequence NpcStandardEnemy::OnWait() {
+    co_await WaitSeconds{m_MachineTarget.TimeSearching};
+    OnPatrol();
+}
+
+void NpcStandardEnemy::OnPatrol() {
+    Estados = States::Patrol;
+    NavAgent* a = m_Resources.Agent.get();
+    if (Animator* an = m_Resources.Anim.get(); an && !m_MachinePatrol.PatrolWalkID.empty())
+        an->SetFloat(m_MachinePatrol.PatrolWalkID, a ? glm::length(a->velocity()) : 0.0f);
+    if (a && !a->pathPending() && a->remainingDistance() < kArrival) GoTo();
+    if (a) a->speed = m_MachinePatrol.SpeedTo;
+    if (GameObject* g = m_Resources.AudioPatrol.get()) g->SetActive(true);
+}
+
+void NpcStandardEnemy::GoTo() {
+    auto& points = m_MachinePatrol.TargetPatrol;
+    if (points.empty()) return;
+    int i = Random::Range(0, static_cast<int>(points.size()));
+    GameObject* p = points[i].get();
+    if (NavAgent* a = m_Resources.Agent.get(); a && p) a->SetDestination(p->transform().position());
+    if (GameObject* g = m_Resources.AudioAttack.get()) g->SetActive(false);
+}
+
+void NpcStandardEnemy::OnTriggerEnter(Collider& other) {
+    if (other.CompareTag(m_MachineTarget.TagsToTarget)) Attacking();
+}
+
+void NpcStandardEnemy::Validate(LevelWarnings& w) const {
+    const Resources& r = m_Resources;
+    if (!r.Anim) w.Warn("m_Resources.Anim", "empty: no animation parameters are set");
+    if (!r.Agent) w.Warn("m_Resources.Agent", "empty: the enemy never moves");
+    if (!r.Eye)
+        w.Warn("m_Resources.Eye",
+               "empty: the enemy never looks, so it never pursues, idles or patrols after start");
+    if (r.VisualDistance <= 0) w.Warn("m_Resources.VisualDistance", "0 or less: the sight ray sees nothing");
+    if (!r.AudioPatrol) w.Warn("m_Resources.AudioPatrol", "empty: patrol is silent");
+    if (!r.AudioAttack) w.Warn("m_Resources.AudioAttack", "empty: pursuit is silent");
+    if (!r.AudioHit) w.Warn("m_Resources.AudioHit", "empty: attacks are silent");
+    if (m_MachinePatrol.TagToPatrol.empty())
+        w.Warn("m_MachinePatrol.TagToPatrol",
+               "empty: no waypoints are found, the enemy never patrols anywhere");
+    if (m_MachinePatrol.PatrolWalkID.empty())
+        w.Warn("m_MachinePatrol.PatrolWalkID", "empty: the patrol walk parameter is not set");
+}
+
+} // namespace kestrin
