@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh default
 mkdir -p build/demo
 rm -f build/demo/prefs.db build/demo/prefs.db-wal build/demo/prefs.db-shm
-exec build/default/bin/kestrin --headless --seconds 150 --input content/demo/playthrough.json \
+exec build/default/bin/kestrin --headless --seconds 40 --input content/demo/playthrough.json \
   --prefs build/demo/prefs.db --trace build/demo/trace.jsonl --dump build/demo/dump.json "$@"

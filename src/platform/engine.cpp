@@ -367,20 +367,20 @@ void Engine::ActivateComponent(Component& c) {
     }
 }
 
-void Engine::SetHierarchyActive(GameObject& g, bool parentActive) {
+void Engine::SetHierarchyActive(GameObject& g, bool parentActive, bool announce) {
     bool now = g.activeSelf() && parentActive;
     bool was = g.activeInHierarchy();
     if (now != was) {
         g.SetActiveInHierarchyFlag(now);
         if (now) {
             IndexTag(g);
-            Emit("shown", {{"object", g.name}});
+            if (announce && tracing()) Emit("shown", {{"object", g.name}});
             auto& comps = g.mutableComponents();
             for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k)
                 ActivateComponent(*comps[k]);
         } else {
             UnindexTag(g, g.tag());
-            Emit("hidden", {{"object", g.name}});
+            if (announce && tracing()) Emit("hidden", {{"object", g.name}});
             for (auto& c : g.mutableComponents()) {
                 if (c->state().enableNotified) {
                     c->state().enableNotified = false;
@@ -392,14 +392,14 @@ void Engine::SetHierarchyActive(GameObject& g, bool parentActive) {
     }
     // Children follow; copy since steps may reparent.
     std::vector<Transform*> kids = g.transform().children();
-    for (Transform* ch : kids)
-        SetHierarchyActive(ch->gameObject(), g.activeInHierarchy());
+    // Only the object that was switched is announced; its hierarchy follows it.
+    for (Transform* ch : kids) SetHierarchyActive(ch->gameObject(), g.activeInHierarchy(), false);
 }
 
 void Engine::OnActiveChanged(GameObject& g) {
     if (g.destroyed()) return;
     Transform* p = g.transform().parent();
-    SetHierarchyActive(g, !p || p->gameObject().activeInHierarchy());
+    SetHierarchyActive(g, !p || p->gameObject().activeInHierarchy(), true);
 }
 
 void Engine::OnComponentEnabledChanged(Component& c) {
@@ -442,12 +442,11 @@ void Engine::DestroyComponentNow(Component& c) {
                 comps.end());
 }
 
-void Engine::DestroyNow(GameObject& g) {
+void Engine::DestroyNow(GameObject& g, bool announce) {
     if (g.destroyed()) return;
     auto keep = g.shared_from_this();
     std::vector<Transform*> kids = g.transform().children();
-    for (Transform* ch : kids)
-        DestroyNow(ch->gameObject());
+    for (Transform* ch : kids) DestroyNow(ch->gameObject(), false);
     if (g.activeInHierarchy()) UnindexTag(g, g.tag());
     for (auto& c : g.mutableComponents()) {
         if (c->state().enableNotified) {
@@ -463,7 +462,7 @@ void Engine::DestroyNow(GameObject& g) {
     }
     g.SetActiveInHierarchyFlag(false);
     g.MarkDestroyed();
-    Emit("destroyed", {{"object", g.name}});
+    if (announce && tracing()) Emit("destroyed", {{"object", g.name}});
     g.transform().SetParent(nullptr, false);
     g.inEngine = false;
     g.mutableComponents().clear();
@@ -487,7 +486,7 @@ void Engine::RunEndOfFrame() {
         auto list = std::move(pendingDestroy_);
         pendingDestroy_.clear();
         for (auto& w : list)
-            if (auto g = w.lock()) DestroyNow(*g);
+            if (auto g = w.lock()) DestroyNow(*g, true);
     }
     for (auto* s : systems_)
         s->FrameEnd();
@@ -502,8 +501,7 @@ void Engine::EndSceneObjects() {
         if (g->transform().root().gameObject().surviveSceneLoads()) continue;
         if (!g->transform().parent()) doomed.push_back(g);
     }
-    for (auto& g : doomed)
-        DestroyNow(*g);
+    for (auto& g : doomed) DestroyNow(*g, false);  // the scene change is the event
     pendingDestroy_.clear();
     delayedDestroy_.clear();
 }

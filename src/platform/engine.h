@@ -187,9 +187,9 @@ class Engine {
     void RunScheduler();
     void RunSequences();
     void RunEndOfFrame();
-    void DestroyNow(GameObject& g);
+    void DestroyNow(GameObject& g, bool announce);
     void DestroyComponentNow(Component& c);
-    void SetHierarchyActive(GameObject& g, bool parentActive);
+    void SetHierarchyActive(GameObject& g, bool parentActive, bool announce);
     void IndexTag(GameObject& g);
     void UnindexTag(GameObject& g, const std::string& tag);
     void KillSequencesOf(const GameObject& g);

@@ -274,12 +274,6 @@ bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& dir, RaycastHi
 
 void PhysicsSystem::Notify(Collider& self, Collider& other, int kind) {
     GameObject& g = self.gameObject();
-    if (kind != 1 && self.isTrigger) {
-        Engine& e = Engine::Get();
-        if (e.tracing())
-            e.Emit(kind == 0 ? "trigger_enter" : "trigger_exit",
-                   {{"object", g.name}, {"other", other.gameObject().name}});
-    }
     if (!g.activeInHierarchy()) return;
     auto& comps = g.components();
     for (std::size_t i = 0; i < comps.size(); ++i) {
@@ -293,6 +287,15 @@ void PhysicsSystem::Notify(Collider& self, Collider& other, int kind) {
             c->OnTriggerExit(other);
         if (!g.activeInHierarchy() || other.destroyed()) break;
     }
+}
+
+// One event per pair: the moving body entering or leaving the trigger volume.
+void PhysicsSystem::Trace(const Contact& k, const char* kind) {
+    Engine& e = Engine::Get();
+    if (!e.tracing()) return;
+    Collider* volume = k.a->isTrigger ? k.a : k.b;
+    Collider* body = volume == k.a ? k.b : k.a;
+    e.Emit(kind, {{"object", volume->gameObject().name}, {"other", body->gameObject().name}});
 }
 
 void PhysicsSystem::FramePhysics(float dt) {
@@ -343,6 +346,7 @@ void PhysicsSystem::FramePhysics(float dt) {
     for (auto& k : old_) {
         bool still = std::binary_search(next_.begin(), next_.end(), k);
         if (still || !alive(k)) continue;
+        Trace(k, "trigger_exit");
         Notify(*k.a, *k.b, 2);
         if (alive(k)) Notify(*k.b, *k.a, 2);
     }
@@ -350,6 +354,7 @@ void PhysicsSystem::FramePhysics(float dt) {
         if (!alive(k)) continue;
         bool was = std::binary_search(old_.begin(), old_.end(), k);
         int kind = was ? 1 : 0;
+        if (!was) Trace(k, "trigger_enter");
         Notify(*k.a, *k.b, kind);
         if (alive(k)) Notify(*k.b, *k.a, kind);
     }

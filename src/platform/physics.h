@@ -195,6 +195,7 @@ class PhysicsSystem : public EngineSystem {
         bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
     };
     void Notify(Collider& self, Collider& other, int kind);
+    void Trace(const Contact& k, const char* kind);
     std::unique_ptr<PhysicsBackend> backend_;
     std::vector<Collider*> colliders_;
     std::vector<Contact> contacts_, next_, old_; // reused: the pass allocates nothing

@@ -1,6 +1,7 @@
 #include "progress_fixture.h"
 
 #include "platform/level.h"
+#include "platform/register.h"
 
 #include <filesystem>
 
@@ -47,6 +48,7 @@ TEST_F(ProgressContentTest, ToleratedFaultsAreReportedAtLoad) {
 }
 
 TEST_F(ProgressContentTest, FacilityFragmentKeepsToItsPrefix) {
+    RegisterEngineComponents();  // no world here: the fragment names engine components too
     BuiltScene s;
     std::string error;
     ASSERT_TRUE(BuildSceneFromFile(ContentDir() + "/scenes/facility/progress.json", "progress", s, &error))
