@@ -604,6 +604,15 @@ std::string DumpState(const Engine& e) {
             const void* self = SelfOf(*c);
             for (auto& f : d.fields)
                 cj[f.name] = DumpValue(*f.type, f.Get(self));
+            // An agent's progress is run-time state of the navigation backend, not level data.
+            if (auto* a = dynamic_cast<const NavAgent*>(c.get())) {
+                Vector3 dst = a->destination(), v = a->velocity();
+                float rem = a->remainingDistance();
+                cj["progress"] = {{"destination", {dst.x, dst.y, dst.z}},
+                                  {"remainingDistance", std::isfinite(rem) ? Json(rem) : Json("Infinity")},
+                                  {"pathPending", a->pathPending()},
+                                  {"velocity", {v.x, v.y, v.z}}};
+            }
             comps.push_back(std::move(cj));
         }
         o["components"] = std::move(comps);

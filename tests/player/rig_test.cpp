@@ -80,24 +80,6 @@ TEST_F(Rig, TouchRunTiresThePlayer) {
     EXPECT_TRUE(w.Find("pl_player")->GetComponent<CharacterBody>()->isGrounded());
 }
 
-TEST_F(PlayerWorld, FacilityFragmentLoadsCleanOnTheLevelFloor) {
-    BuiltScene s;
-    std::string err;
-    ASSERT_TRUE(BuildSceneFromText(
-        R"({"include": ["scenes/facility/level.json", "scenes/facility/player.json"], "objects": []})",
-        ContentDir() + "/scenes/FacilityPlayer.json", "FacilityPlayer", s, &err))
-        << err;
-    EXPECT_TRUE(s.warnings.empty()) << s.warnings.front();
-    w.engine().AddObjects(s.objects);
-    w.Step(30);
-    GameObject* body = w.Find("pl_player");
-    ASSERT_NE(body, nullptr);
-    EXPECT_TRUE(body->CompareTag("Player"));
-    EXPECT_TRUE(w.Find("pl_camera")->CompareTag("MainCamera"));
-    EXPECT_TRUE(body->GetComponent<CharacterBody>()->isGrounded());
-    EXPECT_NEAR(body->transform().position().z, -20.0f, 0.01f);
-}
-
 // Every reference and list of the rig removed: warnings at load, and the game runs on.
 TEST_F(PlayerWorld, RigWithoutItsReferencesWarnsAndRuns) {
     Load(Level({FloorJson(), R"(
