@@ -78,36 +78,44 @@ TEST(LevelFile, ToleratedFaultsLoadWithAWarningAndTheDumpShowsEveryField) {
     EXPECT_TRUE(c.contains("counter") && c.contains("points") && c.contains("other"));
 }
 
+namespace {
+WorldOptions FixtureContent() {
+    WorldOptions o;
+    o.contentDir = FixturesDir() + "/content";
+    return o;
+}
+}  // namespace
+
 TEST(SceneCatalogue, RefusesUnsafeOrUnknownNamesAndKeepsTheScene) {
-    World w;
+    World w(FixtureContent());
     std::string err;
-    ASSERT_TRUE(w.LoadScene("Sample", &err)) << err;
-    EXPECT_EQ(w.engine().scenes().activeSceneName(), "Sample");
-    for (const char* bad : {"../x", "scenes/Sample", "..", "a\\b", "", "NoSuchScene"}) {
+    ASSERT_TRUE(w.LoadScene("Basic", &err)) << err;
+    EXPECT_EQ(w.engine().scenes().activeSceneName(), "Basic");
+    for (const char* bad : {"../x", "scenes/Basic", "..", "a\\b", "", "NoSuchScene"}) {
         err.clear();
         EXPECT_FALSE(w.LoadScene(bad, &err)) << bad;
         EXPECT_FALSE(err.empty());
     }
     EXPECT_NE(err.find("no scene \"NoSuchScene\""), std::string::npos);
-    EXPECT_EQ(w.engine().scenes().activeSceneName(), "Sample");
+    EXPECT_EQ(w.engine().scenes().activeSceneName(), "Basic");
     EXPECT_NE(w.engine().FindById("walker"), nullptr);
 }
 
 TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
     RegisterProbe();
-    World w;
-    ASSERT_TRUE(w.LoadScene("Sample"));
+    World w(FixtureContent());
+    ASSERT_TRUE(w.LoadScene("Basic"));
     GameObject* keep = w.Create("keeper");
     keep->SetSurviveSceneLoads(true);
     Log().clear();
-    w.engine().scenes().LoadScene("Sample");
+    w.engine().scenes().LoadScene("Basic");
     EXPECT_NE(w.engine().FindById("walker"), nullptr); // not before the end of the frame
     GameObject* oldWalker = w.engine().FindById("walker");
     w.Step();
     EXPECT_NE(w.engine().FindById("walker"), oldWalker);
     EXPECT_EQ(w.engine().FindById("keeper"), keep);
 
-    auto op = w.engine().scenes().LoadSceneAsync("Sample");
+    auto op = w.engine().scenes().LoadSceneAsync("Basic");
     op->allowSceneActivation = false;
     GameObject* before = w.engine().FindById("walker");
     for (int i = 0; i < 200 && op->progress() < 0.9f; ++i)
