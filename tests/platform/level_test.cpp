@@ -118,8 +118,8 @@ TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
     auto op = w.engine().scenes().LoadSceneAsync("Basic");
     op->allowSceneActivation = false;
     GameObject* before = w.engine().FindById("walker");
-    for (int i = 0; i < 200 && op->progress() < 0.9f; ++i)
-        w.Step();
+    w.engine().scenes().WaitForBackgroundBuilds();  // the build runs off the frame thread
+    w.Step();
     EXPECT_FLOAT_EQ(op->progress(), 0.9f);
     w.Step(5);
     EXPECT_FALSE(op->isDone());
