@@ -68,6 +68,9 @@ bool World::LoadText(const std::string& json, std::string* error) {
     }
     engine_->EndSceneObjects();
     ApplyRenderSettings(s);
+    for (auto& g : s.objects)
+        if (!engine_->IsTagDeclared(g->tag()))
+            s.warnings.push_back("test.json: object \"" + g->id() + "\" uses the undeclared tag \"" + g->tag() + "\"");
     for (auto& w : s.warnings)
         engine_->LogWarning(w);
     engine_->AddObjects(s.objects);
