@@ -17,7 +17,8 @@ KESTRIN_DESCRIBE(MouseLook, "",
                  ({KOP(MouseLook, AimWindows), KOP(MouseLook, AimAndroid), KOP(MouseLook, MousePad)}))
 
 namespace {
-// Lower bound first, as the look has always clamped: with MinY above MaxY the result is MinY.
+// Lower bound first, as the look has always clamped: with MinY above MaxY a pitch below MinY becomes MinY and
+// any other becomes MaxY.
 float ClampPitch(float a, float lo, float hi) {
     if (a < lo) return lo;
     if (a > hi) return hi;
@@ -27,7 +28,10 @@ float ClampPitch(float a, float lo, float hi) {
 
 void MouseLook::Validate(LevelWarnings& w) const {
     if (!PlayerBody) w.Warn("PlayerBody", "empty: the camera pitches but nothing turns left or right");
-    if (MinY > MaxY) w.Warn("MinY", "above MaxY: the pitch is held at MinY");
+    if (MinY > MaxY)
+        w.Warn("MinY",
+               "above MaxY: a pitch below MinY is set to MinY and any other to MaxY, so the view flips "
+               "between the two every frame");
 }
 
 void MouseLook::Start() {

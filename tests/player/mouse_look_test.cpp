@@ -121,6 +121,22 @@ TEST_F(PlayerWorld, LookWithoutABodyPitchesTheCameraOnly) {
     EXPECT_NEAR(look->Y, 100.0f * kDt, 1e-4f);
 }
 
+// Limits the wrong way round: the lower bound is tested first, so the pitch flips between the two, and the
+// load warning says so.
+TEST_F(PlayerWorld, CrossedPitchLimitsFlipBetweenThemAndAreReported) {
+    Load(Level({R"({"id": "cam", "name": "Camera", "components": [{"type": "MouseLook", "MinY": 10,
+                    "MaxY": -10}]})"}));
+    auto* look = Get<MouseLook>("cam");
+    EXPECT_TRUE(Warned("MouseLook.MinY: above MaxY"));
+    EXPECT_TRUE(Warned("flips between the two every frame"));
+    w.Step();
+    EXPECT_FLOAT_EQ(look->XRotation, 10.0f);
+    w.Step();
+    EXPECT_FLOAT_EQ(look->XRotation, -10.0f);
+    w.Step();
+    EXPECT_FLOAT_EQ(look->XRotation, 10.0f);
+}
+
 // A game controller selects this profile, so its right stick looks around as the mouse does.
 TEST_F(Look, GamepadRightStickLooksOnTheControllerProfile) {
     struct Case {
