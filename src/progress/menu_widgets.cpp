@@ -74,13 +74,18 @@ void SelectedButtonsDynamic::Awake() {
     BotonText = Ref<Text>(GetComponentInChildren<Text>());
     SourceUI = InterfaceSource();
     if (StartInSelected) SelectBoton();
+    // A widget placed switched off is created without being enabled; its first enabling comes later and
+    // selects like any other.
+    selectedOnCreation_ = enabled();
 }
 
 void SelectedButtonsDynamic::OnEnable() {
-    // Creation already selected the button; every later enabling selects it again.
-    bool again = enabledBefore_;
-    enabledBefore_ = true;
-    if (!StartInSelected || !again) return;
+    // The enabling that comes with creation finds the button already selected by it.
+    if (selectedOnCreation_) {
+        selectedOnCreation_ = false;
+        return;
+    }
+    if (!StartInSelected) return;
     UISystem& ui = Engine::Get().ui();
     // A selection left on this button while its panel was hidden would make the new selection a no-op, and
     // the panel would open without its selection colour and sound.

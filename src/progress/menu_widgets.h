@@ -50,7 +50,8 @@ class SelectedButtonsDynamic : public Component {
 
   private:
     void SelectBoton();
-    bool enabledBefore_ = false;
+    // Set by creation: the enabling that follows it at once must not select a second time.
+    bool selectedOnCreation_ = false;
 };
 
 class GenericButtonSound : public Component {

@@ -114,6 +114,34 @@ TEST_F(MenuWidgetsTest, StartSelectedButtonIsSelectedAgainOnEveryEnabling) {
     EXPECT_EQ(OneShots(w, "select"), 7u);
 }
 
+// A widget placed switched off is still created (and selects its button then), but only sounds once it is
+// switched on; that first switching-on is an enabling like any later one and selects the button again.
+TEST_F(MenuWidgetsTest, StartSelectedButtonPlacedSwitchedOffSelectsOnItsFirstEnabling) {
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "uifx", "name": "UIFX", "tag": "UIFX", "components": [{"type": "AudioSource", "playOnAwake": false}]},
+      {"id": "btn", "name": "Btn", "components": [
+        {"type": "Button"}, {"type": "SelectedButtonsDynamic", "enabled": false, "StartInSelected": true,
+                             "SelectAndPass": "ui/select.wav"}]},
+      {"id": "label", "name": "Label", "parent": "btn", "components": [{"type": "Text", "text": "B"}]},
+      {"id": "other", "name": "Other", "components": [{"type": "Button"}]}]})"));
+    UISystem& ui = w.engine().ui();
+    EXPECT_EQ(ui.selected(), w.Find("btn"));
+    EXPECT_EQ(OneShots(w, "select"), 0u);
+    ui.Select(w.Find("other"));
+    w.Step();
+    Get<SelectedButtonsDynamic>(w, "btn")->SetEnabled(true);
+    EXPECT_EQ(ui.selected(), w.Find("btn"));
+    EXPECT_EQ(Get<Text>(w, "label")->color, Color(0, 0, 0, 1));
+    EXPECT_EQ(OneShots(w, "select"), 1u);
+    // And so on every later enabling.
+    Get<SelectedButtonsDynamic>(w, "btn")->SetEnabled(false);
+    ui.Select(w.Find("other"));
+    Get<SelectedButtonsDynamic>(w, "btn")->SetEnabled(true);
+    EXPECT_EQ(ui.selected(), w.Find("btn"));
+    EXPECT_EQ(OneShots(w, "select"), 2u);
+}
+
 TEST_F(MenuWidgetsTest, DropdownCaptionColoursAndSelectionSound) {
     World w;
     ASSERT_TRUE(w.LoadText(R"({"objects": [
