@@ -35,6 +35,7 @@ bool AudioMixer::GetFloat(const std::string& param, float& value) const {
 }
 
 void AudioSource::Play() {
+    if (!isActiveAndEnabled()) return; // a disabled source plays nothing
     Engine& e = Engine::Get();
     e.audio().Register(this);
     playing_ = clip.get() != nullptr;
@@ -60,6 +61,8 @@ void AudioSource::OnEnable() {
     Engine::Get().audio().Register(this);
     if (playOnAwake && clip) Play();
 }
+
+void AudioSource::OnDestroy() { Engine::Get().audio().Unregister(this); }
 
 void AudioSource::OnDisable() {
     Stop();

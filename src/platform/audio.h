@@ -49,6 +49,7 @@ class AudioSource : public Component {
 
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
     // Backend.
     void Advance(float dt);

@@ -1,4 +1,5 @@
 // The physics and navigation facilities as components see them: real Bullet and Detour underneath.
+#include "platform/audio.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "probe.h"
@@ -15,11 +16,12 @@ namespace {
 
 class TriggerLog : public Component {
     KESTRIN_COMPONENT(TriggerLog)
-public:
+  public:
     std::vector<std::string> seen;
     void OnTriggerEnter(Collider& o) override { seen.push_back("enter " + o.gameObject().name); }
     void OnTriggerStay(Collider& o) override {
-        if (seen.empty() || seen.back() != "stay " + o.gameObject().name) seen.push_back("stay " + o.gameObject().name);
+        if (seen.empty() || seen.back() != "stay " + o.gameObject().name)
+            seen.push_back("stay " + o.gameObject().name);
     }
     void OnTriggerExit(Collider& o) override { seen.push_back("exit " + o.gameObject().name); }
 };
@@ -34,7 +36,7 @@ constexpr const char* kLevel = R"({"objects": [
   {"id": "body", "name": "Body", "position": [0, 1, 0], "components": [{"type": "CharacterBody", "radius": 0.4, "height": 1.8},
      {"type": "TriggerLog"}]}]})";
 
-}  // namespace
+} // namespace
 
 TEST(Facilities, TriggerEnterStayLeaveReachBothObjectsInOrder) {
     TriggerLog::StaticDesc();
@@ -42,7 +44,7 @@ TEST(Facilities, TriggerEnterStayLeaveReachBothObjectsInOrder) {
     ASSERT_TRUE(w.LoadText(kLevel));
     auto* body = w.Find("body")->GetComponent<CharacterBody>();
     for (int i = 0; i < 120; ++i) {
-        body->Move(Vector3(0, -0.1f, 0.1f));  // pressed to the floor, walking toward +z through the box
+        body->Move(Vector3(0, -0.1f, 0.1f)); // pressed to the floor, walking toward +z through the box
         w.Step();
     }
     auto& boxSeen = w.Find("box")->GetComponent<TriggerLog>()->seen;
@@ -82,13 +84,13 @@ TEST(Facilities, RaysByLengthMaskAndTriggerSetting) {
     w.Step();
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 20));
-    EXPECT_EQ(hit.collider->gameObject().id(), "box");  // triggers are hit by default
+    EXPECT_EQ(hit.collider->gameObject().id(), "box"); // triggers are hit by default
     EXPECT_NEAR(hit.distance, 2.5f, 0.05f);
-    ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 20, PhysicsSystem::kDefaultRaycastLayers,
-                                 QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 20,
+                                 PhysicsSystem::kDefaultRaycastLayers, QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider->gameObject().id(), "wall");
     EXPECT_NEAR(hit.normal.z, -1, 1e-3);
-    EXPECT_FALSE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 2.0f));  // too short
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 1, 2), Vector3(0, 0, 1), hit, 2.0f)); // too short
     // Layer 2 is left out of the default mask.
     EXPECT_FALSE(Physics::Raycast(Vector3(5, 1, 0), Vector3(1, 0, 0), hit, 20));
     ASSERT_TRUE(Physics::Raycast(Vector3(5, 1, 0), Vector3(1, 0, 0), hit, 20, ~0u));
@@ -111,7 +113,7 @@ TEST(Facilities, AnAgentWalksTheBakedMeshAroundAWall) {
     EXPECT_TRUE(std::isinf(a->remainingDistance()));
     w.Step();
     EXPECT_FALSE(a->pathPending());
-    EXPECT_GT(a->remainingDistance(), 10.5f);  // the way round is longer than the straight 10
+    EXPECT_GT(a->remainingDistance(), 10.5f); // the way round is longer than the straight 10
     float maxAbsX = 0;
     for (int i = 0; i < 60 * 15 && a->remainingDistance() >= a->stoppingDistance; ++i) {
         w.Step();
@@ -127,9 +129,29 @@ TEST(Facilities, AnAgentWalksTheBakedMeshAroundAWall) {
     w.Step();
     a->SetEnabled(false);
     Vector3 stood = a->transform().position();
-    a->SetDestination(Vector3(-8, 0, -8));  // ignored while disabled
+    a->SetDestination(Vector3(-8, 0, -8)); // ignored while disabled
     w.Step(30);
     EXPECT_EQ(a->transform().position(), stood);
     a->SetEnabled(true);
     EXPECT_NEAR(a->destination().x, 8, 0.3f);
+}
+
+TEST(Facilities, ASourceOnlyPlaysWhileEnabledAndLeavesTheMixWhenDestroyed) {
+    World w;
+    GameObject* g = w.Create("radio");
+    auto* s = w.Add<AudioSource>(g);
+    s->playOnAwake = false;
+    std::string err;
+    auto clip = AssetRegistry::Get().Load(AudioClip::kAssetKind, "ui/click.wav", &err);
+    ASSERT_TRUE(clip) << err;
+    s->clip = Asset<AudioClip>(std::static_pointer_cast<AudioClip>(clip), "ui/click.wav");
+    s->SetEnabled(false);
+    s->Play();
+    EXPECT_FALSE(s->isPlaying());
+    s->SetEnabled(true);
+    s->Play();
+    EXPECT_TRUE(s->isPlaying());
+    Destroy(g);
+    w.Step(2); // the mix must not touch the destroyed source
+    EXPECT_TRUE(w.engine().audio().sources().empty());
 }
