@@ -1,5 +1,6 @@
 // Navigation backend costs: one crowd update of 100 agents crossing a level with obstacles, and the bake.
 #include "backends/detour/nav_world.h"
+#include "backends/nav_test_level.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,27 +13,8 @@ using kestrin::detour::AgentParams;
 using kestrin::detour::NavBuildSettings;
 using kestrin::detour::NavWorld;
 
-struct Geometry {
-    std::vector<glm::vec3> vertices;
-    std::vector<std::uint32_t> indices;
-
-    // a-b-c-d wound so that cross(b - a, c - a) points away from inside.
-    void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, const glm::vec3& inside) {
-        if (glm::dot(glm::cross(b - a, c - a), a - inside) < 0) std::swap(b, d);
-        auto base = std::uint32_t(vertices.size());
-        vertices.insert(vertices.end(), {a, b, c, d});
-        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-    void Box(const glm::vec3& lo, const glm::vec3& hi) {
-        glm::vec3 c = (lo + hi) * 0.5f, p[8];
-        for (int i = 0; i < 8; ++i)
-            p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
-        const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                 {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-        for (const auto& f : faces)
-            Quad(p[f[0]], p[f[1]], p[f[2]], p[f[3]], c);
-    }
-};
+// The navigation tests' level builder: a floor and boxes with faces wound outwards.
+using Geometry = kestrin::detour::testing::TestLevel;
 
 // A 60 m square with 40 pillars and walls.
 Geometry Level() {
