@@ -69,23 +69,27 @@ TEST(Playthrough, MenuToLevelCheckpointGameOverAndReloadAtTheSavedPose) {
         << err;
     ASSERT_TRUE(w->LoadScene("Menu", &err)) << err;
 
-    // The Menu's graphics choice (the script picks entry 1) applies in the level from its first frame.
-    int qualityAtLevelStart = -1;
+    // The Menu's graphics choice (the script picks entry 1) applies in the level from its first frame: the
+    // quality level is put back to another value as the level becomes active, and read after its first frame.
+    bool levelActivated = false;
+    int qualityAfterFirstLevelFrame = -1;
     w->engine().AddListener([&](const TraceEvent& e) {
-        if (e.kind == "scene_activated" && e.Get("scene") == "Facility" && qualityAtLevelStart < 0)
-            qualityAtLevelStart = -2; // read after that frame's steps, below
+        if (e.kind == "scene_activated" && e.Get("scene") == "Facility" && qualityAfterFirstLevelFrame < 0)
+            levelActivated = true;
     });
     Recorded run;
     for (int i = 0; i < 40 * 60; ++i) {
         w->engine().scenes().WaitForBackgroundBuilds();
+        bool firstLevelFrame = levelActivated && qualityAfterFirstLevelFrame < 0;
+        if (firstLevelFrame) QualitySettings::SetQualityLevel(2);
         w->Step();
-        if (qualityAtLevelStart == -2) qualityAtLevelStart = QualitySettings::GetQualityLevel() + 100;
+        if (firstLevelFrame) qualityAfterFirstLevelFrame = QualitySettings::GetQualityLevel();
     }
     run.events = w->events();
     for (auto& m : w->engine().warnings())
         ADD_FAILURE() << "warning: " << m;
 
-    EXPECT_EQ(qualityAtLevelStart - 100, 1); // stored choice 1 selects quality level 1
+    EXPECT_EQ(qualityAfterFirstLevelFrame, 1); // stored choice 1 selects quality level 1
     EXPECT_GE(run.When("url", "https://"), 0);
     double levelStart = run.When("scene_activated", "Facility");
     ASSERT_GT(levelStart, 0);
