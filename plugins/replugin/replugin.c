@@ -4,6 +4,8 @@
 #include <math.h>
 #include <stddef.h>
 
+#include "replugin_avx2.h"
+#include "replugin_internal.h"
 #include "replugin_simd.h"
 #include "replugin_view.h"
 
@@ -54,18 +56,24 @@ static ReCull CullFor(float threshold) {
     return c;
 }
 
-void CheckBounds(const float* bounds, int count, int* results, float threshold, int* resultsDiff,
-                 int* changeCount) {
-    if (changeCount) *changeCount = 0;
-    if (!bounds || !results || !resultsDiff || !changeCount || count <= 0) return;
+/* Each run judges boxes [i, count) and appends their changes to resultsDiff
+ * from index `changes`, returning the new number of changes. */
+static int ReRunScalar(const float* bounds, int i, int count, int* results, int* resultsDiff, int changes,
+                       const ReCull* c) {
+    for (; i < count; ++i) {
+        const int verdict = ReScalarVerdict(bounds + 6 * (size_t)i, c);
+        if (results[i] != verdict) resultsDiff[changes++] = i;
+        results[i] = verdict;
+    }
+    return changes;
+}
 
-    const ReCull c = CullFor(threshold);
-    int changes = 0;
-    int i = 0;
+static int ReRunBlock4(const float* bounds, int i, int count, int* results, int* resultsDiff, int changes,
+                       const ReCull* c) {
 #if defined(REPLUGIN_BLOCK)
     /* Compared against count - BLOCK so that i never overflows near INT_MAX. */
     for (; i <= count - REPLUGIN_BLOCK; i += REPLUGIN_BLOCK) {
-        const unsigned mask = ReCheckBlock(bounds + 6 * (size_t)i, results + i, &c);
+        const unsigned mask = ReCheckBlock(bounds + 6 * (size_t)i, results + i, c);
         /* Without a branch, since a block with a change is common: all four
          * slots are written and the count advances past the changed ones only.
          * At most i changes came before, so every store stays below
@@ -73,10 +81,86 @@ void CheckBounds(const float* bounds, int count, int* results, float threshold, 
         changes += ReAppendChanges(resultsDiff + changes, i, mask);
     }
 #endif
-    for (; i < count; ++i) {
-        const int verdict = ReScalarVerdict(bounds + 6 * (size_t)i, &c);
-        if (results[i] != verdict) resultsDiff[changes++] = i;
-        results[i] = verdict;
+    return ReRunScalar(bounds, i, count, results, resultsDiff, changes, c);
+}
+
+#if defined(REPLUGIN_HAVE_AVX2)
+static REPLUGIN_TARGET_AVX2 int ReRunAvx2(const float* bounds, int i, int count, int* results, int* resultsDiff,
+                                          int changes, const ReCull* c) {
+    const ReCull8 k = ReBroadcastCull(c);
+    /* As in ReRunBlock4: stores stay below i + 8, within count. */
+    for (; i <= count - REPLUGIN_AVX2_BLOCK; i += REPLUGIN_AVX2_BLOCK) {
+        const unsigned mask = ReCheckBlock8(bounds + 6 * (size_t)i, results + i, &k);
+        changes += ReAppendChanges8(resultsDiff + changes, i, mask);
     }
-    *changeCount = changes;
+    /* Up to seven boxes left: at most one four-box block, then one by one. */
+    return ReRunBlock4(bounds, i, count, results, resultsDiff, changes, c);
+}
+#endif
+
+static int ReAvailable(RePath path) {
+    switch (path) {
+        case RE_PATH_SCALAR:
+            return 1;
+        case RE_PATH_BLOCK4:
+#if defined(REPLUGIN_BLOCK)
+            return 1;
+#else
+            return 0;
+#endif
+        case RE_PATH_AVX2:
+#if defined(REPLUGIN_HAVE_AVX2)
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") != 0;
+#else
+            return 0;
+#endif
+    }
+    return 0;
+}
+
+/* Decided on the first call, from the one frame thread. */
+static int gPath = -1;
+
+RePath ReSelectedPath(void) {
+    if (gPath < 0) {
+        gPath = RE_PATH_SCALAR;
+        if (ReAvailable(RE_PATH_BLOCK4)) gPath = RE_PATH_BLOCK4;
+        if (ReAvailable(RE_PATH_AVX2)) gPath = RE_PATH_AVX2;
+    }
+    return (RePath)gPath;
+}
+
+int RePathAvailable(RePath path) { return ReAvailable(path); }
+
+static void ReCheck(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
+                    int* changeCount) {
+    if (changeCount) *changeCount = 0;
+    if (!bounds || !results || !resultsDiff || !changeCount || count <= 0) return;
+
+    const ReCull c = CullFor(threshold);
+    switch (path) {
+#if defined(REPLUGIN_HAVE_AVX2)
+        case RE_PATH_AVX2:
+            *changeCount = ReRunAvx2(bounds, 0, count, results, resultsDiff, 0, &c);
+            return;
+#endif
+        case RE_PATH_BLOCK4:
+            *changeCount = ReRunBlock4(bounds, 0, count, results, resultsDiff, 0, &c);
+            return;
+        default:
+            *changeCount = ReRunScalar(bounds, 0, count, results, resultsDiff, 0, &c);
+            return;
+    }
+}
+
+void ReCheckBoundsOn(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
+                     int* changeCount) {
+    ReCheck(ReAvailable(path) ? path : ReSelectedPath(), bounds, count, results, threshold, resultsDiff,
+            changeCount);
+}
+
+void CheckBounds(const float* bounds, int count, int* results, float threshold, int* resultsDiff,
+                 int* changeCount) {
+    ReCheck(ReSelectedPath(), bounds, count, results, threshold, resultsDiff, changeCount);
 }

@@ -110,7 +110,8 @@ TEST_P(AgreesWithPlainRule, ForEveryBoxAndNothingOutsideTheArrays) {
 INSTANTIATE_TEST_SUITE_P(Counts, AgreesWithPlainRule,
                          ::testing::Values(AgreementCase{1, 0}, AgreementCase{3, 1}, AgreementCase{4, 0},
                                            AgreementCase{5, 2}, AgreementCase{7, 3}, AgreementCase{8, 1},
-                                           AgreementCase{9, 0}, AgreementCase{17, 3}, AgreementCase{64, 2},
+                                           AgreementCase{9, 0}, AgreementCase{15, 2}, AgreementCase{16, 0},
+                                           AgreementCase{17, 3}, AgreementCase{33, 1}, AgreementCase{64, 2},
                                            AgreementCase{1001, 1}, AgreementCase{1099, 0}),
                          [](const auto& info) {
                              return "Count" + std::to_string(info.param.count) + "Offset" +
