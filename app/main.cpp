@@ -144,8 +144,12 @@ int main(int argc, char** argv) {
     std::string prefsPath = o.prefs.empty() ? SqlitePrefsStorage::DefaultPath() : o.prefs;
     auto storage = std::make_unique<SqlitePrefsStorage>(prefsPath);
     if (!storage->report().empty()) engine.LogWarning(storage->report());
-    if (!storage->ok()) engine.LogWarning("preferences are kept in memory only for this run");
-    engine.prefs().Open(std::move(storage));
+    if (storage->ok()) {
+        engine.prefs().Open(std::move(storage));
+    } else {
+        engine.LogWarning("preferences are kept in memory only for this run");
+        engine.prefs().Open(nullptr);
+    }
 
     if (!o.input.empty()) {
         std::string err;
@@ -167,7 +171,8 @@ int main(int argc, char** argv) {
     long frames = o.frames >= 0 ? o.frames : o.seconds >= 0 ? static_cast<long>(o.seconds / o.dt + 0.5) : 600;
     long ran = 0;
     for (; ran < frames && !engine.app().quitRequested(); ++ran) {
-        // Faster than real time: wait for background scene builds so that a load takes the same frames each run.
+        // Faster than real time: wait for background scene builds so that a load takes the same frames each
+        // run.
         if (o.headless) engine.scenes().WaitForBackgroundBuilds();
         engine.Step(static_cast<float>(o.dt));
     }

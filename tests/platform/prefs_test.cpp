@@ -135,3 +135,19 @@ TEST(Prefs, WritesReachTheFileOnlyAtTheEndOfTheFrame) {
     other.Open(std::make_unique<SqlitePrefsStorage>(path));
     EXPECT_EQ(other.GetInt("Kestrin_HUD", 0), 1);
 }
+
+TEST(Prefs, APathThatIsNotAFileIsReportedAndLeftAlone) {
+    std::string path = FreshPath("a-folder.db");
+    fs::remove_all(path);
+    fs::create_directories(path + "/keep");
+    SqlitePrefsStorage storage(path);
+    EXPECT_FALSE(storage.ok());
+    EXPECT_NE(storage.report().find("is not a file"), std::string::npos) << storage.report();
+    EXPECT_TRUE(fs::is_directory(path + "/keep")); // not moved aside, not replaced
+    Prefs p;
+    p.Open(std::make_unique<SqlitePrefsStorage>(path));
+    p.SetInt("Kestrin_FPS", 1); // memory still works
+    EXPECT_EQ(p.GetInt("Kestrin_FPS", 0), 1);
+    p.Commit();
+    EXPECT_TRUE(fs::is_directory(path + "/keep"));
+}

@@ -43,6 +43,12 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
+    // Only a file can be a store: anything else at that path (a folder, a device) is reported and left alone.
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        report_ =
+            "preferences store " + path + " is not a file; it was left alone and preferences stay in memory";
+        return;
+    }
     std::string why;
     if (OpenAndCheck(&why)) return;
     Close();
