@@ -5,19 +5,6 @@
 
 namespace kestrin::jsonutil {
 
-namespace {
-int Depth(const Json& j, int d) {
-    if (d > kMaxDepth) return d;
-    int m = d;
-    if (j.is_array() || j.is_object())
-        for (auto& v : j) {
-            m = std::max(m, Depth(v, d + 1));
-            if (m > kMaxDepth) break;
-        }
-    return m;
-}
-} // namespace
-
 std::optional<Json> Parse(const std::string& text, const std::string& where, std::string* error) {
     if (text.size() > kMaxFileBytes) {
         if (error)
@@ -50,7 +37,6 @@ std::optional<Json> Parse(const std::string& text, const std::string& where, std
     }
     try {
         Json j = Json::parse(text);
-        (void)Depth;
         return j;
     } catch (const Json::parse_error& e) {
         if (error) *error = where + ": malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what();

@@ -300,19 +300,21 @@ void PhysicsSystem::Trace(const Contact& k, const char* kind) {
 
 void PhysicsSystem::FramePhysics(float dt) {
     if (!backend_) return;
-    // Bodies moved by code since the last frame: the backend follows the transforms.
+    // Bodies moved by code since the last frame: the backend follows the transforms. The bodies the backend
+    // moves are gathered in the same pass, so each collider's body is looked up once a frame.
+    simulated_.clear();
     for (Collider* c : colliders_) {
         if (c->gameObject().isStatic) continue;
         auto* body = c->GetComponent<PhysicsBody>();
-        if (body && body->attached && body->enabled() && !body->isKinematic) continue;
+        if (body && body->attached && body->enabled() && !body->isKinematic) {
+            if (c->backendId()) simulated_.push_back(c);
+            continue;
+        }
         c->SyncPose();
     }
     backend_->StepBodies(dt);
     if (dt > 0)
-        for (Collider* c : colliders_) {
-            auto* body = c->GetComponent<PhysicsBody>();
-            if (!body || !body->attached || !body->enabled() || body->isKinematic || !c->backendId())
-                continue;
+        for (Collider* c : simulated_) {
             Vector3 p;
             Quaternion r;
             backend_->Pose(c->backendId(), p, r);

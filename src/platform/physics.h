@@ -185,7 +185,6 @@ class PhysicsSystem : public EngineSystem {
     void ForgetContacts(Collider& c);
     const std::vector<Collider*>& colliders() const { return colliders_; }
     void FramePhysics(float dt) override;
-    void SceneLoaded() override {}
 
   private:
     struct Contact {
@@ -198,6 +197,7 @@ class PhysicsSystem : public EngineSystem {
     void Trace(const Contact& k, const char* kind);
     std::unique_ptr<PhysicsBackend> backend_;
     std::vector<Collider*> colliders_;
+    std::vector<Collider*> simulated_;           // bodies the backend moved this frame; reused
     std::vector<Contact> contacts_, next_, old_; // reused: the pass allocates nothing
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pairs_;
 };

@@ -167,8 +167,6 @@ template <typename T> TypeInfo Basic(TypeKind k, const char* n) {
     t.copy = &CopyValue<T>;
     return t;
 }
-TypeInfo MakeObjectRefInfo();
-TypeInfo MakeTransformRefInfo();
 template <typename T> TypeInfo MakeInfo();
 } // namespace detail
 
