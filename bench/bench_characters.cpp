@@ -105,7 +105,7 @@ struct Scene {
         MouseLook::StaticDesc();
         std::string err;
         if (!w.LoadText(Level(), &err)) std::fprintf(stderr, "bench level: %s\n", err.c_str());
-        w.engine().audio().recording = false;
+        w.sounds().recording = false;
         w.StepSeconds(2); // past the start, into the chases
         for (auto& g : w.engine().objects())
             for (auto& c : g->components())

@@ -26,7 +26,6 @@ std::unique_ptr<Engine> MakeRig(bool running) {
     cfg.contentDir = KESTRIN_CONTENT_DIR;
     auto e = std::make_unique<Engine>(cfg);
     InstallDefaultBackends(*e);
-    e->audio().recording = false;
     e->input().SetManual(true);
     std::string err;
     if (!e->scenes().LoadNow("PlayerTest", &err)) {

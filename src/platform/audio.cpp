@@ -1,5 +1,7 @@
 #include "platform/audio.h"
 
+#include "platform/render.h"
+
 #include <algorithm>
 
 namespace kestrin {
@@ -36,25 +38,36 @@ bool AudioMixer::GetFloat(const std::string& param, float& value) const {
 
 void AudioSource::Play() {
     if (!isActiveAndEnabled()) return; // a disabled source plays nothing
-    Engine& e = Engine::Get();
-    e.audio().Register(this);
+    AudioSystem& a = Engine::Get().audio();
+    a.Register(this);
+    if (playing_) a.StopVoice(*this); // a play restarts
     playing_ = clip.get() != nullptr;
     position_ = 0;
-    if (playing_) e.audio().Record(AudioEvent::Kind::Play, *this, clip.get(), volume);
+    if (playing_) {
+        a.StartVoice(*this);
+        a.Notify(AudioEvent::Kind::Play, *this, clip.get(), volume);
+    }
 }
 
 void AudioSource::Stop() {
     if (!playing_) return;
     playing_ = false;
     position_ = 0;
-    Engine::Get().audio().Record(AudioEvent::Kind::Stop, *this, clip.get(), volume);
+    AudioSystem& a = Engine::Get().audio();
+    a.StopVoice(*this);
+    a.Notify(AudioEvent::Kind::Stop, *this, clip.get(), volume);
 }
 
-void AudioSource::Pause() { playing_ = false; }
+void AudioSource::Pause() {
+    playing_ = false;
+    Engine::Get().audio().StopVoice(*this);
+}
 
 void AudioSource::PlayOneShot(const Asset<AudioClip>& c, float volumeScale) {
     if (!c || !isActiveAndEnabled()) return; // a disabled source plays nothing
-    Engine::Get().audio().Record(AudioEvent::Kind::OneShot, *this, c.get(), volume * volumeScale);
+    AudioSystem& a = Engine::Get().audio();
+    a.OneShot(*this, *c, volume * volumeScale);
+    a.Notify(AudioEvent::Kind::OneShot, *this, c.get(), volume * volumeScale);
 }
 
 void AudioSource::OnEnable() {
@@ -78,6 +91,7 @@ void AudioSource::Advance(float dt) {
         else {
             playing_ = false;
             position_ = 0;
+            voice = VoiceId{}; // the backend ends a finished voice itself
         }
     }
 }
@@ -91,19 +105,40 @@ void AudioReverbZone::OnEnable() {
                           {"preset", EnumTableOf<AudioReverbPreset>()[static_cast<int>(reverbPreset)].name}});
 }
 
+AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()) {}
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
+}
+
 void AudioSystem::Register(AudioSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
 
 void AudioSystem::Unregister(AudioSource* s) {
+    StopVoice(*s);
     sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
 }
 
-void AudioSystem::Record(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume) {
+int AudioSystem::AddObserver(Observer o) {
+    observers_.emplace_back(nextObserver_, std::move(o));
+    return nextObserver_++;
+}
+
+void AudioSystem::RemoveObserver(int token) {
+    observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
+                                    [token](const auto& p) { return p.first == token; }),
+                     observers_.end());
+}
+
+void AudioSystem::Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume) {
     Engine& e = Engine::Get();
-    if (recording)
-        events_.push_back(
-            {kind, e.frameCount(), e.time(), s.gameObject().name, clip ? clip->name : "", volume});
+    if (!observers_.empty()) {
+        AudioEvent ev{kind, e.frameCount(), e.time(), s.gameObject().name, clip ? clip->name : "", volume};
+        for (auto& [token, o] : observers_)
+            o(ev);
+    }
     if (e.tracing()) {
         const char* k = kind == AudioEvent::Kind::Play      ? "sound"
                         : kind == AudioEvent::Kind::OneShot ? "sound"
@@ -115,24 +150,50 @@ void AudioSystem::Record(AudioEvent::Kind kind, const AudioSource& s, const Audi
     }
 }
 
-std::size_t AudioSystem::CountEvents(AudioEvent::Kind kind, const std::string& clip) const {
-    std::size_t n = 0;
-    for (auto& e : events_)
-        if (e.kind == kind && (clip.empty() || e.clip == clip)) ++n;
-    return n;
+VoiceParams AudioSystem::ParamsOf(const AudioSource& s, float volume) const {
+    VoiceParams p;
+    p.position = s.transform().position();
+    p.volume = s.mute ? 0.0f : volume;
+    p.pitch = s.pitch;
+    p.loop = s.loop;
+    p.spatialBlend = s.spatialBlend;
+    if (const AudioMixer* m = s.mixer.get()) p.lowpassHz = std::min(p.lowpassHz, m->lowpassCutoff);
+    if (const auto* f = s.gameObject().GetComponent<AudioLowPassFilter>(); f && f->enabled())
+        p.lowpassHz = std::min(p.lowpassHz, f->cutoffFrequency);
+    return p;
+}
+
+void AudioSystem::StartVoice(AudioSource& s) {
+    if (!s.clip || !s.clip->backendId) return;
+    s.voice = backend_->Play(s.clip->backendId, ParamsOf(s, s.volume), false);
+}
+
+void AudioSystem::StopVoice(AudioSource& s) {
+    if (s.voice) backend_->Stop(s.voice);
+    s.voice = VoiceId{};
+}
+
+void AudioSystem::OneShot(AudioSource& s, const AudioClip& clip, float volume) {
+    if (clip.backendId) backend_->Play(clip.backendId, ParamsOf(s, volume), true);
 }
 
 void AudioSystem::FrameOutput(float) {
     float dt = Engine::Get().unscaledDeltaTime();
+    if (Camera* cam = Camera::main()) {
+        const Transform& t = cam->transform();
+        backend_->SetListener({t.position(), t.forward(), t.up()});
+    }
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         AudioSource* s = sources_[i];
         s->Advance(dt);
+        if (s->voice) backend_->Update(s->voice, ParamsOf(*s, s->volume));
         if (s->lastOutputVolume != s->volume) {
             if (s->lastOutputVolume >= 0 && s->isPlaying())
-                Record(AudioEvent::Kind::Volume, *s, s->clip.get(), s->volume);
+                Notify(AudioEvent::Kind::Volume, *s, s->clip.get(), s->volume);
             s->lastOutputVolume = s->volume;
         }
     }
+    backend_->EndFrame(dt);
 }
 
 } // namespace kestrin

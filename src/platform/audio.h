@@ -1,7 +1,12 @@
 #pragma once
-// Audio facility with a recording backend: sources, clips, mixers with exposed floats, low-pass filters and
-// reverb zones. Every play, stop, one-shot and volume change is recorded for tests and the trace.
+// Audio facility: sources, clips, mixers with exposed floats, low-pass filters and reverb zones. A backend
+// makes them audible; observers (the trace, the tests' sound log) hear of every play, stop, one-shot and
+// volume change.
+#include "platform/audio_backend.h"
 #include "platform/engine.h"
+
+#include <functional>
+#include <memory>
 
 #include <string>
 #include <unordered_map>
@@ -13,7 +18,9 @@ class AudioClip {
   public:
     static constexpr const char* kAssetKind = "AudioClip";
     std::string name;
+    std::string path;    // under the content folder
     float length = 1.0f; // seconds
+    ClipId backendId;    // the backend's decoded copy; 0 when it has none
 };
 
 class AudioMixer {
@@ -51,9 +58,10 @@ class AudioSource : public Component {
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Backend.
+    // Facility internals.
     void Advance(float dt);
     float lastOutputVolume = -1;
+    VoiceId voice; // the backend's voice for Play; one-shots get voices of their own
 
   private:
     bool playing_ = false;
@@ -121,19 +129,36 @@ struct AudioEvent {
 
 class AudioSystem : public EngineSystem {
   public:
+    AudioSystem();
+    ~AudioSystem() override;
+    void SetBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend& backend() { return *backend_; }
+
     void Register(AudioSource* s);
     void Unregister(AudioSource* s);
     const std::vector<AudioSource*>& sources() const { return sources_; }
-    void Record(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume);
-    const std::vector<AudioEvent>& events() const { return events_; }
-    void ClearEvents() { events_.clear(); }
-    std::size_t CountEvents(AudioEvent::Kind kind, const std::string& clip = "") const;
-    bool recording = true;
+
+    // Told to the observers and the trace.
+    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume);
+    using Observer = std::function<void(const AudioEvent&)>;
+    // Returns a token for RemoveObserver.
+    int AddObserver(Observer o);
+    void RemoveObserver(int token);
+
+    // The backend's side of a source.
+    void StartVoice(AudioSource& s);
+    void StopVoice(AudioSource& s);
+    void OneShot(AudioSource& s, const AudioClip& clip, float volume);
+
     void FrameOutput(float dt) override;
 
   private:
+    VoiceParams ParamsOf(const AudioSource& s, float volume) const;
+
+    std::unique_ptr<AudioBackend> backend_;
     std::vector<AudioSource*> sources_;
-    std::vector<AudioEvent> events_;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextObserver_ = 1;
 };
 
 } // namespace kestrin

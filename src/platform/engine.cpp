@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "platform/scenes.h"
 #include "platform/ui.h"
+#include "platform/window_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.s
     ui_ = std::make_unique<UISystem>();
     scenes_ = std::make_unique<SceneManager>(*this);
     app_ = std::make_unique<Application>();
+    window_ = std::make_unique<NullWindowBackend>();
+    windowEvents_ = std::make_unique<WindowEvents>();
     AddSystem(physics_.get());
     AddSystem(animation_.get());
     AddSystem(navigation_.get());
@@ -85,6 +88,13 @@ RenderState& Engine::render() { return *render_; }
 UISystem& Engine::ui() { return *ui_; }
 SceneManager& Engine::scenes() { return *scenes_; }
 Application& Engine::app() { return *app_; }
+WindowBackend& Engine::window() { return *window_; }
+const WindowEvents& Engine::windowEvents() const { return *windowEvents_; }
+
+void Engine::SetWindow(std::unique_ptr<WindowBackend> window) {
+    window_ = window ? std::move(window) : std::make_unique<NullWindowBackend>();
+    input_->SetLiveControllers(dynamic_cast<NullWindowBackend*>(window_.get()) == nullptr);
+}
 
 void Engine::RemoveSystem(EngineSystem* s) {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
@@ -122,10 +132,21 @@ void Engine::Step(float realElapsed) {
     realtime_ += realElapsed;
 
     ui_->BeginFrame();
+    *windowEvents_ = WindowEvents{};
+    input_->live().Clear();
+    window_->Poll(input_->live(), *windowEvents_);
+    if (windowEvents_->quit) app_->Quit();
+    if (windowEvents_->resized) {
+        render_->screenWidth = windowEvents_->width;
+        render_->screenHeight = windowEvents_->height;
+    }
     input_->BeginFrame(frame_, realtime_);
+    // A component created since the last frame starts before physics touches it, so a body it freezes
+    // never moves.
+    RunPendingStarts();
     for (auto* s : systems_)
         s->FramePhysics(deltaTime_);
-    RunPendingStarts();
+    RunPendingStarts(); // those that trigger notifications enabled
     RunUpdates();
     RunScheduler();
     RunSequences();
@@ -135,6 +156,8 @@ void Engine::Step(float realElapsed) {
         s->FrameNavigation(deltaTime_);
     for (auto* s : systems_)
         s->FrameOutput(deltaTime_);
+    render_->DrawFrame();
+    window_->Present();
     RunEndOfFrame();
 }
 
@@ -393,7 +416,8 @@ void Engine::SetHierarchyActive(GameObject& g, bool parentActive, bool announce)
     // Children follow; copy since steps may reparent.
     std::vector<Transform*> kids = g.transform().children();
     // Only the object that was switched is announced; its hierarchy follows it.
-    for (Transform* ch : kids) SetHierarchyActive(ch->gameObject(), g.activeInHierarchy(), false);
+    for (Transform* ch : kids)
+        SetHierarchyActive(ch->gameObject(), g.activeInHierarchy(), false);
 }
 
 void Engine::OnActiveChanged(GameObject& g) {
@@ -446,7 +470,8 @@ void Engine::DestroyNow(GameObject& g, bool announce) {
     if (g.destroyed()) return;
     auto keep = g.shared_from_this();
     std::vector<Transform*> kids = g.transform().children();
-    for (Transform* ch : kids) DestroyNow(ch->gameObject(), false);
+    for (Transform* ch : kids)
+        DestroyNow(ch->gameObject(), false);
     if (g.activeInHierarchy()) UnindexTag(g, g.tag());
     for (auto& c : g.mutableComponents()) {
         if (c->state().enableNotified) {
@@ -501,7 +526,8 @@ void Engine::EndSceneObjects() {
         if (g->transform().root().gameObject().surviveSceneLoads()) continue;
         if (!g->transform().parent()) doomed.push_back(g);
     }
-    for (auto& g : doomed) DestroyNow(*g, false);  // the scene change is the event
+    for (auto& g : doomed)
+        DestroyNow(*g, false); // the scene change is the event
     pendingDestroy_.clear();
     delayedDestroy_.clear();
 }

@@ -26,6 +26,8 @@ class RenderState;
 class UISystem;
 class SceneManager;
 class Application;
+class WindowBackend;
+struct WindowEvents;
 
 // One observable event, for the trace file, the readable account and tests.
 struct TraceEvent {
@@ -78,6 +80,11 @@ class Engine {
     UISystem& ui();
     SceneManager& scenes();
     Application& app();
+    // The window and its live input; a null window (no window, no events) unless one is set.
+    void SetWindow(std::unique_ptr<WindowBackend> window);
+    WindowBackend& window();
+    // What the window reported in this frame's poll.
+    const WindowEvents& windowEvents() const;
     void AddSystem(EngineSystem* s) { systems_.push_back(s); }
     void RemoveSystem(EngineSystem* s);
 
@@ -237,6 +244,8 @@ class Engine {
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Application> app_;
+    std::unique_ptr<WindowBackend> window_;
+    std::unique_ptr<WindowEvents> windowEvents_;
 };
 
 // Short forms the components use.

@@ -196,6 +196,8 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
             if (active && !s.actions.empty()) ApplyActions(s, first);
         }
     }
+    current_.Merge(live_);
+    if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
 }
@@ -286,6 +288,7 @@ void DeviceState::Clear() {
     gamepadButtons.clear();
     axisOverrides.clear();
     touches.clear();
+    text.clear();
 }
 
 void DeviceState::Merge(const DeviceState& o) {
@@ -301,6 +304,7 @@ void DeviceState::Merge(const DeviceState& o) {
         axisOverrides.push_back(p);
     for (auto& t : o.touches)
         touches.push_back(t);
+    text += o.text;
 }
 
 bool DeviceState::HasKey(std::string_view k) const {

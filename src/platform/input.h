@@ -48,6 +48,7 @@ struct DeviceState {
     std::vector<std::pair<std::string, float>> axisOverrides; // an axis given directly by name
     std::vector<Touch> touches;
     std::vector<std::string> controllers;
+    std::string text; // typed this frame, UTF-8
     void Clear();
     void Merge(const DeviceState& o);
     bool HasKey(std::string_view k) const;
@@ -89,6 +90,12 @@ class InputSystem {
     DeviceState& manual() { return manual_; }
     void SetManual(bool on) { useManual_ = on; }
 
+    // What a window backend polled this frame; it is added to the scripted or manual state. With a live
+    // device list, its controllers are the connected ones.
+    DeviceState& live() { return live_; }
+    void SetLiveControllers(bool on) { liveControllers_ = on; }
+    const std::string& inputString() const { return current_.text; }
+
     void BeginFrame(std::uint64_t frame, double gameTime);
 
     float GetAxis(std::string_view name) const;
@@ -117,6 +124,8 @@ class InputSystem {
     std::vector<ScriptedInput> script_;
     DeviceState manual_;
     bool useManual_ = false;
+    DeviceState live_;
+    bool liveControllers_ = false;
     DeviceState current_, previous_;
     std::vector<std::string> controllers_;
     std::uint64_t frame_ = 0;

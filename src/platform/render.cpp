@@ -9,20 +9,51 @@ KESTRIN_DESCRIBE(Camera, "",
                    KFIELD(Camera, nearClipPlane), KFIELD(Camera, farClipPlane), KFIELD(Camera, depth)}),
                  ({}))
 KESTRIN_DESCRIBE(Light, "",
-                 ({KFIELD(Light, lightType), KFIELD(Light, color), KFIELD(Light, intensity), KFIELD(Light, range),
-                   KFIELD(Light, spotAngle), KFIELD(Light, castShadows)}),
+                 ({KFIELD(Light, lightType), KFIELD(Light, color), KFIELD(Light, intensity),
+                   KFIELD(Light, range), KFIELD(Light, spotAngle), KFIELD(Light, castShadows)}),
                  ({}))
 KESTRIN_DESCRIBE(MeshRenderer, "",
                  ({KFIELD(MeshRenderer, shadowCastingMode), KFIELD(MeshRenderer, receiveShadows),
                    KFIELD(MeshRenderer, boundsCenter), KFIELD(MeshRenderer, boundsSize),
-                   KFIELD(MeshRenderer, materialName), KFIELD(MeshRenderer, materialFloatNames),
-                   KFIELD(MeshRenderer, materialFloatValues)}),
+                   KFIELD(MeshRenderer, mesh), KFIELD(MeshRenderer, color), KFIELD(MeshRenderer, texture),
+                   KFIELD(MeshRenderer, emissionColor), KFIELD(MeshRenderer, materialName),
+                   KFIELD(MeshRenderer, materialFloatNames), KFIELD(MeshRenderer, materialFloatValues)}),
                  ({}))
 KESTRIN_DESCRIBE(PostProcessEffect, "", ({KFIELD(PostProcessEffect, effect)}), ({}))
 KESTRIN_DESCRIBE(ParticleSystem, "",
                  ({KFIELD(ParticleSystem, playOnAwake), KFIELD(ParticleSystem, loop),
                    KFIELD(ParticleSystem, duration)}),
                  ({KOP(ParticleSystem, Play), KOP(ParticleSystem, Stop)}))
+
+RenderState::RenderState() : backend_(std::make_unique<NullRenderBackend>()) {}
+RenderState::~RenderState() = default;
+
+void RenderState::SetBackend(std::unique_ptr<RenderBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+    graphicsDeviceName = backend_->DeviceName();
+}
+
+void RenderState::DrawFrame() {
+    frame_.width = screenWidth;
+    frame_.height = screenHeight;
+    frame_.hasCamera = false;
+    if (Camera* cam = Camera::main()) {
+        const Transform& t = cam->transform();
+        frame_.hasCamera = true;
+        frame_.camera = {t.position(),
+                         t.rotation(),
+                         cam->fieldOfView,
+                         cam->nearClipPlane,
+                         cam->farClipPlane,
+                         cam->backgroundColor,
+                         cam->clearFlags == CameraClearFlags::SolidColor ||
+                             cam->clearFlags == CameraClearFlags::Skybox};
+    }
+    frame_.ambient = settings.ambientLight;
+    frame_.fog = {settings.fog,        static_cast<int>(settings.fogMode), settings.fogColor,
+                  settings.fogDensity, settings.fogStartDistance,          settings.fogEndDistance};
+    backend_->Draw(frame_);
+}
 
 void RenderState::SetQualityLevel(int level) {
     if (level < 0 || level >= static_cast<int>(quality.names.size())) return;

@@ -3,6 +3,9 @@
 // quality settings, screen size, graphics interface name; and particle systems. The frame-rate target is the
 // application's (Application::targetFrameRate).
 #include "platform/engine.h"
+#include "platform/render_backend.h"
+
+#include <memory>
 
 #include <string>
 #include <unordered_map>
@@ -43,6 +46,14 @@ struct QualityState {
 
 class RenderState {
   public:
+    RenderState();
+    ~RenderState();
+    void SetBackend(std::unique_ptr<RenderBackend> backend);
+    RenderBackend& backend() { return *backend_; }
+    // Gathers the frame's state and hands it to the backend (nothing is drawn by the null backend).
+    void DrawFrame();
+    const RenderFrame& lastFrame() const { return frame_; }
+
     RenderSettingsState settings;
     QualityState quality;
     int screenWidth = 1920;
@@ -50,6 +61,10 @@ class RenderState {
     std::string graphicsDeviceName = "Null";
     // Changing the quality level resets the level's shadow settings, as a real quality switch does.
     void SetQualityLevel(int level);
+
+  private:
+    std::unique_ptr<RenderBackend> backend_;
+    RenderFrame frame_;
 };
 
 namespace RenderSettings {
@@ -72,7 +87,7 @@ class Camera : public Component {
 class Light : public Component {
     KESTRIN_COMPONENT(Light)
   public:
-    LightType lightType = LightType::Point;  // not "type": that key names the component in level files
+    LightType lightType = LightType::Point; // not "type": that key names the component in level files
     Color color{1, 1, 1, 1};
     float intensity = 1;
     float range = 10;
@@ -99,6 +114,12 @@ class MeshRenderer : public Component {
     bool receiveShadows = true;
     Vector3 boundsCenter{0}; // local box of the mesh
     Vector3 boundsSize{1};
+    // A built-in primitive ("box", "plane", "sphere", "capsule", "cylinder") or a glTF file under content/;
+    // empty draws a box filling the bounds.
+    std::string mesh;
+    Color color{0.8f, 0.8f, 0.8f, 1};
+    std::string texture; // a PNG under content/, empty for a flat colour
+    Color emissionColor{0, 0, 0, 1};
     std::string materialName = "Default";
     std::vector<std::string> materialFloatNames;
     std::vector<float> materialFloatValues;

@@ -98,7 +98,7 @@ TEST_F(Ambient, AStoredVolumeOutOfRangeIsHeldAndReportedOnce) {
 
 std::vector<double> ShotTimes(testing::World& w, const std::string& clip) {
     std::vector<double> t;
-    for (auto& e : w.engine().audio().events())
+    for (auto& e : w.sounds().events())
         if (e.kind == AudioEvent::Kind::OneShot && e.clip == clip) t.push_back(e.time);
     return t;
 }
@@ -212,7 +212,7 @@ TEST_F(Ambient, RandomSoundEnablePlaysOnceForEachEnabling) {
                      "clips": ["audio/random/radio_static_1.wav", "audio/random/radio_static_2.wav",
                                "audio/random/radio_static_3.wav"]}]})",
          R"({"id": "empty", "name": "empty", "components": [{"type": "RandomSoundEnable", "clips": []}]})"}));
-    auto shots = [&] { return w.engine().audio().CountEvents(AudioEvent::Kind::OneShot); };
+    auto shots = [&] { return w.sounds().CountEvents(AudioEvent::Kind::OneShot); };
     EXPECT_EQ(shots(), 1u); // the first enabling, at load
     w.Step(30);
     EXPECT_EQ(shots(), 1u);
@@ -221,7 +221,7 @@ TEST_F(Ambient, RandomSoundEnablePlaysOnceForEachEnabling) {
     Obj("radio").SetActive(true);
     w.Step(1);
     EXPECT_EQ(shots(), 2u);
-    for (auto& e : w.engine().audio().events())
+    for (auto& e : w.sounds().events())
         EXPECT_EQ(e.clip.rfind("radio_static_", 0), 0u) << e.clip;
 
     Obj("empty").SetActive(false);

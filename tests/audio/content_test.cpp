@@ -39,7 +39,7 @@ TEST_F(AudioWorld, FacilityFragmentLoadsCleanlyAndActsAlongTheRoute) {
         }
     }
     // The cue with periods of 8, 12 or 16 s has played by now; the hiss wears its 500 Hz filter.
-    EXPECT_GE(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, "distant_scream"), 1u);
+    EXPECT_GE(w.sounds().CountEvents(AudioEvent::Kind::OneShot, "distant_scream"), 1u);
     auto* filter = Obj("au_hiss_source").GetComponent<AudioLowPassFilter>();
     ASSERT_NE(filter, nullptr);
     EXPECT_FLOAT_EQ(filter->cutoffFrequency, 500);

@@ -41,7 +41,7 @@ TEST_F(Zones, EnteringFadesTheZoneUpAndTheAmbienceDownByTheFrameTime) {
     EXPECT_NEAR(VolumeOf("atmo"), atmo + (1 - atmo) * kFrame, 1e-6);
     // Playback itself is never started or stopped by the zone: the sources play from the start.
     EXPECT_TRUE(Get<AudioSource>("zone").isPlaying());
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::Stop), 0u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Stop), 0u);
 }
 
 TEST_F(Zones, OverlappingZonesKeepPlainFlags) {

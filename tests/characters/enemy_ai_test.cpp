@@ -105,9 +105,9 @@ TEST(EnemyAi, ChaseStaysUntilAnAttackEnds) {
     // An attack (here on the civilian brought back) ends the chase 1.5 s after the contact.
     Comp<NavAgent>(w, "civ")->SetEnabled(true);
     Comp<NavAgent>(w, "civ")->Warp(w.Find("enemy")->transform().position());
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     int frames = 0;
-    while (w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, "attack_1") == 0 && frames++ < 30)
+    while (w.sounds().CountEvents(AudioEvent::Kind::OneShot, "attack_1") == 0 && frames++ < 30)
         w.Step();
     ASSERT_LT(frames, 30) << "the civilian never touched the enemy";
     w.StepSeconds(1.4f);
@@ -144,7 +144,7 @@ TEST(EnemyAi, CatchingThePlayerFollowsTheTimeline) {
     ASSERT_TRUE(look->enabled());
     ASSERT_EQ(ai->npcMode, Mode::Stay);
     Comp<CharacterBody>(w, "player")->Teleport(w.Find("enemy")->transform().position() + Vector3(0, 1, 0.6f));
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
 
     double t0 = FirstTime(
         w, [&] { return !look->enabled(); }, 10);
@@ -158,7 +158,7 @@ TEST(EnemyAi, CatchingThePlayerFollowsTheTimeline) {
         attacks += anim->GetBool(n);
     EXPECT_EQ(attacks, 1);
     EXPECT_EQ(ai->current.get(), w.Find("player"));
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, "attack_1"), 1u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::OneShot, "attack_1"), 1u);
     Quaternion before = w.Find("camera")->transform().rotation();
     w.Step();
     EXPECT_GT(Angle(before, w.Find("camera")->transform().rotation()), 0.5f)
@@ -193,9 +193,9 @@ TEST(EnemyAi, KilledCivilianIsRetaggedAndDroppedFromTheHunt) {
     auto* civ = Comp<ThirCharacterAI>(w, "civ");
     ASSERT_EQ(ai->contras.size(), 2u);
     Comp<NavAgent>(w, "civ")->Warp(w.Find("enemy")->transform().position() + Vector3(0, 0, 0.5f));
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     double t0 = FirstTime(
-        w, [&] { return w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, "attack_1") > 0; }, 10);
+        w, [&] { return w.sounds().CountEvents(AudioEvent::Kind::OneShot, "attack_1") > 0; }, 10);
     ASSERT_GE(t0, 0);
     EXPECT_EQ(ai->current.get(), w.Find("civ"));
     double t1 = FirstTime(
@@ -208,9 +208,9 @@ TEST(EnemyAi, KilledCivilianIsRetaggedAndDroppedFromTheHunt) {
     EXPECT_FALSE(Comp<NpcFootStepSystem>(w, "civ")->enabled());
     EXPECT_TRUE(w.Find("civ_blood")->activeSelf());
     EXPECT_TRUE(w.Find("civ_death")->activeSelf());
-    EXPECT_GE(w.engine().audio().CountEvents(AudioEvent::Kind::Play, "death"), 1u);
+    EXPECT_GE(w.sounds().CountEvents(AudioEvent::Kind::Play, "death"), 1u);
     // No camera was involved.
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::Play, "black_screen"), 0u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "black_screen"), 0u);
     w.Step();
     ASSERT_EQ(ai->contras.size(), 1u);
     EXPECT_EQ(ai->contras[0].get(), w.Find("far"));
@@ -251,7 +251,7 @@ TEST(EnemyAi, AttackOnABodyWithoutConsequence) {
     w.StepSeconds(1.6f);
     auto* ai = Comp<EnemyAi>(w, "enemy");
     EXPECT_EQ(ai->current.get(), w.Find("dummy"));
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, "attack_1"), 1u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::OneShot, "attack_1"), 1u);
     EXPECT_EQ(ai->npcMode, Mode::Patrol);
 }
 
@@ -293,7 +293,7 @@ TEST(EnemyAiVoice, FollowsTheEnemyState) {
     w.Step(2);
     EXPECT_FALSE(w.Find("idle")->activeSelf());
     EXPECT_TRUE(w.Find("chase")->activeSelf());
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::Play, "voice_chase"), 1u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "voice_chase"), 1u);
 }
 
 TEST(EnemyAi, FacesTheNearTargetAboutTheVerticalOnly) {

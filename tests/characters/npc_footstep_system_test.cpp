@@ -17,7 +17,7 @@ std::vector<std::string> Walker(const std::string& floorTag, const std::string& 
 
 std::size_t Steps(World& w) {
     std::size_t n = 0;
-    for (auto& e : w.engine().audio().events())
+    for (auto& e : w.sounds().events())
         if (e.kind == AudioEvent::Kind::OneShot && e.object == "Walker") ++n;
     return n;
 }
@@ -41,7 +41,7 @@ TEST_P(CharacterFootsteps, SoundOnlyWhenMovingOnAListedSurface) {
     w.StepSeconds(1);
     EXPECT_EQ(Steps(w) > 0, GetParam().sounds);
     if (GetParam().sounds)
-        for (auto& e : w.engine().audio().events())
+        for (auto& e : w.sounds().events())
             if (e.kind == AudioEvent::Kind::OneShot) {
                 EXPECT_EQ(e.clip.rfind(GetParam().clipPrefix, 0), 0u) << e.clip;
             }
@@ -81,7 +81,7 @@ TEST(NpcFootStepSystem, SoundsOnlyStrictlyAfterTheGate) {
         (c.running ? f->runInterval : f->interval) = c.rate;
         w.Step(7, c.dt);
         std::vector<double> times;
-        for (auto& e : w.engine().audio().events())
+        for (auto& e : w.sounds().events())
             if (e.kind == AudioEvent::Kind::OneShot) times.push_back(e.time);
         EXPECT_EQ(times, c.expected);
     }
@@ -100,20 +100,20 @@ TEST(NpcFootStepSystem, RatesAndTheGateCarriedAcrossPace) {
     // Switching to a run keeps the walking gate.
     float gate = f->stepGate();
     f->isRunning = true;
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     while (w.engine().time() < gate) {
         w.Step();
         if (w.engine().time() <= gate) {
             EXPECT_EQ(Steps(w), 0u);
         }
     }
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     w.StepSeconds(3);
     EXPECT_GE(Steps(w), 9u);
     EXPECT_LE(Steps(w), 10u) << "3.2 steps a second at most";
     // Switched off, it makes no steps.
     f->SetEnabled(false);
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     w.StepSeconds(1);
     EXPECT_EQ(Steps(w), 0u);
 }

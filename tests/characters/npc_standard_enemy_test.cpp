@@ -106,10 +106,10 @@ TEST(NpcStandardEnemy, AttacksAtHitDistancesUpToTheLimitInclusive) {
     for (auto c : cases) {
         e->m_Resources.DistanceToAttack = c.limit;
         anim->ResetTrigger("Attacking");
-        w.engine().audio().ClearEvents();
+        w.sounds().ClearEvents();
         w.Step();
         EXPECT_EQ(anim->GetTrigger("Attacking"), c.attacks) << "limit " << c.limit << " hit " << d;
-        EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::Play, "hit"), c.attacks ? 1u : 0u);
+        EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "hit"), c.attacks ? 1u : 0u);
     }
     EXPECT_FLOAT_EQ(NpcStandardEnemy().m_Resources.DistanceToAttack, 0.5f);
 }
@@ -121,11 +121,11 @@ TEST(NpcStandardEnemy, TriggerEntryAttacksOncePerEntry) {
     w.Step();
     Comp<NavAgent>(w, "std")->SetEnabled(false);
     auto* body = Comp<CharacterBody>(w, "player");
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     for (int entry = 1; entry <= 2; ++entry) {
         body->Teleport(Vector3(1.2f, 1, 0)); // inside the trigger, the ray's hit well beyond 0.5
         w.Step(20);
-        EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::Play, "hit"),
+        EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "hit"),
                   static_cast<std::size_t>(entry));
         body->Teleport(Vector3(-10, 1, -10));
         w.Step(5);

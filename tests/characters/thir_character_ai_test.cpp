@@ -62,7 +62,7 @@ TEST(ThirCharacterAI, FrightenedForGoodWithTheFearSoundKept) {
     auto* agent = Comp<NavAgent>(w, "civ");
     ASSERT_EQ(civ->npcMode, Mode::Persecution);
     EXPECT_TRUE(w.Find("civ_fear")->activeSelf());
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::Play, "fear"), 1u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "fear"), 1u);
     EXPECT_FLOAT_EQ(agent->speed, 2.3f);
     EXPECT_TRUE(Comp<Animator>(w, "civ")->GetBool("Persecution"));
     EXPECT_TRUE(Comp<NpcFootStepSystem>(w, "civ")->isRunning);
@@ -133,10 +133,10 @@ TEST(ThirCharacterAI, HitContactKillsAndDeathIsFinal) {
     EXPECT_FALSE(steps->enabled());
     // A second death (the enemy's attack arriving late) repeats the same settings.
     civ->Die();
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     Comp<Animator>(w, "civ")->SetFloat("Walk", 1);
     w.StepSeconds(1);
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot), 0u) << "no steps after death";
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::OneShot), 0u) << "no steps after death";
     EXPECT_FALSE(civ->IsAlive);
     EXPECT_EQ(civ->contras.size(), 1u) << "the lists are still rebuilt";
 }

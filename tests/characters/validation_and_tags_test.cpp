@@ -66,8 +66,10 @@ TEST(CharactersTagSearches, ServedFromTheTagIndex) {
     std::uint64_t before = e.tagSearches();
     w.Step();
     // Enemy: hunted and waypoints; civilian: path points and enemies; standard enemy without a player in the
-    // level: the player search, then the waypoints.
-    EXPECT_EQ(e.tagSearches() - before, 2u * 2 + 10u * 2 + 2u * 2);
+    // level: the player search, then the waypoints. The sound listener and the renderer each look up the main
+    // camera once.
+    constexpr std::uint64_t kFrameSearches = 2u * 2 + 10u * 2 + 2u * 2 + 2u;
+    EXPECT_EQ(e.tagSearches() - before, kFrameSearches);
     auto same = [](const std::vector<Ref<GameObject>>& list, const std::vector<GameObject*>& index) {
         if (list.size() != index.size()) return false;
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -88,7 +90,7 @@ TEST(CharactersTagSearches, ServedFromTheTagIndex) {
     w.Find("wp0")->SetTag("Untagged");
     before = e.tagSearches();
     w.Step();
-    EXPECT_EQ(e.tagSearches() - before, 28u);
+    EXPECT_EQ(e.tagSearches() - before, kFrameSearches);
     EXPECT_TRUE(same(enemy->path, e.FindGameObjectsWithTag("NPC")));
     EXPECT_EQ(enemy->path.back().get(), w.Find("sleeping"));
 }

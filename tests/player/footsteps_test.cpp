@@ -30,13 +30,13 @@ class Footsteps : public PlayerWorld {
         // Far back on the floor, so that a run stays on it.
         Load(Level({FloorJson(floorTag), BodyJson("Windows", "[0, 0.95, -18]"), StepsJson(tags, extra)}));
         w.Step(10); // at rest: the walking speed is set and the body settles on the floor
-        w.engine().audio().ClearEvents();
+        w.sounds().ClearEvents();
     }
     FootstepsController* steps() { return Get<FootstepsController>("steps"); }
     // Game times and clip names of the steps heard so far.
     std::vector<std::pair<double, std::string>> Heard() {
         std::vector<std::pair<double, std::string>> out;
-        for (auto& e : w.engine().audio().events())
+        for (auto& e : w.sounds().events())
             if (e.kind == AudioEvent::Kind::OneShot && e.object == "Steps") out.emplace_back(e.time, e.clip);
         return out;
     }
@@ -73,7 +73,7 @@ TEST_F(Footsteps, InputMustPassHalfOnEitherAxis) {
         {0.5f, 0.5f, false}, {0.51f, 0, true}, {0, 0.51f, true}, {-0.6f, 0, true}, {0, -0.51f, true}};
     LoadOn("Concrete");
     for (const Case& c : cases) {
-        w.engine().audio().ClearEvents();
+        w.sounds().ClearEvents();
         Axes(c.h, c.v);
         w.StepSeconds(1);
         EXPECT_EQ(!Heard().empty(), c.heard) << c.h << ", " << c.v;
@@ -95,7 +95,7 @@ TEST_F(Footsteps, SurfaceIsRecognisedByTag) {
         fresh.engine().input().manual().axisOverrides = {{"Vertical", 1}};
         fresh.StepSeconds(2);
         std::size_t n = 0;
-        for (auto& e : fresh.engine().audio().events()) {
+        for (auto& e : fresh.sounds().events()) {
             if (e.kind != AudioEvent::Kind::OneShot) continue;
             ++n;
             ASSERT_NE(c.clipPrefix, nullptr) << c.tag << " played " << e.clip;
@@ -139,8 +139,8 @@ TEST_F(PlayerWorld, ProbeIgnoresTriggerVolumes) {
     w.Step(10);
     Axes(0, 1);
     w.StepSeconds(1);
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot), 2u);
-    for (auto& e : w.engine().audio().events())
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::OneShot), 2u);
+    for (auto& e : w.sounds().events())
         EXPECT_EQ(e.clip.rfind("concrete_", 0), 0u) << e.clip;
 }
 
@@ -201,7 +201,7 @@ TEST_F(Footsteps, ShortTagListsAndEmptyClipListsAreSilentThere) {
         fresh.Step(10);
         fresh.engine().input().manual().axisOverrides = {{"Vertical", 1}};
         fresh.StepSeconds(2);
-        EXPECT_EQ(fresh.engine().audio().CountEvents(AudioEvent::Kind::OneShot) > 0, c.heard) << c.floor;
+        EXPECT_EQ(fresh.sounds().CountEvents(AudioEvent::Kind::OneShot) > 0, c.heard) << c.floor;
         // The rest of the step check still runs.
         fresh.engine().input().manual().axisOverrides = {};
         fresh.Step();

@@ -75,8 +75,8 @@ TEST_F(Rig, TouchRunTiresThePlayer) {
     auto* stamina = Get<RunStaminaEffect>("pl_breath");
     EXPECT_TRUE(Get<PlayerController>("pl_player")->isRunning);
     EXPECT_TRUE(stamina->tired);
-    EXPECT_GE(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, "run_1"), 1u);
-    EXPECT_GE(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot), 30u); // steps
+    EXPECT_GE(w.sounds().CountEvents(AudioEvent::Kind::OneShot, "run_1"), 1u);
+    EXPECT_GE(w.sounds().CountEvents(AudioEvent::Kind::OneShot), 30u); // steps
     EXPECT_TRUE(w.Find("pl_player")->GetComponent<CharacterBody>()->isGrounded());
 }
 
@@ -103,7 +103,7 @@ TEST_F(PlayerWorld, RigWithoutItsReferencesWarnsAndRuns) {
 }
 
 // A steady frame of the whole rig, walking, running, tired and looking, allocates nothing. The engine here
-// has no trace listener and no audio recording, as in a release run.
+// has no trace listener and no sound log, as in a release run.
 TEST(RigAllocations, SteadyFrameAllocatesNothing) {
     RegisterEngineComponents();
     RegisterPlayerComponents();
@@ -111,7 +111,6 @@ TEST(RigAllocations, SteadyFrameAllocatesNothing) {
     cfg.contentDir = ContentDir();
     Engine e(cfg);
     InstallDefaultBackends(e);
-    e.audio().recording = false;
     e.input().SetManual(true);
     std::string err;
     ASSERT_TRUE(e.scenes().LoadNow("PlayerTest", &err)) << err;

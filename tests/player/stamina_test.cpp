@@ -21,7 +21,7 @@ class Stamina : public PlayerWorld {
     void Running(bool r) { steps->IsRunning = r; }
     std::vector<std::pair<double, std::string>> Breaths() {
         std::vector<std::pair<double, std::string>> out;
-        for (auto& e : w.engine().audio().events())
+        for (auto& e : w.sounds().events())
             if (e.kind == AudioEvent::Kind::OneShot) out.emplace_back(e.time, e.clip);
         return out;
     }
@@ -64,7 +64,7 @@ TEST_F(Stamina, TiredUntilTheReserveIsFullAgain) {
     EXPECT_TRUE(s->tired);
     EXPECT_NEAR(s->timeStamina, 14.0f, 0.02f);
     Running(true); // still tired: the next breath is a heavy one
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     w.StepSeconds(3.5f);
     auto b = Breaths();
     ASSERT_FALSE(b.empty());
@@ -75,7 +75,7 @@ TEST_F(Stamina, TiredUntilTheReserveIsFullAgain) {
     w.StepSeconds(0.2f);
     EXPECT_FALSE(s->tired);
     EXPECT_EQ(s->timeStamina, 15.0f);
-    w.engine().audio().ClearEvents();
+    w.sounds().ClearEvents();
     w.StepSeconds(5);
     EXPECT_TRUE(Breaths().empty()); // rested: silent
 }
@@ -139,7 +139,7 @@ TEST_F(PlayerWorld, TiredWithNoSourceOrNoClipsBreathesSilently) {
     w.StepSeconds(2);
     auto* s = Get<RunStaminaEffect>("breath");
     EXPECT_TRUE(s->tired);
-    EXPECT_EQ(w.engine().audio().CountEvents(AudioEvent::Kind::OneShot), 0u);
+    EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::OneShot), 0u);
     Get<FootstepsController>("steps")->IsRunning = false;
     w.StepSeconds(4);
     EXPECT_GT(s->nextBreathTime(), 1.0f); // breaths are still timed

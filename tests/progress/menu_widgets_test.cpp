@@ -11,7 +11,7 @@ namespace {
 class MenuWidgetsTest : public ProgressTest {
   protected:
     static std::size_t OneShots(World& w, const std::string& clip) {
-        return w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, clip);
+        return w.sounds().CountEvents(AudioEvent::Kind::OneShot, clip);
     }
 };
 
@@ -173,7 +173,7 @@ TEST_F(MenuWidgetsTest, WidgetsWithoutAnInterfaceSourceStaySilent) {
         {"type": "GenericButtonSound", "SelectAndPass": "ui/click.wav"}]}]})"));
     Get<GenericButtonSound>(w, "btn")->SetSound();
     EXPECT_EQ(w.engine().ui().selected(), w.Find("btn"));
-    EXPECT_EQ(w.engine().audio().events().size(), 0u);
+    EXPECT_EQ(w.sounds().events().size(), 0u);
 }
 
 TEST_F(MenuWidgetsTest, SocialDropdownOpensTheChosenPageOnly) {

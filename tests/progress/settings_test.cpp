@@ -301,7 +301,7 @@ TEST_F(SettingsTest, SlidersStoreTheirValueUnderTheirKey) {
 // The appliers read the store every frame; that read and their effect must not allocate.
 TEST_F(SettingsTest, AppliersDoNotAllocatePerFrame) {
     World w;
-    w.engine().audio().recording = false;
+    w.sounds().recording = false;
     ASSERT_TRUE(w.LoadText(kSettingsScene));
     w.Step(2);
     std::vector<Component*> appliers;

@@ -135,11 +135,11 @@ class AnimationTriggerTest : public ScriptingTest {
              R"(, "Source": {"object": "door", "component": "AudioSource"},
                    "ClipIn": "scripting/cinematic_in.wav", "ClipOut": "scripting/cinematic_out.wav"}}]})");
         w.Step();
-        w.engine().audio().ClearEvents();
+        w.sounds().ClearEvents();
     }
     bool Param() { return Obj("door")->GetComponent<Animator>()->GetBool("Cinematic"); }
     std::size_t Shots(const std::string& clip) {
-        return w.engine().audio().CountEvents(AudioEvent::Kind::OneShot, clip);
+        return w.sounds().CountEvents(AudioEvent::Kind::OneShot, clip);
     }
 };
 
@@ -177,7 +177,7 @@ TEST_F(AnimationTriggerTest, ABodyPassingTwoTestsSoundsTwiceInOneFrame) {
     MoveTo("monster", {1, 1, 0});
     w.Step();
     EXPECT_TRUE(Param());
-    auto& ev = w.engine().audio().events();
+    auto& ev = w.sounds().events();
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[0].frame, ev[1].frame);
     EXPECT_EQ(ev[0].clip, "cinematic_in");
@@ -200,7 +200,7 @@ TEST_F(AnimationTriggerTest, WithoutSoundOrWithoutTagToOnlyTheParameterMoves) {
     MoveTo("civilian", {-4, 1, -10});
     w.Step();
     EXPECT_FALSE(Param());
-    EXPECT_TRUE(w.engine().audio().events().empty());
+    EXPECT_TRUE(w.sounds().events().empty());
 }
 
 TEST_F(AnimationTriggerTest, SoundWithoutASourceStillSetsTheParameter) {
@@ -210,7 +210,7 @@ TEST_F(AnimationTriggerTest, SoundWithoutASourceStillSetsTheParameter) {
     MoveTo("player", kInside);
     w.Step();
     EXPECT_TRUE(Param());
-    EXPECT_TRUE(w.engine().audio().events().empty());
+    EXPECT_TRUE(w.sounds().events().empty());
 }
 
 } // namespace

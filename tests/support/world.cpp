@@ -44,11 +44,15 @@ World::World(WorldOptions o) {
     c.prefsPath = o.prefsPath;
     engine_ = std::make_unique<Engine>(c);
     engine_->AddListener([this](const TraceEvent& e) { events_.push_back(e); });
+    sounds_ = std::make_unique<SoundLog>(engine_->audio());
     if (o.backends) InstallDefaultBackends(*engine_);
     if (!o.prefsPath.empty()) engine_->prefs().Open(std::make_unique<SqlitePrefsStorage>(o.prefsPath));
 }
 
-World::~World() { engine_.reset(); }
+World::~World() {
+    sounds_.reset();
+    engine_.reset();
+}
 
 GameObject* World::Create(const std::string& name, const Vector3& pos, GameObject* parent, bool active) {
     auto g = std::make_shared<GameObject>(name, name);
@@ -70,7 +74,8 @@ bool World::LoadText(const std::string& json, std::string* error) {
     ApplyRenderSettings(s);
     for (auto& g : s.objects)
         if (!engine_->IsTagDeclared(g->tag()))
-            s.warnings.push_back("test.json: object \"" + g->id() + "\" uses the undeclared tag \"" + g->tag() + "\"");
+            s.warnings.push_back("test.json: object \"" + g->id() + "\" uses the undeclared tag \"" +
+                                 g->tag() + "\"");
     for (auto& w : s.warnings)
         engine_->LogWarning(w);
     engine_->AddObjects(s.objects);

@@ -2,6 +2,7 @@
 // A test world: an engine with the real backends, the game's content folder, a fixed seed, preferences in
 // memory (or a file), stepped at a fixed frame time, with every trace event recorded.
 #include "platform/engine.h"
+#include "platform/sound_log.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class World {
     explicit World(WorldOptions o = {});
     ~World();
     Engine& engine() { return *engine_; }
+    SoundLog& sounds() { return *sounds_; }
 
     GameObject* Create(const std::string& name, const Vector3& pos = Vector3(0), GameObject* parent = nullptr,
                        bool active = true);
@@ -39,6 +41,7 @@ class World {
 
   private:
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<SoundLog> sounds_;
     std::vector<TraceEvent> events_;
 };
 

@@ -1,0 +1,90 @@
+#pragma once
+// What the rendering facility asks of a renderer (OpenGL ES 3 in the game). Each frame the facility gathers
+// the scene's state into a RenderFrame of plain data; the backend only draws it. Plain types only.
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+using MeshId = Id<struct MeshTag>;
+using TextureId = Id<struct TextureTag>;
+
+struct CameraView {
+    Vector3 position{0};
+    Quaternion rotation{1, 0, 0, 0};
+    float fieldOfView = 60, nearClip = 0.3f, farClip = 1000;
+    Color background{0.19f, 0.3f, 0.47f, 1};
+    bool clearColor = true;
+};
+
+struct LightItem {
+    int type = 1; // LightType: 0 directional, 1 point, 2 spot
+    Vector3 position{0};
+    Vector3 direction{0, 0, 1};
+    Color color{1, 1, 1, 1};
+    float intensity = 1, range = 10, spotAngle = 30;
+    bool castShadows = false;
+};
+
+struct DrawItem {
+    MeshId mesh;
+    glm::mat4 model{1};
+    Color color{1, 1, 1, 1};
+    TextureId texture;
+    Color emission{0, 0, 0, 1};
+    float emissionFactor = 0;
+    int castMode = 1; // ShadowCastingMode: 0 off, 1 on, 2 two-sided, 3 shadows only
+    bool receiveShadows = true;
+};
+
+struct FogParams {
+    bool enabled = false;
+    int mode = 0; // FogMode: 0 linear, 1 exponential, 2 exponential squared
+    Color color{0.5f, 0.5f, 0.5f, 1};
+    float density = 0.01f, start = 0, end = 300;
+};
+
+struct ShadowParams {
+    int resolution = 2048; // texels a side; 0: no shadows
+    float distance = 50;
+    bool soft = true;
+};
+
+struct RenderFrame {
+    int width = 1280, height = 720;
+    bool hasCamera = false;
+    CameraView camera;
+    Color ambient{0.2f, 0.2f, 0.2f, 1};
+    FogParams fog;
+    ShadowParams shadows;
+    std::vector<LightItem> lights;
+    std::vector<DrawItem> items;
+};
+
+class RenderBackend {
+  public:
+    virtual ~RenderBackend() = default;
+    virtual std::string DeviceName() const = 0;
+    // A built-in primitive ("box", "plane", "sphere", "capsule", "cylinder") or a glTF file under the
+    // content folder; 0 with a message when it cannot be read.
+    virtual MeshId LoadMesh(const std::string& nameOrPath, std::string* error) = 0;
+    virtual TextureId LoadTexture(const std::string& path, std::string* error) = 0;
+    virtual void Draw(const RenderFrame& frame) = 0;
+    // The last drawn frame as RGBA rows from the top; false when nothing was drawn.
+    virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
+};
+
+// Draws nothing: headless runs and most tests.
+class NullRenderBackend final : public RenderBackend {
+  public:
+    std::string DeviceName() const override { return "Null"; }
+    MeshId LoadMesh(const std::string&, std::string*) override { return MeshId{}; }
+    TextureId LoadTexture(const std::string&, std::string*) override { return TextureId{}; }
+    void Draw(const RenderFrame&) override {}
+    bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
+};
+
+} // namespace kestrin
