@@ -2,7 +2,14 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
-          libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet3.24 librecast1)
+          libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet3.24 librecast1
+          # window, input, renderer (GLES 3 through EGL/Mesa, offscreen too), meshes, images, fonts, inspector
+          libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libtinygltf-dev libstb-dev libimgui-dev
+          fonts-dejavu-core fonts-wqy-microhei
+          # sound: OpenAL Soft with EFX, clip decoding, the content's sound scripts
+          libopenal-dev libsndfile1-dev sox libsox-fmt-all espeak-ng vorbis-tools
+          # command line
+          libcli11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
