@@ -1,0 +1,36 @@
+#pragma once
+// The command line of kestrin: every option with its default.
+#include <cstdint>
+#include <string>
+
+namespace kestrin {
+
+enum class RunMode { Windowed, Offscreen, Headless };
+
+struct Options {
+    // Windowed where a display is there; the parser settles it (Windowed is the default only with a display).
+    RunMode mode = RunMode::Headless;
+    bool modeGiven = false;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    long frames = -1;    // -1: not given
+    double seconds = -1; // -1: not given
+    double dt = 1.0 / 60.0;
+    std::string input, record, prefs, trace, dump, content, scene;
+    std::string screenshot; // PNG of the last frame
+    std::string shotsDir;   // with `every`: a PNG every `every` seconds of game time
+    double every = 0;
+    std::string audioOut; // WAV of the mix (offscreen)
+    long loadFrames = 0;  // frames a background load is held
+    std::uint32_t seed = 1;
+    bool quiet = false;
+};
+
+// Parses argv. Returns -1 to go on, else the exit status (0 after --help, 2 on a bad argument, with the
+// message already printed).
+int ParseOptions(int argc, char** argv, Options& o);
+
+// The frame count of a run: --frames, else --seconds over --dt, else 600.
+long FrameCount(const Options& o);
+
+} // namespace kestrin
