@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     std::ofstream trace;
     if (!o.trace.empty()) {
         trace.open(o.trace);
-        if (!trace) return BadArgument("cannot write the trace file " + o.trace);
+        if (!trace) {
+            std::fprintf(stderr, "kestrin: cannot write the trace file %s\n", o.trace.c_str());
+            return 2;
+        }
         engine.AddListener([&](const TraceEvent& e) { trace << TraceLine(e) << '\n'; });
     }
     if (!o.quiet)
