@@ -3,6 +3,7 @@
 // deep copies of templates.
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/render.h"
 
 #include <functional>
 #include <memory>
@@ -18,8 +19,9 @@ struct BuiltScene {
     std::vector<std::string> warnings;
     bool hasNavigation = false;
     NavBakeSettings navigation;
-    bool hasRender = false;
-    std::string renderJson; // applied on the frame thread
+    // The render block: only the settings it names change when the scene becomes active.
+    RenderSettingsState render;
+    std::vector<std::string> renderKeys;
 };
 
 // Builds off any thread: touches no live object and no engine state but the asset cache.

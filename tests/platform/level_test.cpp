@@ -47,6 +47,10 @@ TEST(LevelFile, ErrorsNameTheFileThePointerAndWhatWasExpected) {
          "would make a cycle"},
         {"escaping include", R"({"include": ["../secret.json"], "objects": []})",
          "/include/0: included file"},
+        {"render value", R"({"render": {"fog": "yes"}, "objects": [{"id": "a"}]})",
+         "test.json: /render/fog: expected true or false, found a string"},
+        {"render key", R"({"render": {"fogColour": [1, 0, 0]}, "objects": []})",
+         "test.json: /render/fogColour: unknown render setting \"fogColour\""},
     };
     for (auto& c : cases) {
         std::string err;
@@ -84,7 +88,7 @@ WorldOptions FixtureContent() {
     o.contentDir = FixturesDir() + "/content";
     return o;
 }
-}  // namespace
+} // namespace
 
 TEST(SceneCatalogue, RefusesUnsafeOrUnknownNamesAndKeepsTheScene) {
     World w(FixtureContent());
@@ -118,7 +122,7 @@ TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
     auto op = w.engine().scenes().LoadSceneAsync("Basic");
     op->allowSceneActivation = false;
     GameObject* before = w.engine().FindById("walker");
-    w.engine().scenes().WaitForBackgroundBuilds();  // the build runs off the frame thread
+    w.engine().scenes().WaitForBackgroundBuilds(); // the build runs off the frame thread
     w.Step();
     EXPECT_FLOAT_EQ(op->progress(), 0.9f);
     w.Step(5);

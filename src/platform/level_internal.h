@@ -1,0 +1,41 @@
+#pragma once
+// Shared by the level-file sources: the load error, the load context and the value loader.
+#include "platform/json_util.h"
+#include "platform/level.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrin::level {
+
+using jsonutil::Json;
+
+struct LoadError {
+    std::string pointer;
+    std::string message;
+};
+
+struct Ctx {
+    const std::string& file;
+    std::unordered_map<std::string, GameObject*>& ids;
+    std::vector<std::string>& warnings;
+};
+
+// JSON pointer escaping of one key.
+std::string Escape(const std::string& s);
+[[noreturn]] void Fail(const std::string& ptr, const std::string& msg);
+std::string Expect(const char* what, const Json& j);
+
+// Loads one value of a described type, or throws LoadError at its pointer.
+void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr, Ctx& ctx);
+void LoadRecord(const std::vector<FieldDesc>& fields, const Json& j, void* owner, const std::string& ptr,
+                Ctx& ctx, const std::string& className);
+
+void* SelfOf(Component& c);
+const void* SelfOf(const Component& c);
+
+// The content folder the level files and assets of this run are read from.
+std::string& ContentRoot();
+
+} // namespace kestrin::level

@@ -1,0 +1,14 @@
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrin::testing;
+
+// A bad render block stops the load with a located message before any scene runs.
+TEST(KestrinLevelErrors, BadRenderBlockExitsThreeNamingFileAndPointer) {
+    std::string level = std::string(KESTRIN_FIXTURES_DIR) + "/levels/bad_render.json";
+    RunResult r =
+        RunKestrin({"--headless", "--frames", "3", "--quiet", "--prefs", "/tmp/kestrin-cli.db", level});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("bad_render.json: /render/fog: expected true or false"), std::string::npos) << r.err;
+}
