@@ -21,7 +21,6 @@ namespace kestrin {
 
 namespace {
 Engine* gCurrent = nullptr;
-const std::vector<GameObject*> kNoObjects;
 } // namespace
 
 std::string FormatFloat(double v) {
@@ -65,9 +64,7 @@ Engine::~Engine() {
     for (auto& g : objects_)
         g->SetSurviveSceneLoads(false);
     EndSceneObjects();
-    for (auto& s : sequences_)
-        if (s->handle) s->handle.destroy();
-    sequences_.clear();
+    sequences_.Clear();
     prefs_->Commit();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -148,8 +145,8 @@ void Engine::Step(float realElapsed) {
         s->FramePhysics(deltaTime_);
     RunPendingStarts(); // those that trigger notifications enabled
     RunUpdates();
-    RunScheduler();
-    RunSequences();
+    scheduler_.RunDue(time_);
+    sequences_.Run(frame_, time_);
     for (auto* s : systems_)
         s->FrameAnimation(deltaTime_);
     for (auto* s : systems_)
@@ -204,146 +201,20 @@ bool Engine::Invoke(Component& c, std::string_view opName, float delay, float pe
                    c.gameObject().name + "\"");
         return false;
     }
-    invocations_.push_back({time_ + std::max(0.0f, delay), nextInvokeOrder_++, c.shared(), op, period});
+    scheduler_.Schedule(c, op, time_ + std::max(0.0f, delay), period);
     return true;
 }
 
-void Engine::CancelInvoke(Component& c, std::string_view op) {
-    for (auto& inv : invocations_)
-        if (inv.target.lock().get() == &c && (op.empty() || inv.op->name == op)) inv.cancelled = true;
-}
+void Engine::CancelInvoke(Component& c, std::string_view op) { scheduler_.Cancel(c, op); }
 
 bool Engine::IsInvoking(const Component& c, std::string_view op) const {
-    for (auto& inv : invocations_)
-        if (!inv.cancelled && inv.target.lock().get() == &c && (op.empty() || inv.op->name == op))
-            return true;
-    return false;
-}
-
-void Engine::RunScheduler() {
-    // Due steps by due time, then by order of scheduling. A step scheduled while running waits for its turn.
-    for (;;) {
-        Invocation* next = nullptr;
-        for (auto& inv : invocations_) {
-            if (inv.cancelled || inv.due > time_) continue;
-            if (!next || inv.due < next->due || (inv.due == next->due && inv.order < next->order))
-                next = &inv;
-        }
-        if (!next) break;
-        auto target = next->target.lock();
-        const OpDesc* op = next->op;
-        if (!target || target->destroyed()) {
-            next->cancelled = true;
-            continue;
-        }
-        if (next->period >= 0) {
-            // Repeating: the next due time follows from this one; a zero period runs once a frame.
-            next->due += next->period > 0 ? next->period : 0;
-            next->order = nextInvokeOrder_++;
-            if (next->period == 0) next->due = time_ + 1e-9;
-        } else {
-            next->cancelled = true;
-        }
-        op->call(target->Desc().self(target.get()), OpArg{});
-    }
-    invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
-                                      [](const Invocation& i) { return i.cancelled || i.target.expired(); }),
-                       invocations_.end());
+    return scheduler_.IsScheduled(c, op);
 }
 
 // ---- Sequences ----
 
-bool Sequence::await_suspend(Handle parent) {
-    Handle child = Release();
-    child.resume();
-    if (child.done()) {
-        child.destroy();
-        return false;
-    }
-    parent.promise().child = child;
-    return true;
-}
-
-void WaitSeconds::await_suspend(Sequence::Handle h) const {
-    h.promise().waitUntil = Engine::Get().time() + static_cast<double>(seconds);
-    h.promise().readyFrame = 0;
-}
-
-void NextFrame::await_suspend(Sequence::Handle h) const {
-    h.promise().waitUntil = -1;
-    h.promise().readyFrame = Engine::Get().frameCount() + 1;
-}
-
-void Engine::StartSequence(Component& c, Sequence s) {
-    if (!s) return;
-    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return; // an inactive object runs no sequence
-    auto e = std::make_unique<SequenceEntry>();
-    e->owner = c.shared();
-    e->ownerRaw = &c;
-    e->handle = s.Release();
-    SequenceEntry* raw = e.get();
-    sequences_.push_back(std::move(e));
-    raw->running = true;
-    raw->handle.resume();
-    raw->running = false;
-    if (raw->handle.done()) raw->dead = true;
-}
-
-void Engine::StopSequences(Component& c) {
-    for (auto& s : sequences_)
-        if (s->ownerRaw == &c) s->dead = true;
-}
-
-void Engine::KillSequencesOf(const GameObject& g) {
-    for (auto& s : sequences_) {
-        auto o = s->owner.lock();
-        if (!o || &o->gameObject() == &g) s->dead = true;
-    }
-}
-
-bool Engine::StepSequence(Sequence::Handle h) {
-    auto& p = h.promise();
-    if (p.child) {
-        if (!StepSequence(p.child)) return false;
-        p.child.destroy();
-        p.child = {};
-        h.resume();
-        return h.done();
-    }
-    if (p.lastPassFrame == frame_) return false;
-    bool ready = p.readyFrame ? frame_ >= p.readyFrame : time_ >= p.waitUntil;
-    if (!ready) return false;
-    p.lastPassFrame = frame_;
-    p.readyFrame = 0;
-    h.resume();
-    return h.done();
-}
-
-void Engine::RunSequences() {
-    inSequencePass_ = true;
-    std::size_t n = sequences_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        SequenceEntry* s = sequences_[i].get();
-        if (s->dead) continue;
-        auto owner = s->owner.lock();
-        if (!owner || owner->destroyed() || !owner->gameObject().activeInHierarchy()) {
-            s->dead = true;
-            continue;
-        }
-        s->running = true;
-        if (StepSequence(s->handle)) s->dead = true;
-        s->running = false;
-    }
-    inSequencePass_ = false;
-    auto it = std::remove_if(sequences_.begin(), sequences_.end(), [](auto& s) {
-        if (s->dead && !s->running) {
-            s->handle.destroy();
-            return true;
-        }
-        return false;
-    });
-    sequences_.erase(it, sequences_.end());
-}
+void Engine::StartSequence(Component& c, Sequence s) { sequences_.Start(c, std::move(s)); }
+void Engine::StopSequences(Component& c) { sequences_.Stop(c); }
 
 // ---- Objects and lifecycle ----
 
@@ -366,7 +237,7 @@ void Engine::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
         Transform* p = g->transform().parent();
         bool parentActive = !p || p->gameObject().activeInHierarchy();
         g->SetActiveInHierarchyFlag(g->activeSelf() && parentActive);
-        if (g->activeInHierarchy()) IndexTag(*g);
+        if (g->activeInHierarchy()) tags_.Add(*g);
     }
     for (auto& g : objs) {
         if (!g->activeInHierarchy() || g->destroyed()) continue;
@@ -390,34 +261,49 @@ void Engine::ActivateComponent(Component& c) {
     }
 }
 
-void Engine::SetHierarchyActive(GameObject& g, bool parentActive, bool announce) {
+void Engine::SetOneActive(GameObject& g, bool parentActive, bool announce) {
     bool now = g.activeSelf() && parentActive;
-    bool was = g.activeInHierarchy();
-    if (now != was) {
-        g.SetActiveInHierarchyFlag(now);
-        if (now) {
-            IndexTag(g);
-            if (announce && tracing()) Emit("shown", {{"object", g.name}});
-            auto& comps = g.mutableComponents();
-            for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k)
-                ActivateComponent(*comps[k]);
-        } else {
-            UnindexTag(g, g.tag());
-            if (announce && tracing()) Emit("hidden", {{"object", g.name}});
-            for (auto& c : g.mutableComponents()) {
-                if (c->state().enableNotified) {
-                    c->state().enableNotified = false;
-                    c->OnDisable();
-                }
+    if (now == g.activeInHierarchy()) return;
+    g.SetActiveInHierarchyFlag(now);
+    if (now) {
+        tags_.Add(g);
+        if (announce && tracing()) Emit("shown", {{"object", g.name}});
+        auto& comps = g.mutableComponents();
+        for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k)
+            ActivateComponent(*comps[k]);
+    } else {
+        tags_.Remove(g, g.tag());
+        if (announce && tracing()) Emit("hidden", {{"object", g.name}});
+        for (auto& c : g.mutableComponents()) {
+            if (c->state().enableNotified) {
+                c->state().enableNotified = false;
+                c->OnDisable();
             }
-            KillSequencesOf(g);
         }
+        sequences_.StopAllOf(g);
     }
-    // Children follow; copy since steps may reparent.
-    std::vector<Transform*> kids = g.transform().children();
-    // Only the object that was switched is announced; its hierarchy follows it.
-    for (Transform* ch : kids)
-        SetHierarchyActive(ch->gameObject(), g.activeInHierarchy(), false);
+}
+
+void Engine::SetHierarchyActive(GameObject& root, bool parentActive, bool announce) {
+    // Depth first, the object before its children, with an explicit stack so that a deep hierarchy cannot
+    // exhaust the thread's. Only the object that was switched is announced; its hierarchy follows it. A
+    // child reads its parent's state when its turn comes, since steps may switch or reparent objects.
+    SetOneActive(root, parentActive, announce);
+    std::vector<std::weak_ptr<GameObject>> stack;
+    auto pushChildren = [&](GameObject& g) {
+        auto& kids = g.transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back((*it)->gameObject().weak_from_this());
+    };
+    pushChildren(root);
+    while (!stack.empty()) {
+        auto g = stack.back().lock();
+        stack.pop_back();
+        if (!g) continue;
+        Transform* p = g->transform().parent();
+        SetOneActive(*g, p && p->gameObject().activeInHierarchy(), false);
+        pushChildren(*g);
+    }
 }
 
 void Engine::OnActiveChanged(GameObject& g) {
@@ -439,16 +325,15 @@ void Engine::OnComponentEnabledChanged(Component& c) {
 
 void Engine::Destroy(GameObject* g, float delay) {
     if (!g || g->destroyed()) return;
-    if (delay > 0) {
-        delayedDestroy_.push_back({time_ + delay, g->weak_from_this()});
-        return;
-    }
-    pendingDestroy_.push_back(g->weak_from_this());
+    if (delay > 0)
+        destroys_.AddDelayed(*g, time_ + delay);
+    else
+        destroys_.Add(*g);
 }
 
 void Engine::Destroy(Component* c) {
     if (!c || c->destroyed()) return;
-    pendingComponentDestroy_.push_back(c->shared());
+    destroys_.Add(*c);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -459,20 +344,15 @@ void Engine::DestroyComponentNow(Component& c) {
     }
     if (c.state().awoken) c.OnDestroy();
     c.MarkDestroyed();
-    CancelInvoke(c, "");
-    StopSequences(c);
+    scheduler_.Cancel(c, "");
+    sequences_.Stop(c);
     auto& comps = c.gameObject().mutableComponents();
     comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }),
                 comps.end());
 }
 
-void Engine::DestroyNow(GameObject& g, bool announce) {
-    if (g.destroyed()) return;
-    auto keep = g.shared_from_this();
-    std::vector<Transform*> kids = g.transform().children();
-    for (Transform* ch : kids)
-        DestroyNow(ch->gameObject(), false);
-    if (g.activeInHierarchy()) UnindexTag(g, g.tag());
+void Engine::EndObject(GameObject& g, bool announce, bool bulk) {
+    if (!bulk && g.activeInHierarchy()) tags_.Remove(g, g.tag());
     for (auto& c : g.mutableComponents()) {
         if (c->state().enableNotified) {
             c->state().enableNotified = false;
@@ -482,8 +362,12 @@ void Engine::DestroyNow(GameObject& g, bool announce) {
     for (auto& c : g.mutableComponents()) {
         if (c->state().awoken) c->OnDestroy();
         c->MarkDestroyed();
-        CancelInvoke(*c, "");
-        StopSequences(*c);
+        // A destroyed target's scheduled steps and sequences are dropped when their turn comes; in a bulk
+        // end that keeps the scene's end linear in its objects.
+        if (!bulk) {
+            scheduler_.Cancel(*c, "");
+            sequences_.Stop(*c);
+        }
     }
     g.SetActiveInHierarchyFlag(false);
     g.MarkDestroyed();
@@ -491,28 +375,41 @@ void Engine::DestroyNow(GameObject& g, bool announce) {
     g.transform().SetParent(nullptr, false);
     g.inEngine = false;
     g.mutableComponents().clear();
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), keep), objects_.end());
+}
+
+void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
+    if (root.destroyed()) return;
+    // Children before their parent, iteratively: the hierarchy's depth is not the stack's.
+    std::vector<std::shared_ptr<GameObject>> order, stack{root.shared_from_this()};
+    while (!stack.empty()) {
+        auto g = std::move(stack.back());
+        stack.pop_back();
+        for (Transform* ch : g->transform().children())
+            if (!ch->gameObject().destroyed()) stack.push_back(ch->gameObject().shared_from_this());
+        order.push_back(std::move(g));
+    }
+    // `order` has each parent before its descendants; ending it backwards ends children first.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        GameObject& g = **it;
+        if (g.destroyed()) continue;
+        EndObject(g, announce && &g == &root, bulk);
+    }
+    if (!bulk)
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                      [](const std::shared_ptr<GameObject>& g) { return g->destroyed(); }),
+                       objects_.end());
 }
 
 void Engine::RunEndOfFrame() {
-    for (auto& [due, w] : delayedDestroy_)
-        if (due <= time_)
-            if (auto g = w.lock()) pendingDestroy_.push_back(g);
-    delayedDestroy_.erase(std::remove_if(delayedDestroy_.begin(), delayedDestroy_.end(),
-                                         [&](auto& d) { return d.first <= time_ || d.second.expired(); }),
-                          delayedDestroy_.end());
-    if (!pendingComponentDestroy_.empty()) {
-        auto list = std::move(pendingComponentDestroy_);
-        pendingComponentDestroy_.clear();
-        for (auto& w : list)
-            if (auto c = w.lock()) DestroyComponentNow(*c);
-    }
-    if (!pendingDestroy_.empty()) {
-        auto list = std::move(pendingDestroy_);
-        pendingDestroy_.clear();
-        for (auto& w : list)
-            if (auto g = w.lock()) DestroyNow(*g, true);
-    }
+    destroys_.Promote(time_);
+    std::vector<std::shared_ptr<Component>> comps;
+    destroys_.TakeComponents(comps);
+    for (auto& c : comps)
+        DestroyComponentNow(*c);
+    std::vector<std::shared_ptr<GameObject>> objs;
+    destroys_.TakeObjects(objs);
+    for (auto& g : objs)
+        DestroyNow(*g, true);
     for (auto* s : systems_)
         s->FrameEnd();
     prefs_->Commit();
@@ -527,9 +424,14 @@ void Engine::EndSceneObjects() {
         if (!g->transform().parent()) doomed.push_back(g);
     }
     for (auto& g : doomed)
-        DestroyNow(*g, false); // the scene change is the event
-    pendingDestroy_.clear();
-    delayedDestroy_.clear();
+        DestroyNow(*g, false, true); // the scene change is the event
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::shared_ptr<GameObject>& g) { return g->destroyed(); }),
+                   objects_.end());
+    tags_.Clear();
+    for (auto& g : objects_)
+        if (g->activeInHierarchy()) tags_.Add(*g);
+    destroys_.Clear();
 }
 
 void Engine::NotifySceneLoaded() {
@@ -551,43 +453,20 @@ GameObject* Engine::FindById(std::string_view id) const {
 
 // ---- Tags ----
 
-void Engine::DeclareTags(const std::vector<std::string>& tags) {
-    for (auto& t : tags)
-        declaredTags_.insert(t);
-    declaredTags_.insert("Untagged");
-}
+void Engine::DeclareTags(const std::vector<std::string>& tags) { tags_.Declare(tags); }
 
-bool Engine::IsTagDeclared(std::string_view tag) const {
-    return declaredTags_.empty() || declaredTags_.count(std::string(tag)) > 0;
-}
-
-void Engine::IndexTag(GameObject& g) {
-    auto& list = tagIndex_[g.tag()];
-    auto it = std::lower_bound(list.begin(), list.end(), &g,
-                               [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
-    if (it == list.end() || *it != &g) list.insert(it, &g);
-}
-
-void Engine::UnindexTag(GameObject& g, const std::string& tag) {
-    auto f = tagIndex_.find(tag);
-    if (f == tagIndex_.end()) return;
-    auto& list = f->second;
-    list.erase(std::remove(list.begin(), list.end(), &g), list.end());
-}
+bool Engine::IsTagDeclared(std::string_view tag) const { return tags_.IsDeclared(tag); }
 
 void Engine::OnTagChanged(GameObject& g, const std::string& oldTag) {
     if (g.activeInHierarchy()) {
-        UnindexTag(g, oldTag);
-        IndexTag(g);
+        tags_.Remove(g, oldTag);
+        tags_.Add(g);
     }
     Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
 }
 
 const std::vector<GameObject*>& Engine::FindGameObjectsWithTag(std::string_view tag) const {
-    ++tagSearches_;
-    if (!declaredTags_.empty() && !declaredTags_.count(std::string(tag))) return kNoObjects;
-    auto f = tagIndex_.find(std::string(tag));
-    return f == tagIndex_.end() ? kNoObjects : f->second;
+    return tags_.Find(tag);
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {

@@ -1,7 +1,11 @@
 #pragma once
 // The engine: owns the live objects, runs the frame, the clock, scheduled steps and timed sequences, and
 // holds the facilities the components call. One engine is current at a time (the frame thread's).
+#include "platform/destroy_queue.h"
 #include "platform/object.h"
+#include "platform/scheduler.h"
+#include "platform/sequence_runner.h"
+#include "platform/tag_index.h"
 
 #include <cstdint>
 #include <functional>
@@ -98,7 +102,6 @@ class Engine {
     double realtime() const { return realtime_; }
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
-    bool inSequencePass() const { return inSequencePass_; }
 
     // ---- Random ----
     void Seed(std::uint32_t s) { rng_.seed(s); }
@@ -126,7 +129,7 @@ class Engine {
     // Active objects with the tag, in creation order; served from the tag index.
     const std::vector<GameObject*>& FindGameObjectsWithTag(std::string_view tag) const;
     GameObject* FindWithTag(std::string_view tag) const;
-    std::uint64_t tagSearches() const { return tagSearches_; }
+    std::uint64_t tagSearches() const { return tags_.searches(); }
 
     template <typename T> T* FindObjectOfType() const {
         for (auto& g : objects_)
@@ -140,12 +143,6 @@ class Engine {
             if (g->activeInHierarchy()) g->GetComponents<T>(out);
         return out;
     }
-
-    // ---- Lifecycle internals used by objects and components ----
-    void OnActiveChanged(GameObject& g);
-    void OnComponentEnabledChanged(Component& c);
-    void OnTagChanged(GameObject& g, const std::string& oldTag);
-    void ActivateComponent(Component& c); // created and enabled while its object is active
 
     // ---- Scheduler ----
     bool Invoke(Component& c, std::string_view op, float delay, float period);
@@ -173,34 +170,25 @@ class Engine {
     void NotifySceneLoaded();
 
   private:
-    struct Invocation {
-        double due;
-        std::uint64_t order;
-        std::weak_ptr<Component> target;
-        const OpDesc* op;
-        float period; // < 0: once
-        bool cancelled = false;
-    };
-    struct SequenceEntry {
-        std::weak_ptr<Component> owner;
-        Component* ownerRaw;
-        Sequence::Handle handle;
-        bool dead = false;
-        bool running = false;
-    };
+    // Lifecycle steps that objects and components ask for.
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    void OnActiveChanged(GameObject& g);
+    void OnComponentEnabledChanged(Component& c);
+    void OnTagChanged(GameObject& g, const std::string& oldTag);
+    void ActivateComponent(Component& c); // created and enabled while its object is active
 
     void RunPendingStarts();
     void RunUpdates();
-    void RunScheduler();
-    void RunSequences();
     void RunEndOfFrame();
-    void DestroyNow(GameObject& g, bool announce);
+    // Ends an object and its hierarchy, children first. In a bulk end (the scene's) the object list and the
+    // tag index are rebuilt once afterwards instead of per object.
+    void DestroyNow(GameObject& g, bool announce, bool bulk = false);
+    void EndObject(GameObject& g, bool announce, bool bulk);
     void DestroyComponentNow(Component& c);
     void SetHierarchyActive(GameObject& g, bool parentActive, bool announce);
-    void IndexTag(GameObject& g);
-    void UnindexTag(GameObject& g, const std::string& tag);
-    void KillSequencesOf(const GameObject& g);
-    bool StepSequence(Sequence::Handle h);
+    void SetOneActive(GameObject& g, bool parentActive, bool announce);
     void CopyObjectTree(GameObject& src, Transform* parent,
                         std::vector<std::pair<GameObject*, GameObject*>>& map,
                         std::vector<std::shared_ptr<GameObject>>& out);
@@ -212,23 +200,15 @@ class Engine {
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
     float timeScale_ = 1;
-    bool inSequencePass_ = false;
     std::mt19937 rng_;
 
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t nextCopy_ = 1;
-    std::vector<std::weak_ptr<GameObject>> pendingDestroy_;
-    std::vector<std::weak_ptr<Component>> pendingComponentDestroy_;
-    std::vector<std::pair<double, std::weak_ptr<GameObject>>> delayedDestroy_;
-
-    std::unordered_set<std::string> declaredTags_;
-    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
-    mutable std::uint64_t tagSearches_ = 0;
-
-    std::vector<Invocation> invocations_;
-    std::uint64_t nextInvokeOrder_ = 0;
-    std::vector<std::unique_ptr<SequenceEntry>> sequences_;
+    DestroyQueue destroys_;
+    TagIndex tags_;
+    Scheduler scheduler_;
+    SequenceRunner sequences_;
 
     std::vector<std::string> warnings_;
     std::vector<Listener> listeners_;

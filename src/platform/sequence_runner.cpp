@@ -1,0 +1,86 @@
+#include "platform/sequence_runner.h"
+
+#include "platform/object.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+SequenceRunner::~SequenceRunner() { Clear(); }
+
+void SequenceRunner::Clear() {
+    for (auto& s : entries_)
+        if (s->handle) s->handle.destroy();
+    entries_.clear();
+}
+
+void SequenceRunner::Start(Component& c, Sequence s) {
+    if (!s) return;
+    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return; // an inactive object runs no sequence
+    auto e = std::make_unique<Entry>();
+    e->owner = c.shared();
+    e->ownerRaw = &c;
+    e->handle = s.Release();
+    Entry* raw = e.get();
+    entries_.push_back(std::move(e));
+    raw->running = true;
+    raw->handle.resume();
+    raw->running = false;
+    if (raw->handle.done()) raw->dead = true;
+}
+
+void SequenceRunner::Stop(const Component& c) {
+    for (auto& s : entries_)
+        if (s->ownerRaw == &c) s->dead = true;
+}
+
+void SequenceRunner::StopAllOf(const GameObject& g) {
+    for (auto& s : entries_) {
+        auto o = s->owner.lock();
+        if (!o || &o->gameObject() == &g) s->dead = true;
+    }
+}
+
+bool SequenceRunner::Step(Sequence::Handle h, std::uint64_t frame, double time) {
+    auto& p = h.promise();
+    if (p.child) {
+        if (!Step(p.child, frame, time)) return false;
+        p.child.destroy();
+        p.child = {};
+        h.resume();
+        return h.done();
+    }
+    if (p.lastPassFrame == frame) return false;
+    bool ready = p.readyFrame ? frame >= p.readyFrame : time >= p.waitUntil;
+    if (!ready) return false;
+    p.lastPassFrame = frame;
+    p.readyFrame = 0;
+    h.resume();
+    return h.done();
+}
+
+void SequenceRunner::Run(std::uint64_t frame, double time) {
+    std::size_t n = entries_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Entry* s = entries_[i].get();
+        if (s->dead) continue;
+        auto owner = s->owner.lock();
+        if (!owner || owner->destroyed() || !owner->gameObject().activeInHierarchy()) {
+            s->dead = true;
+            continue;
+        }
+        s->running = true;
+        if (Step(s->handle, frame, time)) s->dead = true;
+        s->running = false;
+    }
+    auto it = std::remove_if(entries_.begin(), entries_.end(), [](auto& s) {
+        if (s->dead && !s->running) {
+            s->handle.destroy();
+            return true;
+        }
+        return false;
+    });
+    entries_.erase(it, entries_.end());
+}
+
+} // namespace kestrin

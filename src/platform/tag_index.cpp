@@ -1,0 +1,50 @@
+#include "platform/tag_index.h"
+
+#include "platform/object.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace {
+const std::vector<GameObject*> kNoObjects;
+bool BySerial(const GameObject* a, const GameObject* b) { return a->serial() < b->serial(); }
+} // namespace
+
+void TagIndex::Declare(const std::vector<std::string>& tags) {
+    for (auto& t : tags)
+        declared_.insert(t);
+    declared_.insert("Untagged");
+}
+
+bool TagIndex::IsDeclared(std::string_view tag) const { return declared_.empty() || declared_.contains(tag); }
+
+void TagIndex::Add(GameObject& g) {
+    auto it = index_.find(g.tag());
+    if (it == index_.end()) it = index_.emplace(g.tag(), std::vector<GameObject*>{}).first;
+    auto& list = it->second;
+    // Objects mostly arrive in creation order: append without a search.
+    if (list.empty() || list.back()->serial() < g.serial()) {
+        list.push_back(&g);
+        return;
+    }
+    auto pos = std::lower_bound(list.begin(), list.end(), &g, BySerial);
+    if (pos == list.end() || *pos != &g) list.insert(pos, &g);
+}
+
+void TagIndex::Remove(GameObject& g, const std::string& tag) {
+    auto f = index_.find(tag);
+    if (f == index_.end()) return;
+    auto& list = f->second;
+    auto pos = std::lower_bound(list.begin(), list.end(), &g, BySerial);
+    if (pos != list.end() && *pos == &g) list.erase(pos);
+}
+
+const std::vector<GameObject*>& TagIndex::Find(std::string_view tag) const {
+    ++searches_;
+    if (!declared_.empty() && !declared_.contains(tag)) return kNoObjects;
+    auto f = index_.find(tag);
+    return f == index_.end() ? kNoObjects : f->second;
+}
+
+} // namespace kestrin
