@@ -54,7 +54,8 @@ Scene& SceneOf(int count) {
 }
 
 void ApplyView(const ReferenceView& v) {
-    SetFrustum(16.0f / 9.0f, v.fovDegrees, 0.1f, v.farClip, v.x, v.y, v.z, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    SetFrustum(16.0f / 9.0f, v.fovDegrees, 0.1f, v.farClip, v.x, v.y, v.z, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f,
+               0.0f);
 }
 
 void Report(benchmark::State& state, int count, std::int64_t changes, std::int64_t kept) {
@@ -67,7 +68,8 @@ void Report(benchmark::State& state, int count, std::int64_t changes, std::int64
 
 std::int64_t Kept(const std::vector<int>& results) {
     std::int64_t kept = 0;
-    for (int r : results) kept += r == 1;
+    for (int r : results)
+        kept += r == 1;
     return kept;
 }
 
@@ -132,7 +134,8 @@ float StreamSum(const float* p, std::size_t n) {
     vst1q_f32(lanes, vaddq_f32(vaddq_f32(a0, a1), vaddq_f32(a2, a3)));
     tail = lanes[0] + lanes[1] + lanes[2] + lanes[3];
 #endif
-    for (; i < n; ++i) tail += p[i];
+    for (; i < n; ++i)
+        tail += p[i];
     return tail;
 }
 
@@ -151,6 +154,6 @@ BENCHMARK(BM_CheckBoundsKernel)->Arg(100'000)->Arg(1'000'000);
 BENCHMARK(BM_CheckBoundsScalar)->Arg(100'000)->Arg(1'000'000);
 BENCHMARK(BM_StreamingRead)->Arg(100'000)->Arg(1'000'000);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

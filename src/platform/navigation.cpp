@@ -30,33 +30,42 @@ NavAgentParams NavAgent::Params() const {
 
 void NavAgent::Attach() {
     NavBackend* b = Backend();
-    if (!b || !b->HasMesh() || id_ >= 0) return;
+    if (!b || !b->HasMesh() || id_) return;
     id_ = b->AddAgent(transform().position(), Params());
-    if (id_ >= 0 && hasPendingDestination_) b->SetDestination(id_, pendingDestination_);
-    if (id_ >= 0 && stopped_) b->Stop(id_);
-    if (id_ >= 0 && !isActiveAndEnabled()) b->SetEnabled(id_, false);
+    if (!id_) {
+        // Left off the mesh: the object stays where it stands and the agent's calls change nothing.
+        Vector3 p = transform().position();
+        Engine::Get().LogWarning("navigation agent on object \"" + gameObject().name +
+                                 "\" could not be placed on the navigation mesh at (" + FormatFloat(p.x) +
+                                 ", " + FormatFloat(p.y) + ", " + FormatFloat(p.z) +
+                                 "); it stays off the mesh");
+        return;
+    }
+    if (id_ && hasPendingDestination_) b->SetDestination(id_, pendingDestination_);
+    if (id_ && stopped_) b->Stop(id_);
+    if (id_ && !isActiveAndEnabled()) b->SetEnabled(id_, false);
 }
 
 void NavAgent::Detach() {
-    if (NavBackend* b = Backend(); b && id_ >= 0) b->RemoveAgent(id_);
-    id_ = -1;
+    if (NavBackend* b = Backend(); b && id_) b->RemoveAgent(id_);
+    id_ = AgentId{};
 }
 
 void NavAgent::OnEnable() {
     Engine::Get().navigation().Register(this);
     Attach();
-    if (NavBackend* b = Backend(); b && id_ >= 0) b->SetEnabled(id_, true);
+    if (NavBackend* b = Backend(); b && id_) b->SetEnabled(id_, true);
 }
 
 void NavAgent::OnDisable() {
     // A disabled agent stands and keeps its destination.
-    if (NavBackend* b = Backend(); b && id_ >= 0) b->SetEnabled(id_, false);
+    if (NavBackend* b = Backend(); b && id_) b->SetEnabled(id_, false);
 }
 
 void NavAgent::OnDestroy() {
     Engine::Get().navigation().Unregister(this);
-    if (NavBackend* b = Backend(); b && id_ >= 0) b->RemoveAgent(id_);
-    id_ = -1;
+    if (NavBackend* b = Backend(); b && id_) b->RemoveAgent(id_);
+    id_ = AgentId{};
 }
 
 bool NavAgent::SetDestination(const Vector3& target) {
@@ -64,57 +73,57 @@ bool NavAgent::SetDestination(const Vector3& target) {
     pendingDestination_ = target;
     hasPendingDestination_ = true;
     NavBackend* b = Backend();
-    if (!b || id_ < 0) return false;
+    if (!b || !id_) return false;
     return b->SetDestination(id_, target);
 }
 
 Vector3 NavAgent::destination() const {
     NavBackend* b = Backend();
-    return b && id_ >= 0 ? b->Destination(id_) : pendingDestination_;
+    return b && id_ ? b->Destination(id_) : pendingDestination_;
 }
 
 float NavAgent::remainingDistance() const {
     NavBackend* b = Backend();
-    return b && id_ >= 0 ? b->RemainingDistance(id_) : 0.0f;
+    return b && id_ ? b->RemainingDistance(id_) : 0.0f;
 }
 
 bool NavAgent::pathPending() const {
     NavBackend* b = Backend();
-    return b && id_ >= 0 && b->PathPending(id_);
+    return b && id_ && b->PathPending(id_);
 }
 
 bool NavAgent::hasPath() const {
     NavBackend* b = Backend();
-    return b && id_ >= 0 && b->HasPath(id_);
+    return b && id_ && b->HasPath(id_);
 }
 
 Vector3 NavAgent::velocity() const {
     NavBackend* b = Backend();
-    return b && id_ >= 0 && enabled() ? b->Velocity(id_) : Vector3(0);
+    return b && id_ && enabled() ? b->Velocity(id_) : Vector3(0);
 }
 
 void NavAgent::SetStopped(bool s) {
     if (!isActiveAndEnabled()) return;
     stopped_ = s;
-    if (NavBackend* b = Backend(); b && id_ >= 0) s ? b->Stop(id_) : b->Resume(id_);
+    if (NavBackend* b = Backend(); b && id_) s ? b->Stop(id_) : b->Resume(id_);
 }
 
 void NavAgent::ResetPath() {
     if (!isActiveAndEnabled()) return;
     hasPendingDestination_ = false;
-    if (NavBackend* b = Backend(); b && id_ >= 0) {
+    if (NavBackend* b = Backend(); b && id_) {
         b->SetDestination(id_, b->Position(id_));
     }
 }
 
 void NavAgent::Warp(const Vector3& p) {
     transform().SetPosition(p);
-    if (NavBackend* b = Backend(); b && id_ >= 0) b->Warp(id_, p);
+    if (NavBackend* b = Backend(); b && id_) b->Warp(id_, p);
 }
 
 void NavAgent::AfterStep(float dt) {
     NavBackend* b = Backend();
-    if (!b || id_ < 0 || !isActiveAndEnabled()) return;
+    if (!b || !id_ || !isActiveAndEnabled()) return;
     b->SetParams(id_, Params());
     Transform& t = transform();
     t.SetPosition(b->Position(id_));

@@ -226,7 +226,7 @@ void PhysicsSystem::Add(Collider& c) {
     if (!backend_ || c.backendId()) return;
     const Transform& t = c.transform();
     auto user = reinterpret_cast<std::uintptr_t>(&c);
-    std::uint32_t id;
+    ColliderId id;
     if (auto* ch = dynamic_cast<CharacterBody*>(&c))
         id = backend_->AddCharacter(ch->radius, std::max(ch->height, 2 * ch->radius), ch->center,
                                     ch->stepOffset, ch->slopeLimit, ch->skinWidth, t.position(),
@@ -235,6 +235,7 @@ void PhysicsSystem::Add(Collider& c) {
         id = backend_->AddCollider(c.Shape(), t.position(), t.rotation(), c.gameObject().layer, c.isTrigger,
                                    user);
     c.SetBackendId(id);
+    if (!id) return; // the backend reported why
     c.syncedPosition = t.position();
     c.syncedRotation = t.rotation();
     if (auto* body = c.GetComponent<PhysicsBody>();
@@ -248,7 +249,7 @@ void PhysicsSystem::Remove(Collider& c) {
     ForgetContacts(c);
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
     if (backend_ && c.backendId()) backend_->Remove(c.backendId());
-    c.SetBackendId(0);
+    c.SetBackendId(ColliderId{});
     c.syncedPosition = Vector3(std::numeric_limits<float>::quiet_NaN());
 }
 
@@ -263,7 +264,7 @@ bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& dir, RaycastHi
     if (!backend_ || maxDistance <= 0 || glm::length(dir) < 1e-9f) return false;
     bool triggers = q == QueryTriggerInteraction::Collide ||
                     (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
-    BackendHit h;
+    RayHit h;
     if (!backend_->Raycast(origin, Normalized(dir), maxDistance, mask, triggers, h)) return false;
     hit.collider = reinterpret_cast<Collider*>(h.user);
     hit.point = h.point;
@@ -287,6 +288,16 @@ void PhysicsSystem::Notify(Collider& self, Collider& other, int kind) {
             c->OnTriggerExit(other);
         if (!g.activeInHierarchy() || other.destroyed()) break;
     }
+}
+
+std::uint64_t PhysicsSystem::CreationKey(const Collider& c) {
+    const GameObject& g = c.gameObject();
+    std::uint64_t place = 0;
+    for (auto& comp : g.components()) {
+        if (comp.get() == &c) break;
+        ++place;
+    }
+    return (g.serial() << 8) | std::min<std::uint64_t>(place, 255);
 }
 
 // One event per pair: the moving body entering or leaving the trigger volume.
@@ -330,8 +341,12 @@ void PhysicsSystem::FramePhysics(float dt) {
         auto* a = reinterpret_cast<Collider*>(ua);
         auto* b = reinterpret_cast<Collider*>(ub);
         if (a == b) continue;
-        if (b < a) std::swap(a, b);
-        next_.push_back({a, b, a->shared(), b->shared()});
+        std::uint64_t ka = CreationKey(*a), kb = CreationKey(*b);
+        if (kb < ka) {
+            std::swap(a, b);
+            std::swap(ka, kb);
+        }
+        next_.push_back({a, b, a->shared(), b->shared(), ka, kb});
     }
     std::sort(next_.begin(), next_.end());
     next_.erase(

@@ -2,6 +2,7 @@
 // Physics facility: colliders, trigger notifications, ray casts, the character body and physics bodies.
 // The work is done by a backend (Bullet in the game); components only see these classes.
 #include "platform/engine.h"
+#include "platform/physics_backend.h"
 
 #include <cstdint>
 #include <limits>
@@ -9,53 +10,6 @@
 #include <vector>
 
 namespace kestrin {
-
-struct ShapeDesc {
-    enum class Kind { Box, Sphere, Capsule, Mesh } kind = Kind::Box;
-    Vector3 center{0};
-    Vector3 size{1};
-    float radius = 0.5f;
-    float height = 2.0f;
-    std::vector<Vector3> vertices;
-    std::vector<std::uint32_t> indices;
-};
-
-struct BackendHit {
-    std::uintptr_t user = 0;
-    Vector3 point{0};
-    Vector3 normal{0};
-    float distance = 0;
-};
-
-// What the engine asks of a physics backend. Ids are never 0.
-class PhysicsBackend {
-  public:
-    virtual ~PhysicsBackend() = default;
-    virtual std::uint32_t AddCollider(const ShapeDesc&, const Vector3& pos, const Quaternion& rot, int layer,
-                                      bool isTrigger, std::uintptr_t user) = 0;
-    virtual void Remove(std::uint32_t id) = 0;
-    virtual void SetEnabled(std::uint32_t id, bool on) = 0;
-    virtual void SetPose(std::uint32_t id, const Vector3& pos, const Quaternion& rot) = 0;
-    virtual void SetTrigger(std::uint32_t id, bool trigger) = 0;
-    virtual void SetLayer(std::uint32_t id, int layer) = 0;
-    virtual void MakeBody(std::uint32_t id, float mass, bool useGravity, bool isKinematic) = 0;
-    virtual void SetKinematic(std::uint32_t id, bool k) = 0;
-    virtual void SetUseGravity(std::uint32_t id, bool g) = 0;
-    virtual void SetVelocity(std::uint32_t id, const Vector3& v) = 0;
-    virtual Vector3 Velocity(std::uint32_t id) const = 0;
-    virtual void Pose(std::uint32_t id, Vector3& pos, Quaternion& rot) const = 0;
-    virtual void StepBodies(float dt) = 0;
-    virtual bool Raycast(const Vector3& origin, const Vector3& dir, float length, std::uint32_t mask,
-                         bool hitTriggers, BackendHit& out) const = 0;
-    virtual std::uint32_t AddCharacter(float radius, float height, const Vector3& center, float stepOffset,
-                                       float slopeLimitDeg, float skinWidth, const Vector3& pos, int layer,
-                                       std::uintptr_t user) = 0;
-    virtual Vector3 MoveCharacter(std::uint32_t id, const Vector3& displacement) = 0;
-    virtual bool IsGrounded(std::uint32_t id) const = 0;
-    virtual void SetCharacterPosition(std::uint32_t id, const Vector3& pos) = 0;
-    virtual void
-    OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const = 0;
-};
 
 class Collider : public Component {
     KESTRIN_COMPONENT(Collider)
@@ -65,7 +19,7 @@ class Collider : public Component {
 
     virtual ShapeDesc Shape() const = 0;
     Bounds bounds() const; // world box
-    std::uint32_t backendId() const { return id_; }
+    ColliderId backendId() const { return id_; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -73,13 +27,13 @@ class Collider : public Component {
     void SetTrigger(bool t);
     // Engine internals.
     void SyncPose();
-    void SetBackendId(std::uint32_t id) { id_ = id; }
+    void SetBackendId(ColliderId id) { id_ = id; }
     Vector3 syncedPosition{std::numeric_limits<float>::quiet_NaN()};
     Quaternion syncedRotation{1, 0, 0, 0};
     Vector3 syncedScale{1};
 
   protected:
-    std::uint32_t id_ = 0;
+    ColliderId id_;
 };
 
 class BoxCollider : public Collider {
@@ -187,12 +141,16 @@ class PhysicsSystem : public EngineSystem {
     void FramePhysics(float dt) override;
 
   private:
+    // A pair in the order of its colliders' creation (object serial, then place on the object), never by
+    // address, so a run does not depend on the heap.
     struct Contact {
         Collider* a;
         Collider* b;
         std::weak_ptr<Component> wa, wb;
-        bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
+        std::uint64_t ka = 0, kb = 0;
+        bool operator<(const Contact& o) const { return ka != o.ka ? ka < o.ka : kb < o.kb; }
     };
+    static std::uint64_t CreationKey(const Collider& c);
     void Notify(Collider& self, Collider& other, int kind);
     void Trace(const Contact& k, const char* kind);
     std::unique_ptr<PhysicsBackend> backend_;

@@ -150,23 +150,23 @@ TEST(PhysicsDeterminism, TheSameCallsGiveTheSameResult) {
 TEST_F(PhysicsFixture, BadInputIsReportedAndNothingBreaks) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     ShapeDesc box;
-    EXPECT_EQ(world.AddCollider(box, {0, 0, 0}, glm::quat(1, 0, 0, 0), 32, false, 0), 0u);
+    EXPECT_FALSE(world.AddCollider(box, {0, 0, 0}, glm::quat(1, 0, 0, 0), 32, false, 0));
     EXPECT_NE(world.LastError().find("layer 32"), std::string::npos);
 
     ShapeDesc mesh;
     mesh.kind = ShapeDesc::Kind::Mesh;
     mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     mesh.indices = {0, 1, 5};
-    EXPECT_EQ(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0), 0u);
+    EXPECT_FALSE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
     EXPECT_NE(world.LastError().find("index 2 is 5"), std::string::npos);
     mesh.indices = {0, 1};
-    EXPECT_EQ(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0), 0u);
+    EXPECT_FALSE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
 
-    EXPECT_EQ(world.AddCollider(box, {nan, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0), 0u);
-    EXPECT_EQ(world.AddCharacter(0, 2, {0, 1, 0}, 0.3f, 45, 0.01f, {0, 0, 0}, 0, 0), 0u);
+    EXPECT_FALSE(world.AddCollider(box, {nan, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
+    EXPECT_FALSE(world.AddCharacter(0, 2, {0, 1, 0}, 0.3f, 45, 0.01f, {0, 0, 0}, 0, 0));
     EXPECT_EQ(world.BodyCount(), 0u);
 
-    world.MakeBody(999, 1, true, false);
+    world.MakeBody(BodyId{999}, 1, true, false);
     EXPECT_NE(world.LastError().find("MakeBody(999): no such body"), std::string::npos);
 
     BodyId ball = Ball(world, {0, 5, 0}, 4);
@@ -184,7 +184,7 @@ TEST_F(PhysicsFixture, BadInputIsReportedAndNothingBreaks) {
     EXPECT_EQ(PositionOf(world, ball), before);
     // A zero-thickness or mirrored box still collides as a box.
     box.size = {-2, 0, 2};
-    EXPECT_NE(world.AddCollider(box, {0, -3, 0}, glm::quat(1, 0, 0, 0), 0, false, 0), 0u);
+    EXPECT_TRUE(world.AddCollider(box, {0, -3, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
     EXPECT_TRUE(world.Raycast({0.9f, -1, 0.9f}, {0, -1, 0}, 5, ~0u, false, hit));
     EXPECT_NEAR(hit.point.y, -3, 0.01f);
 }

@@ -81,10 +81,12 @@ TEST_F(PhysicsFixture, ACharacterPlacedInsideAWallIsPushedOut) {
 TEST_F(PhysicsFixture, TriangleMeshFloorsAndWallsHoldTheCharacterLikeBoxes) {
     ShapeDesc mesh;
     mesh.kind = ShapeDesc::Kind::Mesh;
-    // A floor quad, and a wall quad at x = 2 whose front faces away from the character: it blocks from behind too.
-    mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {2, 0, -5}, {2, 3, -5}, {2, 3, 5}, {2, 0, 5}};
+    // A floor quad, and a wall quad at x = 2 whose front faces away from the character: it blocks from behind
+    // too.
+    mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5},
+                     {2, 0, -5},  {2, 3, -5}, {2, 3, 5}, {2, 0, 5}};
     mesh.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7};
-    ASSERT_NE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 1), 0u);
+    ASSERT_TRUE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 1));
     BodyId c = Character({0, 0.5f, 0});
     glm::vec3 p = world.MoveCharacter(c, {0, -1, 0});
     EXPECT_NEAR(p.y, kSkin, kEps);

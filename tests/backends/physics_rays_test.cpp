@@ -84,7 +84,7 @@ TEST_F(PhysicsFixture, RayHitsATriangleMeshFromEitherSide) {
     mesh.kind = ShapeDesc::Kind::Mesh;
     mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
     mesh.indices = {0, 2, 1, 0, 3, 2};
-    ASSERT_NE(world.AddCollider(mesh, {0, 2, 0}, glm::quat(1, 0, 0, 0), 0, false, kMesh), 0u);
+    ASSERT_TRUE(world.AddCollider(mesh, {0, 2, 0}, glm::quat(1, 0, 0, 0), 0, false, kMesh));
     RayHit hit;
     ASSERT_TRUE(world.Raycast({1, 5, 1}, {0, -1, 0}, 10, ~0u, false, hit));
     EXPECT_EQ(hit.user, kMesh);

@@ -155,3 +155,77 @@ TEST(Facilities, ASourceOnlyPlaysWhileEnabledAndLeavesTheMixWhenDestroyed) {
     w.Step(2); // the mix must not touch the destroyed source
     EXPECT_TRUE(w.engine().audio().sources().empty());
 }
+
+namespace {
+// Freezes its object's body before the first frame, as a level's start-up step would.
+class Freezer : public Component {
+    KESTRIN_COMPONENT(Freezer)
+  public:
+    void Start() override {
+        if (auto* b = GetComponent<PhysicsBody>()) b->SetKinematic(true);
+    }
+};
+KESTRIN_DESCRIBE(Freezer, "", ({}), ({}))
+} // namespace
+
+// Notifications follow the objects' creation, not where the allocator happened to put them.
+TEST(Facilities, TriggerNotificationsComeInCreationOrderWhateverTheAllocationOrder) {
+    TriggerLog::StaticDesc();
+    for (bool reverse : {false, true}) {
+        World w;
+        auto zone = std::make_shared<GameObject>("zone", "Zone");
+        zone->AddComponent<BoxCollider>()->isTrigger = true;
+        zone->GetComponent<BoxCollider>()->size = Vector3(10);
+        zone->AddComponent<TriggerLog>();
+        std::vector<std::shared_ptr<GameObject>> walkers(4);
+        for (int k = 0; k < 4; ++k) {
+            int i = reverse ? 3 - k : k; // allocated in this order
+            walkers[i] = std::make_shared<GameObject>("w" + std::to_string(i), "W" + std::to_string(i));
+            walkers[i]->transform().SetLocalPosition(Vector3(-3.0f + 2.0f * static_cast<float>(i), 0, 0));
+            walkers[i]->AddComponent<BoxCollider>();
+            walkers[i]->AddComponent<PhysicsBody>()->isKinematic = true;
+        }
+        std::vector<std::shared_ptr<GameObject>> created{zone};
+        created.insert(created.end(), walkers.begin(), walkers.end());
+        w.engine().AddObjects(created); // creation order: zone, W0 .. W3
+        w.Step();
+        auto& seen = zone->GetComponent<TriggerLog>()->seen;
+        ASSERT_GE(seen.size(), 4u) << (reverse ? "reverse" : "forward");
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
+                  (std::vector<std::string>{"enter W0", "enter W1", "enter W2", "enter W3"}))
+            << (reverse ? "allocated last to first" : "allocated first to last");
+    }
+}
+
+// A body frozen by a component of the same load never moves, even in a long first frame.
+TEST(Facilities, ABodyFrozenBeforeItsFirstFrameNeverMoves) {
+    Freezer::StaticDesc();
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "crate", "position": [0, 5, 0], "components": [{"type": "BoxCollider"},
+        {"type": "PhysicsBody", "useGravity": true, "isKinematic": false}, {"type": "Freezer"}]}]})"));
+    for (int i = 0; i < 8; ++i) {
+        w.Step(1, 0.25f);
+        EXPECT_EQ(w.Find("crate")->transform().position(), Vector3(0, 5, 0)) << "frame " << i + 1;
+    }
+}
+
+// An agent the navigation backend refuses is reported, and its object stays where it stands.
+TEST(Facilities, AFailedAgentAddIsReportedAndLeavesItsObjectAlone) {
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "floor", "static": true, "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [30, 1, 30]}]}]})"));
+    GameObject* g = w.Create("Walker", Vector3(3, 0, 4), nullptr, false);
+    auto* agent = g->AddComponent<NavAgent>();
+    agent->speed = std::numeric_limits<float>::quiet_NaN();
+    g->SetActive(true);
+    EXPECT_FALSE(agent->isOnNavMesh());
+    bool reported = false;
+    for (auto& m : w.engine().warnings())
+        reported =
+            reported || m.find("\"Walker\" could not be placed on the navigation mesh") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(agent->SetDestination(Vector3(-5, 0, -5)));
+    w.Step(30);
+    EXPECT_EQ(g->transform().position(), Vector3(3, 0, 4));
+}

@@ -69,7 +69,7 @@ void PhysicsWorld::Impl::Rebuild(Body& body) {
     body.object->setWorldTransform(t);
     body.object->setInterpolationWorldTransform(t);
     body.object->setUserPointer(&body);
-    body.object->setUserIndex(int(body.id));
+    body.object->setUserIndex(int(body.id.value));
     if (body.trigger)
         body.object->setCollisionFlags(body.object->getCollisionFlags() |
                                        btCollisionObject::CF_NO_CONTACT_RESPONSE);

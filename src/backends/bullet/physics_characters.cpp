@@ -30,15 +30,15 @@ BodyId PhysicsWorld::AddCharacter(float radius, float height, const glm::vec3& c
     if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height)) {
         impl->Report("AddCharacter: radius " + std::to_string(radius) + " and height " +
                      std::to_string(height) + " do not make a capsule");
-        return 0;
+        return {};
     }
     if (!detail::Finite(pos) || !detail::Finite(center)) {
         impl->Report("AddCharacter: position or centre is not finite");
-        return 0;
+        return {};
     }
     if (!ValidLayer(layer)) {
         impl->Report("AddCharacter: layer " + std::to_string(layer) + " is outside 0..31");
-        return 0;
+        return {};
     }
     if (!std::isfinite(stepOffset) || stepOffset < 0) {
         impl->Report("AddCharacter: step offset " + std::to_string(stepOffset) + " is not usable; using 0");

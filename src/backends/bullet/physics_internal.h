@@ -56,7 +56,7 @@ struct CharacterState {
 };
 
 struct Body {
-    BodyId id = 0;
+    BodyId id;
     std::uintptr_t user = 0;
     int layer = 0;
     bool trigger = false;

@@ -65,10 +65,10 @@ const Body* PhysicsWorld::Impl::Find(BodyId id) const {
 }
 
 BodyId PhysicsWorld::Impl::Adopt(std::unique_ptr<Body> body) {
-    BodyId id = nextId++;
+    BodyId id{nextId++};
     body->id = id;
     body->object->setUserPointer(body.get());
-    body->object->setUserIndex(int(id));
+    body->object->setUserIndex(int(id.value));
     AddToWorld(*body);
     bodies.emplace(id, std::move(body));
     return id;
@@ -135,18 +135,18 @@ BodyId PhysicsWorld::AddCollider(const ShapeDesc& desc, const glm::vec3& pos, co
                                  bool isTrigger, std::uintptr_t user) {
     if (!ValidLayer(layer)) {
         impl->Report("AddCollider: layer " + std::to_string(layer) + " is outside 0..31");
-        return 0;
+        return {};
     }
     if (!detail::Finite(pos) || !detail::Finite(rot)) {
         impl->Report("AddCollider: pose is not finite");
-        return 0;
+        return {};
     }
     std::string error;
     auto body = std::make_unique<Body>();
     body->shape = detail::BuildShape(desc, error);
     if (!body->shape.shape) {
         impl->Report("AddCollider: " + error);
-        return 0;
+        return {};
     }
     body->user = user;
     body->layer = layer;

@@ -1,6 +1,8 @@
 #pragma once
 // Collision, rigid bodies, rays, triggers and character bodies on Bullet. Speaks only in ids, poses and an
 // opaque user value per body, so the engine's components stay free of Bullet types.
+#include "platform/physics_backend.h"
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -13,25 +15,10 @@
 
 namespace kestrin::bullet {
 
-struct ShapeDesc {
-    enum class Kind { Box, Sphere, Capsule, Mesh } kind = Kind::Box;
-    glm::vec3 center{0}; // local offset of the shape from the body pose
-    // box: full edge lengths, already scaled (a negative scale mirrors; its sign is dropped)
-    glm::vec3 size{1};
-    float radius = 0.5f;                // sphere, capsule
-    float height = 2.0f;                // capsule: full height including the caps, along local Y
-    std::vector<glm::vec3> vertices;    // mesh: world-scaled local coordinates
-    std::vector<std::uint32_t> indices; // mesh: three per triangle
-};
+using kestrin::RayHit;
+using kestrin::ShapeDesc;
 
-struct RayHit {
-    std::uintptr_t user = 0;
-    glm::vec3 point{0};
-    glm::vec3 normal{0};
-    float distance = 0;
-};
-
-using BodyId = std::uint32_t; // 0 is never a valid id
+using BodyId = ColliderId; // 0 is never a valid id
 
 // What the last MoveCharacter touched.
 enum CharacterFlags : std::uint32_t {
@@ -41,10 +28,10 @@ enum CharacterFlags : std::uint32_t {
     kCharacterBelow = 1u << 2,
 };
 
-class PhysicsWorld {
+class PhysicsWorld final : public PhysicsBackend {
   public:
     PhysicsWorld();
-    ~PhysicsWorld();
+    ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -56,31 +43,31 @@ class PhysicsWorld {
 
     // Colliders are static until MakeBody. Returns 0 (and reports) when the shape or pose cannot be used.
     BodyId AddCollider(const ShapeDesc& shape, const glm::vec3& pos, const glm::quat& rot, int layer,
-                       bool isTrigger, std::uintptr_t user);
-    void Remove(BodyId id);
+                       bool isTrigger, std::uintptr_t user) override;
+    void Remove(BodyId id) override;
     // A disabled collider or character takes part in nothing: rays, triggers, collisions, sweeps.
-    void SetEnabled(BodyId id, bool enabled);
+    void SetEnabled(BodyId id, bool enabled) override;
     bool IsEnabled(BodyId id) const;
     // Teleport. On a character the rotation is ignored (characters stay upright).
-    void SetPose(BodyId id, const glm::vec3& pos, const glm::quat& rot);
-    void SetTrigger(BodyId id, bool isTrigger);
-    void SetLayer(BodyId id, int layer);
+    void SetPose(BodyId id, const glm::vec3& pos, const glm::quat& rot) override;
+    void SetTrigger(BodyId id, bool isTrigger) override;
+    void SetLayer(BodyId id, int layer) override;
 
     // Turns the collider into a rigid body; a kinematic one is moved only by SetPose. Calling it again
     // updates the settings. A mesh collider that becomes dynamic collides as the convex hull of its vertices.
-    void MakeBody(BodyId id, float mass, bool useGravity, bool isKinematic);
-    void SetKinematic(BodyId id, bool isKinematic);
-    void SetUseGravity(BodyId id, bool useGravity);
-    void SetVelocity(BodyId id, const glm::vec3& velocity);
-    glm::vec3 Velocity(BodyId id) const;
-    void Pose(BodyId id, glm::vec3& pos, glm::quat& rot) const;
+    void MakeBody(BodyId id, float mass, bool useGravity, bool isKinematic) override;
+    void SetKinematic(BodyId id, bool isKinematic) override;
+    void SetUseGravity(BodyId id, bool useGravity) override;
+    void SetVelocity(BodyId id, const glm::vec3& velocity) override;
+    glm::vec3 Velocity(BodyId id) const override;
+    void Pose(BodyId id, glm::vec3& pos, glm::quat& rot) const override;
     // Integrates dynamic bodies in sub-steps of at most 1/60 s. dt <= 0 (paused) moves nothing.
-    void StepBodies(float dt);
+    void StepBodies(float dt) override;
 
     // Nearest hit along dir within length (an infinite length is capped at 100 km). A collider is hit when
     // (1u << layer) & mask; triggers only when hitTriggers.
     bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask,
-                 bool hitTriggers, RayHit& out) const;
+                 bool hitTriggers, RayHit& out) const override;
     void SetRaysHitTriggers(bool hit) { raysHitTriggers = hit; }
     bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask,
                  RayHit& out) const {
@@ -93,16 +80,16 @@ class PhysicsWorld {
     // are unusable.
     BodyId AddCharacter(float radius, float height, const glm::vec3& center, float stepOffset,
                         float slopeLimitDeg, float skinWidth, const glm::vec3& pos, int layer,
-                        std::uintptr_t user);
-    glm::vec3 MoveCharacter(BodyId id, const glm::vec3& displacement);
-    bool IsGrounded(BodyId id) const;
+                        std::uintptr_t user) override;
+    glm::vec3 MoveCharacter(BodyId id, const glm::vec3& displacement) override;
+    bool IsGrounded(BodyId id) const override;
     std::uint32_t LastMoveFlags(BodyId id) const; // CharacterFlags of the last move
-    void SetCharacterPosition(BodyId id, const glm::vec3& pos);
+    void SetCharacterPosition(BodyId id, const glm::vec3& pos) override;
 
     // Pairs (trigger, other) currently overlapping where at least one side is a character or a dynamic or
     // kinematic body. When both sides are triggers the lower id comes first. Sorted by the ids of (first,
     // second).
-    void OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const;
+    void OverlappingTriggerPairs(std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& out) const override;
 
     std::size_t BodyCount() const;
 

@@ -28,7 +28,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::unordered_map<BodyId, std::unique_ptr<detail::Body>> bodies;
-    BodyId nextId = 1; // ids are never reused, so a stale id cannot reach a newer body
+    std::uint32_t nextId = 1; // ids are never reused, so a stale id cannot reach a newer body
     std::string lastError;
     std::function<void(const std::string&)> onError;
 
@@ -50,7 +50,7 @@ struct PhysicsWorld::Impl {
 bool ValidLayer(int layer);
 // "Name(id)", how reports name the call they are about.
 inline std::string Call(const char* name, BodyId id) {
-    return std::string(name) + "(" + std::to_string(id) + ")";
+    return std::string(name) + "(" + std::to_string(id.value) + ")";
 }
 glm::quat UnitOrIdentity(const glm::quat& q);
 

@@ -15,7 +15,9 @@ constexpr int kMaxSearchNodes = 4096;
 // How far from the mesh a position still snaps onto it.
 constexpr float kSnapExtents[3] = {2.0f, 4.0f, 2.0f};
 
-std::string Call(const char* name, AgentId id) { return std::string(name) + "(" + std::to_string(id) + ")"; }
+std::string Call(const char* name, AgentId id) {
+    return std::string(name) + "(" + std::to_string(id.value) + ")";
+}
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -179,12 +181,12 @@ AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params) {
     AgentParams checked = params;
     if (!Finite(pos)) {
         impl->Report("AddAgent: position is not finite");
-        return 0;
+        return {};
     }
-    if (!impl->CheckParams("AddAgent", checked)) return 0;
+    if (!impl->CheckParams("AddAgent", checked)) return {};
     auto agent = std::make_unique<Agent>();
     agent->corridor.init(detail::kMaxPath);
-    agent->id = impl->nextId++;
+    agent->id = AgentId{impl->nextId++};
     agent->params = checked;
     impl->Place(*agent, pos);
     AgentId id = agent->id;

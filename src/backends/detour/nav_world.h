@@ -1,6 +1,8 @@
 #pragma once
 // Navigation on Recast/Detour: bakes a mesh from level triangles and moves agents along path corridors on it.
 // Speaks only in ids and positions, so the engine's components stay free of Detour types.
+#include "platform/nav_backend.h"
+
 #include <glm/glm.hpp>
 
 #include <functional>
@@ -10,27 +12,18 @@
 
 namespace kestrin::detour {
 
-struct NavBuildSettings {
-    float agentRadius = 0.5f, agentHeight = 2.0f, agentClimb = 0.4f, agentSlope = 45.0f, cellSize = 0.2f,
-          cellHeight = 0.1f;
-};
-
-struct AgentParams {
-    float radius = 0.5f, height = 2.0f, speed = 3.5f, acceleration = 8.0f, angularSpeed = 120.0f,
-          stoppingDistance = 0.0f;
-    bool autoBraking = true;
-};
-
-using AgentId = int; // 0 is never a valid id
+using AgentId = kestrin::AgentId; // 0 is never a valid id
+using AgentParams = kestrin::NavAgentParams;
+using NavBuildSettings = kestrin::NavBakeSettings;
 
 // Each agent follows its own corridor: it speeds up at `acceleration` to `speed`; with automatic braking it
 // slows so that it comes to rest exactly where the remaining path equals the stopping distance (at most
 // `acceleration` of deceleration); without it, it keeps full speed and halts there. Moving agents push
 // lightly away from agents they overlap. Everything depends only on the calls made and the dt given.
-class NavWorld {
+class NavWorld final : public NavBackend {
   public:
     NavWorld();
-    ~NavWorld();
+    ~NavWorld() override;
     NavWorld(const NavWorld&) = delete;
     NavWorld& operator=(const NavWorld&) = delete;
 
@@ -42,39 +35,41 @@ class NavWorld {
     // (+Y) within agentSlope. On failure returns false with the reason in error and keeps the previous mesh.
     // Agents are placed again on the new mesh and plan again towards their destinations.
     bool Build(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
-               const NavBuildSettings& settings, std::string* error);
-    bool HasMesh() const;
+               const NavBuildSettings& settings, std::string* error) override;
+    bool HasMesh() const override;
 
     // The agent is snapped to the nearest mesh point; away from the mesh it waits, unplaced, for a Warp or a
     // Build.
-    AgentId AddAgent(const glm::vec3& pos, const AgentParams& params);
-    void RemoveAgent(AgentId id);
-    void SetParams(AgentId id, const AgentParams& params);
+    AgentId AddAgent(const glm::vec3& pos, const AgentParams& params) override;
+    void RemoveAgent(AgentId id) override;
+    void SetParams(AgentId id, const AgentParams& params) override;
     std::size_t AgentCount() const;
 
     // Snapped to the nearest mesh point; false (and nothing changes) when nothing is near or the agent is
     // unplaced.
-    bool SetDestination(AgentId id, const glm::vec3& target);
-    glm::vec3 Destination(AgentId id) const; // the agent's position until a destination is set
-    void Step(float dt);                     // dt <= 0 changes nothing
+    bool SetDestination(AgentId id, const glm::vec3& target) override;
+    glm::vec3 Destination(AgentId id) const override; // the agent's position until a destination is set
+    void Step(float dt) override;                     // dt <= 0 changes nothing
 
-    glm::vec3 Position(AgentId id) const;
-    glm::vec3 Velocity(AgentId id) const;       // displacement of the last step over its dt
-    glm::vec3 SteeringTarget(AgentId id) const; // next corner of the path, or the position without a path
+    glm::vec3 Position(AgentId id) const override;
+    glm::vec3 Velocity(AgentId id) const override; // displacement of the last step over its dt
+    glm::vec3 SteeringTarget(AgentId id) const;    // next corner of the path, or the position without a path
     // Moves the agent (snapped to the mesh) and plans again towards its destination.
-    void Warp(AgentId id, const glm::vec3& pos);
+    void Warp(AgentId id, const glm::vec3& pos) override;
 
-    float
-    RemainingDistance(AgentId id) const; // 0 with no path, +infinity while pending, else the rest of the path
-    bool PathPending(AgentId id) const;  // from SetDestination until the next Step of the enabled agent
-    bool HasPath(AgentId id) const;
+    float RemainingDistance(
+        AgentId id) const override; // 0 with no path, +infinity while pending, else the rest of the path
+    bool
+    PathPending(AgentId id) const override; // from SetDestination until the next Step of the enabled agent
+    bool HasPath(AgentId id) const override;
     bool PathPartial(AgentId id) const; // the destination is unreachable; the path ends as near as it gets
     bool IsOnMesh(AgentId id) const;
 
-    void SetEnabled(AgentId id,
-                    bool enabled); // a disabled agent stands still and keeps its destination and path
-    void Stop(AgentId id);         // stands at once but keeps its path
-    void Resume(AgentId id);
+    void
+    SetEnabled(AgentId id,
+               bool enabled) override; // a disabled agent stands still and keeps its destination and path
+    void Stop(AgentId id) override;    // stands at once but keeps its path
+    void Resume(AgentId id) override;
     bool IsStopped(AgentId id) const;
 
   private:

@@ -32,7 +32,7 @@ inline float Dist2D(const glm::vec3& a, const glm::vec3& b) {
 }
 
 struct Agent {
-    AgentId id = 0;
+    AgentId id;
     AgentParams params;
     dtPathCorridor corridor;
     bool placed = false; // on the mesh; an unplaced agent keeps the position it was given
@@ -62,7 +62,7 @@ struct NavWorld::Impl {
     std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> query;
     dtQueryFilter filter;
     std::map<AgentId, std::unique_ptr<detail::Agent>> agents; // ordered, so every step visits agents alike
-    AgentId nextId = 1;
+    std::uint32_t nextId = 1;
     // Re-created rather than re-initialised when it must grow: init does not release what it held.
     std::unique_ptr<dtProximityGrid, detail::GridDeleter> grid;
     int gridCapacity = 0;
