@@ -25,7 +25,7 @@ std::string Sources(const std::string& extra = "") {
 using Ambient = AudioWorld;
 
 TEST_F(Ambient, FadesByAPerFrameFractionTowardTheStoredVolumeEvenWhilePaused) {
-    Load(Level({Body("player", "Player", kOutside), Sources()}));
+    Load(LevelText({Body("player", "Player", kOutside), Sources()}));
     auto& amb = Get<TriggerAmbient>("amb");
     MoveTo("player", kInside);
     w.Step(1);
@@ -72,7 +72,7 @@ TEST_F(Ambient, OnlyTheTagToBodySwitchesItAndSpeedIsHeldAtOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + c.fields);
-        Load(Level({Body("body", c.tag, kOutside), Sources(c.fields)}));
+        Load(LevelText({Body("body", c.tag, kOutside), Sources(c.fields)}));
         PlayerPrefs::SetFloat("AmbientLevel", 0.3f);
         MoveTo("body", kInside);
         w.Step(1);
@@ -85,7 +85,7 @@ TEST_F(Ambient, OnlyTheTagToBodySwitchesItAndSpeedIsHeldAtOne) {
 }
 
 TEST_F(Ambient, AStoredVolumeOutOfRangeIsHeldAndReportedOnce) {
-    Load(Level({Body("player", "Player", kInside), Sources()}));
+    Load(LevelText({Body("player", "Player", kInside), Sources()}));
     PlayerPrefs::SetFloat("FX", 7);
     w.Step(100);
     EXPECT_FLOAT_EQ(Get<TriggerAmbient>("amb").Volume, 1);
@@ -110,7 +110,7 @@ std::string Cue(const std::string& timers) {
 }
 
 TEST_F(Ambient, AudioShotRepeatsAtItsPeriodInGameTimeAndAPauseDelaysIt) {
-    Load(Level({Cue("[30]")}));
+    Load(LevelText({Cue("[30]")}));
     w.Step(1, 0.25f); // the period is drawn and scheduled before this first frame
     const double start = w.engine().time();
     w.StepSeconds(95, 0.25f);
@@ -138,7 +138,7 @@ TEST(AmbientDraw, AudioShotDrawsItsPeriodOnceFromTheList) {
         o.seed = seed;
         testing::World local(o);
         std::string err;
-        ASSERT_TRUE(local.LoadText(Level({Cue("[10, 20, 30, 40, 50, 60, 70]")}), &err)) << err;
+        ASSERT_TRUE(local.LoadText(LevelText({Cue("[10, 20, 30, 40, 50, 60, 70]")}), &err)) << err;
         local.Step(1);
         float p = local.Find("cue")->GetComponent<AudioShot>()->period();
         EXPECT_TRUE(p == 10 || p == 20 || p == 30 || p == 40 || p == 50 || p == 60 || p == 70) << p;
@@ -152,7 +152,7 @@ TEST(AmbientDraw, AudioShotDrawsItsPeriodOnceFromTheList) {
 }
 
 TEST_F(Ambient, AudioShotWithoutTimersWarnsAndStaysSilent) {
-    Load(Level({Cue("[]")}));
+    Load(LevelText({Cue("[]")}));
     w.StepSeconds(100, 0.25f);
     EXPECT_TRUE(ShotTimes(w, "distant_scream").empty());
     bool warned = false;
@@ -165,11 +165,11 @@ TEST_F(Ambient, AudioShotWithoutTimersWarnsAndStaysSilent) {
 }
 
 TEST_F(Ambient, TheFirstFilterOfEachListedObjectGetsTheCutoff) {
-    Load(Level({R"({"id": "plain", "name": "plain", "components": [{"type": "AudioSource"}]})",
-                R"({"id": "filtered", "name": "filtered", "components": [{"type": "AudioSource"},
+    Load(LevelText({R"({"id": "plain", "name": "plain", "components": [{"type": "AudioSource"}]})",
+                    R"({"id": "filtered", "name": "filtered", "components": [{"type": "AudioSource"},
                     {"type": "AudioLowPassFilter", "cutoffFrequency": 3000}]})",
-                R"({"id": "gone", "name": "gone", "components": [{"type": "AudioSource"}]})",
-                R"({"id": "set", "name": "set", "components": [{"type": "SetLowPassFilter", "Sources": [
+                    R"({"id": "gone", "name": "gone", "components": [{"type": "AudioSource"}]})",
+                    R"({"id": "set", "name": "set", "components": [{"type": "SetLowPassFilter", "Sources": [
                     {"object": "plain", "component": "AudioSource"}, {"object": "gone", "component": "AudioSource"},
                     {"object": "filtered", "component": "AudioSource"}]}]})"}));
     Destroy(&Obj("gone"));
@@ -191,8 +191,9 @@ TEST_F(Ambient, TheFirstFilterOfEachListedObjectGetsTheCutoff) {
 }
 
 TEST_F(Ambient, SetLowPassFilterSkipsEntriesWhoseObjectIsGone) {
-    Load(Level({R"({"id": "gone", "name": "gone", "components": [{"type": "AudioSource"}]})",
-                R"({"id": "set", "name": "set", "active": false, "components": [{"type": "SetLowPassFilter",
+    Load(LevelText(
+        {R"({"id": "gone", "name": "gone", "components": [{"type": "AudioSource"}]})",
+         R"({"id": "set", "name": "set", "active": false, "components": [{"type": "SetLowPassFilter",
                     "mainCutoffFrecuency": 2, "Sources": [{"object": "gone", "component": "AudioSource"}, null]}]})"}));
     bool warned = false;
     for (auto& m : w.engine().warnings())
@@ -206,7 +207,7 @@ TEST_F(Ambient, SetLowPassFilterSkipsEntriesWhoseObjectIsGone) {
 }
 
 TEST_F(Ambient, RandomSoundEnablePlaysOnceForEachEnabling) {
-    Load(Level(
+    Load(LevelText(
         {R"({"id": "radio", "name": "radio", "components": [{"type": "AudioSource", "playOnAwake": false},
                     {"type": "RandomSoundEnable", "source": {"object": "radio", "component": "AudioSource"},
                      "clips": ["audio/random/radio_static_1.wav", "audio/random/radio_static_2.wav",

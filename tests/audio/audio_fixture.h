@@ -14,9 +14,8 @@
 
 namespace kestrin::audiotest {
 
-inline std::string Vec(const Vector3& v) {
-    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
-}
+using testing::LevelText;
+using testing::Vec;
 
 // A body of the given tag, a capsule 1.8 high standing on y = 0.
 inline std::string Body(const std::string& id, const std::string& tag, const Vector3& pos) {
@@ -47,34 +46,17 @@ Suppressor(const std::string& fields = R"("audioMixers": ["audio/mixers/Interior
     return R"({"id": "supp", "name": "supp", "components": [{"type": "AudioSupressor", )" + fields + "}]}";
 }
 
-inline std::string Level(std::initializer_list<std::string> objects) {
-    std::string s = R"({"objects": [)";
-    bool first = true;
-    for (auto& o : objects) {
-        s += (first ? "" : ", ") + o;
-        first = false;
-    }
-    return s + "]}";
-}
-
 struct AudioWorld : ::testing::Test {
     AudioWorld() { RegisterAudioComponents(); }
     testing::World w;
 
-    void Load(const std::string& level) {
-        std::string err;
-        ASSERT_TRUE(w.LoadText(level, &err)) << err;
-    }
+    void Load(const std::string& level) { w.Load(level); }
     GameObject& Obj(const std::string& id) {
         GameObject* g = w.Find(id);
         EXPECT_NE(g, nullptr) << id;
         return *g;
     }
-    template <typename T> T& Get(const std::string& id) {
-        T* c = Obj(id).GetComponent<T>();
-        EXPECT_NE(c, nullptr) << id;
-        return *c;
-    }
+    template <typename T> T& Get(const std::string& id) { return *w.Get<T>(id); }
     float VolumeOf(const std::string& id) { return Get<AudioSource>(id).volume; }
     void MoveTo(const std::string& id, const Vector3& p) { Obj(id).transform().SetPosition(p); }
 };

@@ -11,7 +11,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 using Zones = AudioWorld;
 
 TEST_F(Zones, EnteringFadesTheZoneUpAndTheAmbienceDownByTheFrameTime) {
-    Load(Level(
+    Load(LevelText(
         {Body("player", "Player", kOutside), Zone("zone", {0, 1.5f, 0}, R"("maxVolume": 1)"), Atmosphere()}));
     w.Step(5);
     EXPECT_FLOAT_EQ(VolumeOf("zone"), 0);
@@ -46,8 +46,8 @@ TEST_F(Zones, EnteringFadesTheZoneUpAndTheAmbienceDownByTheFrameTime) {
 
 TEST_F(Zones, OverlappingZonesKeepPlainFlags) {
     // a spans z -2..2, b spans z 1..5; the body (radius 0.4) stands in both at z 1.5.
-    Load(Level({Body("player", "Player", kOutside), Zone("a", {0, 1.5f, 0}, ""), Zone("b", {0, 1.5f, 3}, ""),
-                Atmosphere()}));
+    Load(LevelText({Body("player", "Player", kOutside), Zone("a", {0, 1.5f, 0}, ""),
+                    Zone("b", {0, 1.5f, 3}, ""), Atmosphere()}));
     auto& atmo = Get<GlobalAtmosphere>("atmo");
     MoveTo("player", {0, 0.95f, -1});
     w.Step(10);
@@ -82,9 +82,9 @@ TEST_F(Zones, OnlyTheTagPlayerCountsAndOnlySuppressingZonesTouchTheSuppressor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + c.mode);
-        Load(Level({Body("body", c.tag, kOutside),
-                    Zone("zone", {0, 1.5f, 0}, std::string(R"("supressMode": ")") + c.mode + "\""),
-                    Atmosphere(), Suppressor()}));
+        Load(LevelText({Body("body", c.tag, kOutside),
+                        Zone("zone", {0, 1.5f, 0}, std::string(R"("supressMode": ")") + c.mode + "\""),
+                        Atmosphere(), Suppressor()}));
         w.Step(2);
         MoveTo("body", {0, 0.95f, 0});
         w.Step(2);
@@ -100,7 +100,7 @@ TEST_F(Zones, OnlyTheTagPlayerCountsAndOnlySuppressingZonesTouchTheSuppressor) {
 }
 
 TEST_F(Zones, SuppressionSetsInFourTimesAsFastAsItClears) {
-    Load(Level(
+    Load(LevelText(
         {Suppressor(R"("audioMixers": ["audio/mixers/Interior.json", "audio/mixers/Ambience.json"])"),
          R"({"id": "bare", "name": "bare", "components": [{"type": "AudioSupressor", "audioMixers": []}]})"}));
     auto& s = Get<AudioSupressor>("supp");
@@ -138,13 +138,14 @@ TEST_F(Zones, SuppressionSetsInFourTimesAsFastAsItClears) {
 TEST_F(Zones, LevelFaultsLoadWithWarningsAndNothingCrashes) {
     // No ambience and no suppressor in the level, a zone without a source, a zone whose box is solid, a
     // mixer that does not expose the cutoff and an empty mixer slot.
-    Load(Level({Body("player", "Player", kOutside), Zone("zone", {0, 1.5f, 0}, R"("supressMode": "Supress")"),
-                R"({"id": "mute", "name": "mute", "position": [0, 1.5, 0], "components": [
+    Load(LevelText(
+        {Body("player", "Player", kOutside), Zone("zone", {0, 1.5f, 0}, R"("supressMode": "Supress")"),
+         R"({"id": "mute", "name": "mute", "position": [0, 1.5, 0], "components": [
                     {"type": "BoxCollider", "isTrigger": true, "size": [4, 3, 4]}, {"type": "AudioBoxZone"}]})",
-                R"({"id": "solid", "name": "solid", "position": [20, 1.5, 0], "components": [
+         R"({"id": "solid", "name": "solid", "position": [20, 1.5, 0], "components": [
                     {"type": "BoxCollider", "size": [1, 1, 1]}, {"type": "AudioSource", "loop": true},
                     {"type": "AudioBoxZone"}]})",
-                R"({"id": "supp2", "name": "supp2", "active": false, "components": [{"type": "AudioSupressor",
+         R"({"id": "supp2", "name": "supp2", "active": false, "components": [{"type": "AudioSupressor",
                     "audioMixers": ["audio/mixers/Music.json", null]}]})"}));
     auto has = [&](const std::string& part) {
         for (auto& m : w.engine().warnings())

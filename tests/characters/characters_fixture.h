@@ -29,17 +29,6 @@ inline void RegisterAll() {
     MouseLook::StaticDesc();
 }
 
-inline std::string Vec(const Vector3& v) {
-    return "[" + FormatFloat(v.x) + ", " + FormatFloat(v.y) + ", " + FormatFloat(v.z) + "]";
-}
-
-inline std::string Scene(const std::vector<std::string>& objects) {
-    std::string s = "{\"objects\": [";
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        s += (i ? ",\n" : "\n") + objects[i];
-    return s + "]}";
-}
-
 inline std::string Floor(const std::string& tag = "Concrete", float size = 60) {
     return R"({"id": "floor", "name": "Floor", "tag": ")" + tag +
            R"(", "static": true, "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [)" +

@@ -23,7 +23,7 @@ TEST_P(EnemyTargetChoice, NearestBySquaredDistanceWithStrictRadii) {
     World w;
     std::vector<std::string> objs{Floor()};
     Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step();
     auto* ai = Comp<EnemyAi>(w, "enemy");
     ASSERT_TRUE(ai);
@@ -74,7 +74,7 @@ TEST(EnemyAi, ChaseStaysUntilAnAttackEnds) {
     objs.push_back(Marker("far", "Character", Vector3(25, 0, 25)));
     for (int i = 0; i < 3; ++i)
         objs.push_back(Marker("wp" + std::to_string(i), "NPC", Vector3(-12 + 8.0f * i, 0, -8)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step();
     auto* ai = Comp<EnemyAi>(w, "enemy");
     auto* agent = Comp<NavAgent>(w, "enemy");
@@ -135,7 +135,7 @@ TEST(EnemyAi, CatchingThePlayerFollowsTheTimeline) {
     Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
     Append(objs, Player(Vector3(0, 1, -10)));
     objs.push_back(Marker("far", "Character", Vector3(20, 0, 20)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step(5);
     auto* ai = Comp<EnemyAi>(w, "enemy");
     auto* look = Comp<MouseLook>(w, "camera");
@@ -187,7 +187,7 @@ TEST(EnemyAi, KilledCivilianIsRetaggedAndDroppedFromTheHunt) {
     Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
     Append(objs, Civilian("civ", Vector3(0, 0, 20)));
     objs.push_back(Marker("far", "Character", Vector3(20, 0, -20)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step(3);
     auto* ai = Comp<EnemyAi>(w, "enemy");
     auto* civ = Comp<ThirCharacterAI>(w, "civ");
@@ -225,7 +225,7 @@ TEST(EnemyAi, KillingTheLastHuntedLeavesItStanding) {
     std::vector<std::string> objs{Floor()};
     Append(objs, Enemy("enemy", Vector3(0, 0, 0), R"(, "npcMode": "Patrol")"));
     Append(objs, Civilian("civ", Vector3(0, 0, 0.5f)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.StepSeconds(3);
     auto* ai = Comp<EnemyAi>(w, "enemy");
     EXPECT_FALSE(Comp<ThirCharacterAI>(w, "civ")->IsAlive);
@@ -247,7 +247,7 @@ TEST(EnemyAi, AttackOnABodyWithoutConsequence) {
     objs.push_back(
         R"({"id": "dummy", "name": "Dummy", "tag": "Player", "position": [0, 1, 0.5], "components": [
         {"type": "SphereCollider", "radius": 0.3}, {"type": "PhysicsBody", "isKinematic": true}]})");
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.StepSeconds(1.6f);
     auto* ai = Comp<EnemyAi>(w, "enemy");
     EXPECT_EQ(ai->current.get(), w.Find("dummy"));
@@ -263,7 +263,7 @@ TEST(EnemyAi, StopsAtWaypointsOnlyWithAStoppingDistance) {
     Append(objs, Enemy("roamer", Vector3(10, 0, 0), R"(, "npcMode": "Patrol")", 0.5f));
     objs.push_back(Marker("far", "Character", Vector3(0, 0, 28)));
     objs.push_back(Marker("wp", "NPC", Vector3(0, 0, -10)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     EXPECT_TRUE(HasWarning(w, "stopping distance 0"));
     w.StepSeconds(1);
     // With nothing to reach the stopping distance of 0 is never undercut: no waypoint is ever chosen.
@@ -282,7 +282,7 @@ TEST(EnemyAiVoice, FollowsTheEnemyState) {
         R"({"id": "chase", "name": "Chase voice", "parent": "enemy", "active": false, "components": [
         {"type": "AudioSource", "clip": "characters/enemy/voice_chase.wav", "loop": true}]})");
     objs.push_back(R"({"id": "voice", "name": "Voice", "components": []})");
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     auto* v = w.Find("enemy")->AddComponent<EnemyAiVoice>();
     v->soundsFx = {Ref<GameObject>(w.Find("idle")), Ref<GameObject>(w.Find("chase"))};
     w.Step(2);
@@ -301,7 +301,7 @@ TEST(EnemyAi, FacesTheNearTargetAboutTheVerticalOnly) {
     World w;
     std::vector<std::string> objs{Floor()};
     Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step();
     Comp<NavAgent>(w, "enemy")->updateRotation = false;
     Comp<NavAgent>(w, "enemy")->SetEnabled(false); // holds the enemy in place while it turns

@@ -18,7 +18,7 @@ std::vector<std::string> PlayerLevel(std::vector<std::string> extra = {}) {
 TEST(GameOver, TwoGameOversAddOneReverbZoneAndLaterSoundsPlay) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene(PlayerLevel())));
+    ASSERT_TRUE(w.LoadText(LevelText(PlayerLevel())));
     w.Step();
     auto* radio = Comp<AudioSource>(w, "radio");
     ASSERT_TRUE(radio->isPlaying());
@@ -53,8 +53,8 @@ TEST(GameOver, TwoGameOversAddOneReverbZoneAndLaterSoundsPlay) {
 TEST(GameOver, HitContactEndsTheGameWithoutTheCamera) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(
-        w.LoadText(Scene(PlayerLevel({R"({"id": "blade", "name": "Blade", "tag": "Hit", "position": [8, 1, 0],
+    ASSERT_TRUE(w.LoadText(
+        LevelText(PlayerLevel({R"({"id": "blade", "name": "Blade", "tag": "Hit", "position": [8, 1, 0],
         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [1, 2, 1]}]})"}))));
     w.Step();
     Quaternion cam = w.Find("camera")->transform().rotation();
@@ -79,10 +79,10 @@ class GameOverLookTilt : public ::testing::TestWithParam<TiltCase> {};
 TEST_P(GameOverLookTilt, TurnsTowardTheHeadWithTheUnflippedHeight) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene({R"({"id": "cam", "name": "Cam", "position": [0, 1.6, 0], "components": [
+    ASSERT_TRUE(w.LoadText(LevelText({R"({"id": "cam", "name": "Cam", "position": [0, 1.6, 0], "components": [
         {"type": "GameOverLook", "headTransform": {"object": "head"}, "posTransform": {"object": "anchor"}}]})",
-                                  Marker("head", "Untagged", Vector3(0, 1.6f, 0) + GetParam().head),
-                                  Marker("anchor", "Untagged", Vector3(0, 1.6f, 0))})));
+                                      Marker("head", "Untagged", Vector3(0, 1.6f, 0) + GetParam().head),
+                                      Marker("anchor", "Untagged", Vector3(0, 1.6f, 0))})));
     auto* look = Comp<GameOverLook>(w, "cam");
     w.Step(10);
     EXPECT_LT(Angle(w.Find("cam")->transform().rotation(), Quaternion(1, 0, 0, 0)), 1e-3)
@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameOverLookTilt,
 TEST(GameOverLook, FollowsTheAnchorAndNeedsBothTransforms) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene({R"({"id": "cam", "name": "Cam", "position": [0, 1.6, 0], "components": [
+    ASSERT_TRUE(w.LoadText(LevelText({R"({"id": "cam", "name": "Cam", "position": [0, 1.6, 0], "components": [
         {"type": "GameOverLook", "state": "GameOver", "headTransform": {"object": "head"}}]})",
-                                  Marker("head", "Untagged", Vector3(0, 2, 5)),
-                                  Marker("anchor", "Untagged", Vector3(2, 1.6f, 3))})));
+                                      Marker("head", "Untagged", Vector3(0, 2, 5)),
+                                      Marker("anchor", "Untagged", Vector3(2, 1.6f, 3))})));
     w.Step(30);
     Transform& cam = w.Find("cam")->transform();
     EXPECT_EQ(cam.position(), Vector3(0, 1.6f, 0)) << "no anchor: the camera keeps its pose";

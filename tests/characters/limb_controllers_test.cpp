@@ -40,7 +40,7 @@ TEST_P(LimbPlacement, GoalsPlacedOnTheSurfaceUnderTheAnimatedPose) {
     objs.push_back(R"({"id": "ra", "name": "Right anchor", "parent": "body", "position": [0.3, )" +
                    FormatFloat(c.anchorY) + R"(, 0], "components": []})");
     if (!c.surface.empty()) objs.push_back(c.surface);
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step(2);
     auto* anim = Comp<Animator>(w, "body");
     AvatarIKGoal left = c.hands ? AvatarIKGoal::LeftHand : AvatarIKGoal::LeftFoot;
@@ -94,7 +94,7 @@ TEST(FootController, SlopeTiltsTheFootAndKeepsTheHeading) {
     objs.push_back(
         R"({"id": "ramp", "name": "Ramp", "static": true, "position": [0, 0.2, 0], "rotation": [0, 0, 20],
         "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]})");
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Find("body")->transform().SetRotation(Euler(0, 0, 0));
     w.Step(2);
     const auto& g = Comp<Animator>(w, "body")->goal(AvatarIKGoal::LeftFoot);
@@ -109,7 +109,7 @@ TEST(FootController, SlopeTiltsTheFootAndKeepsTheHeading) {
 TEST(FootController, WithoutAnAnimatorNothingChanges) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene({Floor(), R"({"id": "body", "name": "Body", "components": [
+    ASSERT_TRUE(w.LoadText(LevelText({Floor(), R"({"id": "body", "name": "Body", "components": [
         {"type": "Animator", "controller": "controllers/civilian.json"},
         {"type": "FootController", "Layer": 1, "Distances": 0.1}]})"})));
     EXPECT_TRUE(HasWarning(w, "Anim"));

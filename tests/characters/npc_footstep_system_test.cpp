@@ -36,7 +36,7 @@ class CharacterFootsteps : public ::testing::TestWithParam<SurfaceCase> {};
 TEST_P(CharacterFootsteps, SoundOnlyWhenMovingOnAListedSurface) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene(Walker(GetParam().floorTag, GetParam().extra))));
+    ASSERT_TRUE(w.LoadText(LevelText(Walker(GetParam().floorTag, GetParam().extra))));
     Comp<Animator>(w, "walker")->SetFloat("Walk", GetParam().motion);
     w.StepSeconds(1);
     EXPECT_EQ(Steps(w) > 0, GetParam().sounds);
@@ -74,7 +74,7 @@ TEST(NpcFootStepSystem, SoundsOnlyStrictlyAfterTheGate) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.running ? "running" : "walking");
         World w;
-        ASSERT_TRUE(w.LoadText(Scene(Walker("Concrete"))));
+        ASSERT_TRUE(w.LoadText(LevelText(Walker("Concrete"))));
         Comp<Animator>(w, "walker")->SetFloat("Walk", 1);
         auto* f = Comp<NpcFootStepSystem>(w, "walker");
         f->isRunning = c.running;
@@ -90,7 +90,7 @@ TEST(NpcFootStepSystem, SoundsOnlyStrictlyAfterTheGate) {
 TEST(NpcFootStepSystem, RatesAndTheGateCarriedAcrossPace) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene(Walker("Grass"))));
+    ASSERT_TRUE(w.LoadText(LevelText(Walker("Grass"))));
     auto* f = Comp<NpcFootStepSystem>(w, "walker");
     Comp<Animator>(w, "walker")->SetFloat("Walk", 0.5f);
     w.StepSeconds(3);

@@ -55,7 +55,7 @@ TEST_P(StandardEnemySight, SeesThePlayerOnlyAlongAClearRayOfFifteen) {
     World w;
     std::vector<std::string> extra;
     if (!GetParam().blocker.empty()) extra.push_back(GetParam().blocker);
-    ASSERT_TRUE(w.LoadText(Scene(Level(GetParam().player, extra))));
+    ASSERT_TRUE(w.LoadText(LevelText(Level(GetParam().player, extra))));
     w.Step();
     auto* e = Comp<NpcStandardEnemy>(w, "std");
     EXPECT_EQ(static_cast<bool>(e->m_MachineTarget.ComunTarget), GetParam().seen);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NpcStandardEnemy, AttacksAtHitDistancesUpToTheLimitInclusive) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene(Level(Vector3(1.3f, 1, 0), {}))));
+    ASSERT_TRUE(w.LoadText(LevelText(Level(Vector3(1.3f, 1, 0), {}))));
     w.Step();
     auto* e = Comp<NpcStandardEnemy>(w, "std");
     auto* anim = Comp<Animator>(w, "std");
@@ -117,7 +117,7 @@ TEST(NpcStandardEnemy, AttacksAtHitDistancesUpToTheLimitInclusive) {
 TEST(NpcStandardEnemy, TriggerEntryAttacksOncePerEntry) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene(Level(Vector3(-10, 1, -10), {}))));
+    ASSERT_TRUE(w.LoadText(LevelText(Level(Vector3(-10, 1, -10), {}))));
     w.Step();
     Comp<NavAgent>(w, "std")->SetEnabled(false);
     auto* body = Comp<CharacterBody>(w, "player");
@@ -125,8 +125,7 @@ TEST(NpcStandardEnemy, TriggerEntryAttacksOncePerEntry) {
     for (int entry = 1; entry <= 2; ++entry) {
         body->Teleport(Vector3(1.2f, 1, 0)); // inside the trigger, the ray's hit well beyond 0.5
         w.Step(20);
-        EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "hit"),
-                  static_cast<std::size_t>(entry));
+        EXPECT_EQ(w.sounds().CountEvents(AudioEvent::Kind::Play, "hit"), static_cast<std::size_t>(entry));
         body->Teleport(Vector3(-10, 1, -10));
         w.Step(5);
     }
@@ -137,7 +136,7 @@ TEST(NpcStandardEnemy, StandsAtStartThenPatrols) {
     World w;
     auto objs = Level(Vector3(28, 1, 28),
                       {Marker("wp0", "NPC", Vector3(-10, 0, 5)), Marker("wp1", "NPC", Vector3(8, 0, -6))});
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     auto* e = Comp<NpcStandardEnemy>(w, "std");
     auto* agent = Comp<NavAgent>(w, "std");
     w.StepSeconds(4.9f);
@@ -163,7 +162,7 @@ TEST(NpcStandardEnemy, WaitsPileUpOnePerSightedFrame) {
     for (bool withAgent : {false, true}) {
         SCOPED_TRACE(withAgent ? "agent at its goal" : "no agent");
         World w;
-        ASSERT_TRUE(w.LoadText(Scene(Level(Vector3(8, 1, 0), {wall}, Standard(0.5f, withAgent)))));
+        ASSERT_TRUE(w.LoadText(LevelText(Level(Vector3(8, 1, 0), {wall}, Standard(0.5f, withAgent)))));
         w.Step();
         std::size_t perFrame = withAgent ? 2 : 1;
         EXPECT_EQ(w.engine().sequenceCount(), 1 + perFrame); // the start's wait, then this frame's
@@ -190,7 +189,7 @@ TEST(NpcStandardEnemy, WaitsPileUpOnePerSightedFrame) {
 TEST(NpcStandardEnemy, PatrolSpeedOverwritesPursuitSpeed) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(Scene(Level(Vector3(12, 1, 0), {}, Standard(1.0f)))));
+    ASSERT_TRUE(w.LoadText(LevelText(Level(Vector3(12, 1, 0), {}, Standard(1.0f)))));
     auto* agent = Comp<NavAgent>(w, "std");
     auto* e = Comp<NpcStandardEnemy>(w, "std");
     w.Step();
@@ -225,7 +224,7 @@ TEST(NpcStandardEnemy, PursuesWhatTheTagSearchFindsButAimsAtThePlayer) {
                        R"({"id": "decoy", "name": "Decoy", "tag": "Character", "position": [3, 1, 0],
                            "components": [{"type": "SphereCollider", "radius": 0.3}]})"},
                       Standard(5, true, "Character"));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step();
     auto* e = Comp<NpcStandardEnemy>(w, "std");
     ASSERT_TRUE(e->m_MachineTarget.ComunTarget);

@@ -21,7 +21,7 @@ TEST_P(CivilianFear, DecidedByTheNearestEnemyAtTen) {
     World w;
     std::vector<std::string> objs{Floor()};
     Append(objs, Civilian("civ", Vector3(0, 0, 0), GetParam().start));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step();
     auto* civ = Comp<ThirCharacterAI>(w, "civ");
     if (GetParam().monster >= 0)
@@ -53,7 +53,7 @@ TEST(ThirCharacterAI, FrightenedForGoodWithTheFearSoundKept) {
     Append(objs, Civilian("civ", Vector3(0, 0, 0)));
     for (int i = 0; i < 4; ++i)
         objs.push_back(Marker("pp" + std::to_string(i), "PeoplePath", Vector3(-9 + 6.0f * i, 0, -6)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step();
     GameObject* monster = w.Create("monster", Vector3(0, 0, 8));
     monster->SetTag("Monster");
@@ -91,7 +91,7 @@ TEST(ThirCharacterAI, WalkerHeadsForAPointAtOnceAndWithoutPointsStays) {
     std::vector<std::string> objs{Floor()};
     Append(objs, Civilian("walker", Vector3(0, 0, 0), R"(, "npcMode": "Patrol")"));
     objs.push_back(Marker("pp", "PeoplePath", Vector3(6, 0, 6)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step(2);
     // No path yet: a remaining distance of 0 counts as arrived (0.5 or less), so a point is chosen.
     Vector3 d = Comp<NavAgent>(w, "walker")->destination();
@@ -115,7 +115,7 @@ TEST(ThirCharacterAI, HitContactKillsAndDeathIsFinal) {
         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [1, 2, 1]}]})");
     objs.push_back(Marker("pp", "PeoplePath", Vector3(-6, 0, 0)));
     objs.push_back(Marker("monster", "Monster", Vector3(0, 0, 20)));
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step(2);
     auto* civ = Comp<ThirCharacterAI>(w, "civ");
     ASSERT_TRUE(civ->IsAlive);

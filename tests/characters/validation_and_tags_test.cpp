@@ -7,20 +7,20 @@ namespace {
 TEST(CharactersLevelData, FaultsWarnAtLoadAndNothingCrashes) {
     RegisterAll();
     World w;
-    ASSERT_TRUE(w.LoadText(
-        Scene({Floor(), Marker("wp", "NPC", Vector3(5, 0, 5)), Marker("prey", "Character", Vector3(1, 0, 1)),
-               R"({"id": "bare_enemy", "name": "Bare enemy", "components": [
+    ASSERT_TRUE(w.LoadText(LevelText(
+        {Floor(), Marker("wp", "NPC", Vector3(5, 0, 5)), Marker("prey", "Character", Vector3(1, 0, 1)),
+         R"({"id": "bare_enemy", "name": "Bare enemy", "components": [
         {"type": "EnemyAi", "velocitys": [0], "attackRandomList": []}, {"type": "EnemyAiVoice", "soundsFx": [null]},
         {"type": "EnemyAiAttack"}]})",
-               R"({"id": "bare_std", "name": "Bare standard", "components": [
+         R"({"id": "bare_std", "name": "Bare standard", "components": [
         {"type": "NpcStandardEnemy"}]})",
-               R"({"id": "bare_civ", "name": "Bare civilian", "components": [
+         R"({"id": "bare_civ", "name": "Bare civilian", "components": [
         {"type": "ThirCharacterAI", "npcMode": "Patrol"}, {"type": "SphereCollider", "isTrigger": true}]})",
-               R"({"id": "bare_steps", "name": "Bare steps", "components": [
+         R"({"id": "bare_steps", "name": "Bare steps", "components": [
         {"type": "NpcFootStepSystem", "Tags": ["Concrete", "Grass", "Dirt"]}]})",
-               R"({"id": "bare_feet", "name": "Bare feet", "components": [
+         R"({"id": "bare_feet", "name": "Bare feet", "components": [
         {"type": "FootController"}, {"type": "HandController", "Distances": -1}]})",
-               R"({"id": "bare_player", "name": "Bare player", "tag": "Player", "position": [0, 1, 3],
+         R"({"id": "bare_player", "name": "Bare player", "tag": "Player", "position": [0, 1, 3],
         "components": [{"type": "GameOver"}, {"type": "GameOverLook", "state": "GameOver"}]})"})));
     for (const char* expected :
          {"no navigation agent", "velocitys", "attackRandomList", "headTransform", "trigger", "soundsFx",
@@ -60,7 +60,7 @@ TEST(CharactersTagSearches, ServedFromTheTagIndex) {
     for (int i = 0; i < 300; ++i)
         objs.push_back(R"({"id": "clutter)" + std::to_string(i) +
                        R"(", "name": "Clutter", "components": []})");
-    ASSERT_TRUE(w.LoadText(Scene(objs)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
     w.Step(3);
     Engine& e = w.engine();
     std::uint64_t before = e.tagSearches();

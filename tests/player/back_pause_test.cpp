@@ -6,7 +6,7 @@ namespace {
 class Panels : public PlayerWorld {
   protected:
     void SetUp() override {
-        Load(Level({R"({"id": "menu", "name": "Menu"},
+        Load(LevelText({R"({"id": "menu", "name": "Menu"},
             {"id": "panel", "name": "Panel", "active": false},
             {"id": "both", "name": "Both"},
             {"id": "back", "name": "Back", "components": [
@@ -81,7 +81,7 @@ TEST_F(Panels, VisiblePausePanelHoldsGameTime) {
 }
 
 TEST_F(PlayerWorld, PanelSwitchesSkipEmptyEntriesAndWarn) {
-    Load(Level({R"({"id": "menu", "name": "Menu"},
+    Load(LevelText({R"({"id": "menu", "name": "Menu"},
         {"id": "alt", "name": "Alt", "components": [{"type": "BackButtonAlternate", "Config": "Windows",
           "ButtonWindows": "NoSuchButton", "Active": [null], "Desactive": [null, {"object": "menu"}]}]},
         {"id": "back", "name": "Back", "components": [{"type": "BackButton", "Desactive": {"object": "menu"}}]},
@@ -102,7 +102,7 @@ TEST_F(PlayerWorld, PanelSwitchesSkipEmptyEntriesAndWarn) {
 }
 
 TEST_F(PlayerWorld, PauseManagerOnItsOwnPanelIsReported) {
-    Load(Level({R"({"id": "panel", "name": "Panel", "components": [
+    Load(LevelText({R"({"id": "panel", "name": "Panel", "components": [
         {"type": "PauseManager", "PauseItem": {"object": "panel"}}]})"}));
     EXPECT_TRUE(Warned("the game stays paused"));
 }

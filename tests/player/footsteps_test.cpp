@@ -28,7 +28,7 @@ class Footsteps : public PlayerWorld {
   protected:
     void LoadOn(const std::string& floorTag, const std::string& tags = kSix, const std::string& extra = "") {
         // Far back on the floor, so that a run stays on it.
-        Load(Level({FloorJson(floorTag), BodyJson("Windows", "[0, 0.95, -18]"), StepsJson(tags, extra)}));
+        Load(LevelText({FloorJson(floorTag), BodyJson("Windows", "[0, 0.95, -18]"), StepsJson(tags, extra)}));
         w.Step(10); // at rest: the walking speed is set and the body settles on the floor
         w.sounds().ClearEvents();
     }
@@ -90,7 +90,7 @@ TEST_F(Footsteps, SurfaceIsRecognisedByTag) {
     for (const Case& c : cases) {
         World fresh;
         fresh.engine().input().SetManual(true);
-        ASSERT_TRUE(fresh.LoadText(Level({FloorJson(c.tag), BodyJson("Windows"), StepsJson()})));
+        ASSERT_TRUE(fresh.LoadText(LevelText({FloorJson(c.tag), BodyJson("Windows"), StepsJson()})));
         fresh.Step(10);
         fresh.engine().input().manual().axisOverrides = {{"Vertical", 1}};
         fresh.StepSeconds(2);
@@ -109,7 +109,7 @@ TEST_F(Footsteps, SurfaceIsRecognisedByTag) {
 
 TEST_F(Footsteps, SilentInTheAir) {
     // Falling with nothing within reach of the probe.
-    Load(Level({BodyJson("Android", "[0, 50, 0]"), StepsJson()}));
+    Load(LevelText({BodyJson("Android", "[0, 50, 0]"), StepsJson()}));
     Get<PlayerController>("body")->VirtualMove = Vector2(0, 1);
     w.StepSeconds(1);
     EXPECT_TRUE(Heard().empty());
@@ -132,10 +132,10 @@ TEST_F(Footsteps, SilentWhenTheBodyIsNotGroundedEvenAboveASurface) {
 
 // Trigger volumes (zones, checkpoints) are not ground: the probe passes through them.
 TEST_F(PlayerWorld, ProbeIgnoresTriggerVolumes) {
-    Load(Level({FloorJson("Concrete"), BodyJson("Windows"),
-                R"({"id": "zone", "name": "Zone", "tag": "Grass", "position": [0, 0.3, 0],
+    Load(LevelText({FloorJson("Concrete"), BodyJson("Windows"),
+                    R"({"id": "zone", "name": "Zone", "tag": "Grass", "position": [0, 0.3, 0],
                     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [30, 0.1, 30]}]})",
-                StepsJson()}));
+                    StepsJson()}));
     w.Step(10);
     Axes(0, 1);
     w.StepSeconds(1);
@@ -146,10 +146,11 @@ TEST_F(PlayerWorld, ProbeIgnoresTriggerVolumes) {
 
 // Rest clears the published run state in the same frame, whatever the animator still says.
 TEST_F(PlayerWorld, RestClearsTheRunStateInTheSameFrame) {
-    Load(Level({FloorJson(), BodyJson("Windows"),
-                R"({"id": "other", "name": "Other animator", "components": [
+    Load(LevelText(
+        {FloorJson(), BodyJson("Windows"),
+         R"({"id": "other", "name": "Other animator", "components": [
                       {"type": "Animator", "controller": "controllers/player.json"}]})",
-                StepsJson(kSix, R"(, "characterAnimRoot": {"object": "other", "component": "Animator"})")}));
+         StepsJson(kSix, R"(, "characterAnimRoot": {"object": "other", "component": "Animator"})")}));
     Get<Animator>("other")->SetBool("Run", true);
     auto* steps = Get<FootstepsController>("steps");
     Axes(0.2f, 0);
@@ -193,7 +194,7 @@ TEST_F(Footsteps, ShortTagListsAndEmptyClipListsAreSilentThere) {
         World fresh;
         fresh.engine().input().SetManual(true);
         ASSERT_TRUE(
-            fresh.LoadText(Level({FloorJson(c.floor), BodyJson("Windows"), StepsJson(c.tags, c.extra)})));
+            fresh.LoadText(LevelText({FloorJson(c.floor), BodyJson("Windows"), StepsJson(c.tags, c.extra)})));
         bool warned = false;
         for (auto& m : fresh.engine().warnings())
             warned |= m.find(c.warning) != std::string::npos;

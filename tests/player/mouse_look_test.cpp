@@ -10,7 +10,7 @@ namespace {
 
 class Look : public PlayerWorld {
   protected:
-    void SetUp() override { Load(Level({FloorJson(), BodyJson(profile)})); }
+    void SetUp() override { Load(LevelText({FloorJson(), BodyJson(profile)})); }
     MouseLook* look() { return Get<MouseLook>("cam"); }
     Transform& body() { return w.Find("body")->transform(); }
     Transform& cam() { return w.Find("cam")->transform(); }
@@ -111,7 +111,8 @@ TEST_F(AndroidLook, UsesTheStickAxesAndStillTheTouchDrag) {
 }
 
 TEST_F(PlayerWorld, LookWithoutABodyPitchesTheCameraOnly) {
-    Load(Level({R"({"id": "cam", "name": "Camera", "components": [{"type": "MouseLook", "MinY": -30}]})"}));
+    Load(LevelText(
+        {R"({"id": "cam", "name": "Camera", "components": [{"type": "MouseLook", "MinY": -30}]})"}));
     EXPECT_TRUE(Warned("MouseLook.PlayerBody"));
     auto* look = Get<MouseLook>("cam");
     in().axisOverrides = {{"Mouse Y", 1}, {"Mouse X", 1}};
@@ -124,7 +125,7 @@ TEST_F(PlayerWorld, LookWithoutABodyPitchesTheCameraOnly) {
 // Limits the wrong way round: the lower bound is tested first, so the pitch flips between the two, and the
 // load warning says so.
 TEST_F(PlayerWorld, CrossedPitchLimitsFlipBetweenThemAndAreReported) {
-    Load(Level({R"({"id": "cam", "name": "Camera", "components": [{"type": "MouseLook", "MinY": 10,
+    Load(LevelText({R"({"id": "cam", "name": "Camera", "components": [{"type": "MouseLook", "MinY": 10,
                     "MaxY": -10}]})"}));
     auto* look = Get<MouseLook>("cam");
     EXPECT_TRUE(Warned("MouseLook.MinY: above MaxY"));

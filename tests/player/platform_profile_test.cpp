@@ -9,17 +9,18 @@ using BB = BackButtonAlternate::Configuration;
 
 // The profile object, a back button that exists from the start and one on a panel shown later.
 std::string ProfileLevel(const std::string& plataforma, const std::string& buttons) {
-    return Level({BodyJson("Android", "[0, 50, 0]"),
-                  R"({"id": "early", "name": "Early", "components": [{"type": "BackButtonAlternate",
+    return LevelText({BodyJson("Android", "[0, 50, 0]"),
+                      R"({"id": "early", "name": "Early", "components": [{"type": "BackButtonAlternate",
                         "Config": "Android", "Active": [{"object": "shown"}]}]},
                      {"id": "late", "name": "Late", "active": false, "components": [{"type": "BackButtonAlternate",
                         "Config": "OnlyBack", "Active": [{"object": "shown"}]}]},
                      {"id": "shown", "name": "Shown", "active": false},
                      {"id": "profile", "name": "Profile", "components": [{"type": "MasterPlatformerController",
                         "Plataforma": ")" +
-                      plataforma + R"(", "Controller": {"object": "body", "component": "PlayerController"},
+                          plataforma +
+                          R"(", "Controller": {"object": "body", "component": "PlayerController"},
                         "Mouse": {"object": "cam", "component": "MouseLook"}, "ButtonAlternate": )" +
-                      buttons + "}]}"});
+                          buttons + "}]}"});
 }
 
 class Profile : public PlayerWorld {
@@ -108,8 +109,8 @@ TEST_F(Profile, ShortOrBrokenReceiverListsStopThePush) {
 }
 
 TEST_F(PlayerWorld, ScreenPadCopiesTheTouchControlsEveryFrame) {
-    Load(Level({BodyJson("Windows", "[0, 50, 0]"),
-                R"({"id": "joy", "name": "Joy", "components": [{"type": "Joystick"}]},
+    Load(LevelText({BodyJson("Windows", "[0, 50, 0]"),
+                    R"({"id": "joy", "name": "Joy", "components": [{"type": "Joystick"}]},
                    {"id": "field", "name": "Field", "components": [{"type": "TouchField"}]},
                    {"id": "pad", "name": "Pad", "components": [{"type": "ScreenPad",
                       "Field": {"object": "field", "component": "TouchField"},

@@ -7,7 +7,7 @@ namespace {
 
 class Movement : public PlayerWorld {
   protected:
-    void SetUp() override { Load(Level({FloorJson(), BodyJson(profile)})); }
+    void SetUp() override { Load(LevelText({FloorJson(), BodyJson(profile)})); }
     PlayerController* pc() { return Get<PlayerController>("body"); }
     Animator* anim() { return Get<Animator>("body"); }
     Vector3 pos() { return w.Find("body")->transform().position(); }
@@ -63,7 +63,7 @@ TEST(MovementPull, IsAConstantSpeedScaledByTheSpeedFactor) {
     for (const Case& c : cases) {
         World w;
         w.engine().input().SetManual(true);
-        ASSERT_TRUE(w.LoadText(Level({BodyJson("Android", "[0, 50, 0]")})));
+        ASSERT_TRUE(w.LoadText(LevelText({BodyJson("Android", "[0, 50, 0]")})));
         auto* pc = w.Find("body")->GetComponent<PlayerController>();
         if (c.run) {
             pc->Run();
@@ -169,7 +169,7 @@ TEST_F(Movement, PausedReadsInputButNeitherMovesNorDamps) {
 }
 
 TEST_F(PlayerWorld, MovementWithoutItsReferencesStopsWhereTheyAreNeeded) {
-    Load(Level({FloorJson(), R"({"id": "a", "name": "No animator", "position": [0, 0.95, 0],
+    Load(LevelText({FloorJson(), R"({"id": "a", "name": "No animator", "position": [0, 0.95, 0],
         "components": [{"type": "CharacterBody"}, {"type": "PlayerController", "PlatformConfig": "Android",
                         "Controller": {"object": "a", "component": "CharacterBody"}}]},
        {"id": "b", "name": "No body", "position": [5, 0.95, 0],

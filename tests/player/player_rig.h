@@ -46,17 +46,6 @@ inline std::string BodyJson(const std::string& profile = "Windows", const std::s
            profile + R"(", "PlayerBody": {"object": "body"}}]})";
 }
 
-inline std::string Level(std::initializer_list<std::string> objects) {
-    std::string s = R"({"objects": [)";
-    bool first = true;
-    for (auto& o : objects) {
-        if (!first) s += ",";
-        s += o;
-        first = false;
-    }
-    return s + "]}";
-}
-
 // A world with the player's components registered and input driven by the test.
 class PlayerWorld : public ::testing::Test {
   protected:
@@ -64,21 +53,11 @@ class PlayerWorld : public ::testing::Test {
         RegisterPlayerComponents();
         w.engine().input().SetManual(true);
     }
-    void Load(const std::string& text) {
-        std::string err;
-        ASSERT_TRUE(w.LoadText(text, &err)) << err;
-    }
-    template <typename T> T* Get(const std::string& id) {
-        GameObject* g = w.Find(id);
-        return g ? g->GetComponent<T>() : nullptr;
-    }
+    void Load(const std::string& text) { w.Load(text); }
+    template <typename T> T* Get(const std::string& id) { return w.Get<T>(id); }
     DeviceState& in() { return w.engine().input().manual(); }
     void Axes(float h, float v) { in().axisOverrides = {{"Horizontal", h}, {"Vertical", v}}; }
-    bool Warned(const std::string& part) {
-        for (auto& m : w.engine().warnings())
-            if (m.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool Warned(const std::string& part) { return w.Warned(part) > 0; }
     World w;
 };
 

@@ -82,7 +82,7 @@ TEST_F(Rig, TouchRunTiresThePlayer) {
 
 // Every reference and list of the rig removed: warnings at load, and the game runs on.
 TEST_F(PlayerWorld, RigWithoutItsReferencesWarnsAndRuns) {
-    Load(Level({FloorJson(), R"(
+    Load(LevelText({FloorJson(), R"(
         {"id": "body", "name": "Player", "position": [0, 0.95, 0], "components": [
           {"type": "CharacterBody"}, {"type": "PlayerController"}]},
         {"id": "cam", "name": "Camera", "parent": "body", "components": [{"type": "MouseLook"}]},

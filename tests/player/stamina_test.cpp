@@ -10,7 +10,7 @@ namespace {
 class Stamina : public PlayerWorld {
   protected:
     void SetUp() override {
-        Load(Level({R"({"id": "steps", "name": "Steps", "components": [{"type": "FootstepsController"}]},
+        Load(LevelText({R"({"id": "steps", "name": "Steps", "components": [{"type": "FootstepsController"}]},
             {"id": "breath", "name": "Breath", "components": [{"type": "AudioSource", "playOnAwake": false},
               {"type": "RunStaminaEffect", "source": {"object": "breath", "component": "AudioSource"},
                "breathClips": ["player/breath/run_1.wav", "player/breath/run_2.wav", "player/breath/run_3.wav"],
@@ -122,7 +122,7 @@ TEST_F(Stamina, ReserveAboveTheMaximumIsCutAndPauseHoldsEverything) {
 }
 
 TEST_F(PlayerWorld, StaminaWithoutFootstepsInTheLevelStandsStill) {
-    Load(Level({R"({"id": "breath", "name": "Breath", "components": [
+    Load(LevelText({R"({"id": "breath", "name": "Breath", "components": [
         {"type": "RunStaminaEffect", "timeStamina": 3}]})"}));
     EXPECT_TRUE(Warned("has no FootstepsController"));
     EXPECT_TRUE(Warned("RunStaminaEffect.breathClips"));
@@ -131,7 +131,7 @@ TEST_F(PlayerWorld, StaminaWithoutFootstepsInTheLevelStandsStill) {
 }
 
 TEST_F(PlayerWorld, TiredWithNoSourceOrNoClipsBreathesSilently) {
-    Load(Level(
+    Load(LevelText(
         {R"({"id": "steps", "name": "Steps", "components": [{"type": "FootstepsController", "IsRunning": true}]},
                    {"id": "breath", "name": "Breath", "components": [
                      {"type": "RunStaminaEffect", "timeStamina": 0.1, "breathClips": ["player/breath/run_1.wav"]}]})"}));

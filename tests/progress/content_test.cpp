@@ -48,7 +48,7 @@ TEST_F(ProgressContentTest, ToleratedFaultsAreReportedAtLoad) {
 }
 
 TEST_F(ProgressContentTest, FacilityFragmentKeepsToItsPrefix) {
-    World w;  // registers the engine components and asset kinds the fragment names
+    World w; // registers the engine components and asset kinds the fragment names
     BuiltScene s;
     std::string error;
     ASSERT_TRUE(BuildSceneFromFile(ContentDir() + "/scenes/facility/progress.json", "progress", s, &error))

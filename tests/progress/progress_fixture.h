@@ -19,13 +19,7 @@ class ProgressTest : public ::testing::Test {
   protected:
     ProgressTest() { RegisterProgressComponents(); }
 
-    template <typename T> static T* Get(World& w, const std::string& id) {
-        GameObject* g = w.Find(id);
-        EXPECT_NE(g, nullptr) << "no object " << id;
-        T* c = g ? g->GetComponent<T>() : nullptr;
-        EXPECT_NE(c, nullptr) << "no " << T::kClassName << " on " << id;
-        return c;
-    }
+    template <typename T> static T* Get(World& w, const std::string& id) { return w.Get<T>(id); }
     static bool Active(World& w, const std::string& id) {
         GameObject* g = w.Find(id);
         EXPECT_NE(g, nullptr) << "no object " << id;
@@ -63,12 +57,7 @@ class ProgressTest : public ::testing::Test {
             r << "\n  " << m;
         return r;
     }
-    static std::size_t Warnings(World& w, const std::string& part) {
-        std::size_t n = 0;
-        for (auto& m : w.engine().warnings())
-            if (m.find(part) != std::string::npos) ++n;
-        return n;
-    }
+    static std::size_t Warnings(World& w, const std::string& part) { return w.Warned(part); }
 };
 
 } // namespace kestrin::testing

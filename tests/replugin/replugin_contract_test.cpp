@@ -19,7 +19,8 @@ namespace {
 std::vector<float> AlternatingBoxes() {
     std::vector<Box> boxes;
     for (int i = 0; i < 9; ++i)
-        boxes.push_back(i % 2 == 0 ? Box{float(i), 0, 20, 4, 4, 4} : Box{float(i), 0, 20, 0.01f, 0.01f, 0.01f});
+        boxes.push_back(i % 2 == 0 ? Box{float(i), 0, 20, 4, 4, 4}
+                                   : Box{float(i), 0, 20, 0.01f, 0.01f, 0.01f});
     return Flatten(boxes);
 }
 
@@ -55,13 +56,13 @@ TEST(ChangeList, CameraGoingAndComingBackFlipsTheSameBoxesBothWays) {
         seen.push_back(out.changes);
     }
     EXPECT_FALSE(seen[1].empty());
-    EXPECT_EQ(seen[1], seen[2]);  // moving back undoes exactly what moving there did
+    EXPECT_EQ(seen[1], seen[2]); // moving back undoes exactly what moving there did
     EXPECT_TRUE(seen[3].empty());
 }
 
 struct AgreementCase {
     int count;
-    int floatOffset;  // start of the boxes, in floats past a 16-byte boundary
+    int floatOffset; // start of the boxes, in floats past a 16-byte boundary
 };
 
 std::ostream& operator<<(std::ostream& os, const AgreementCase& c) {
@@ -80,7 +81,8 @@ TEST_P(AgreesWithPlainRule, ForEveryBoxAndNothingOutsideTheArrays) {
     std::mt19937 rng(unsigned(count) * 31u + unsigned(floatOffset));
     const int entryValues[] = {0, 1, 1, 1, 2, -3};
     std::vector<int> initial(count);
-    for (int& v : initial) v = entryValues[rng() % 6];
+    for (int& v : initial)
+        v = entryValues[rng() % 6];
 
     const ReferenceView views[] = {{60.0f, 250.0f, 0, 1.7f, 0}, {35.0f, 120.0f, -80.0f, 10.0f, 40.0f}};
     for (const ReferenceView& view : views) {
@@ -152,5 +154,5 @@ TEST(EmptyInput, NullArraysChangeNothing) {
     EXPECT_EQ(diff, std::vector<int>(9, Guard));
 }
 
-}  // namespace
-}  // namespace kestrin::replugin::testing
+} // namespace
+} // namespace kestrin::replugin::testing

@@ -21,7 +21,8 @@ struct PathOutcome {
 };
 
 // Like RunCheck, with guard entries after both output arrays, on a given path.
-PathOutcome RunOn(RePath path, const std::vector<float>& bounds, const std::vector<int>& initial, float threshold) {
+PathOutcome RunOn(RePath path, const std::vector<float>& bounds, const std::vector<int>& initial,
+                  float threshold) {
     const int count = int(initial.size());
     std::vector<int> results(initial);
     results.resize(count + GuardCount, Guard);
@@ -32,7 +33,8 @@ PathOutcome RunOn(RePath path, const std::vector<float>& bounds, const std::vect
     for (int g = count; g < count + GuardCount; ++g)
         out.guardsIntact = out.guardsIntact && results[g] == Guard && diff[g] == Guard;
     out.results.assign(results.begin(), results.begin() + count);
-    if (changeCount >= 0 && changeCount <= count) out.changes.assign(diff.begin(), diff.begin() + changeCount);
+    if (changeCount >= 0 && changeCount <= count)
+        out.changes.assign(diff.begin(), diff.begin() + changeCount);
     return out;
 }
 
@@ -61,9 +63,10 @@ TEST(KernelPaths, AllPathsAgreeOnRandomBoxesAtEveryCount) {
         SCOPED_TRACE(count);
         const std::vector<float> bounds = Flatten(RandomBoxes(count, 500u + unsigned(count)));
         std::vector<int> initial(count);
-        for (int& v : initial) v = entryValues[rng() % 6];
-        for (const ReferenceView& view : {ReferenceView{60.0f, 250.0f, 0, 1.7f, 0},
-                                          ReferenceView{35.0f, 120.0f, -80.0f, 10.0f, 40.0f}}) {
+        for (int& v : initial)
+            v = entryValues[rng() % 6];
+        for (const ReferenceView& view :
+             {ReferenceView{60.0f, 250.0f, 0, 1.7f, 0}, ReferenceView{35.0f, 120.0f, -80.0f, 10.0f, 40.0f}}) {
             ApplyView(view);
             for (float threshold : {16.0f, 3.5f, 0.0f}) {
                 const PathOutcome scalar = RunOn(RE_PATH_SCALAR, bounds, initial, threshold);
@@ -109,5 +112,5 @@ TEST(KernelPaths, EveryPatternOfChangedLanesIsListed) {
     }
 }
 
-}  // namespace
-}  // namespace kestrin::replugin::testing
+} // namespace
+} // namespace kestrin::replugin::testing

@@ -37,9 +37,9 @@ struct ThresholdCase {
     const char* name;
     float fovDegrees;
     float threshold;
-    Box size;        // only the size is used; the centre is placed below
+    Box size; // only the size is used; the centre is placed below
     float dirX, dirY, dirZ;
-    double pixels;   // apparent diameter the box is placed to show
+    double pixels; // apparent diameter the box is placed to show
     int expected;
 };
 
@@ -55,8 +55,12 @@ TEST_P(ThresholdRule, KeepsShadowOnlyFromThresholdUp) {
                                           double(c.size.sz) * c.size.sz);
     const double d = DistanceForPixels(radius, c.fovDegrees, c.pixels);
     const double len = std::sqrt(double(c.dirX) * c.dirX + double(c.dirY) * c.dirY + double(c.dirZ) * c.dirZ);
-    const Box box{float(view.x + d * c.dirX / len), float(view.y + d * c.dirY / len),
-                  float(view.z + d * c.dirZ / len), c.size.sx, c.size.sy, c.size.sz};
+    const Box box{float(view.x + d * c.dirX / len),
+                  float(view.y + d * c.dirY / len),
+                  float(view.z + d * c.dirZ / len),
+                  c.size.sx,
+                  c.size.sy,
+                  c.size.sz};
     ExpectVerdict(box, c.threshold, c.expected);
 }
 
@@ -90,8 +94,8 @@ TEST(FarCut, DropsOnlyWhatLiesWhollyBeyondFarPlusRadius) {
     // Radius 10: plenty of pixels, so only the far cut can drop it.
     ExpectVerdict({0, 0, 109.9f, 20, 0, 0}, 16.0f, 1);
     ExpectVerdict({0, 0, 110.1f, 20, 0, 0}, 16.0f, 0);
-    ExpectVerdict({77.0f, 0, -77.9f, 0, 0, 20}, 16.0f, 1);   // d = 109.53, sideways and behind
-    ExpectVerdict({78.0f, 0, -78.0f, 0, 0, 20}, 16.0f, 0);   // d = 110.31
+    ExpectVerdict({77.0f, 0, -77.9f, 0, 0, 20}, 16.0f, 1); // d = 109.53, sideways and behind
+    ExpectVerdict({78.0f, 0, -78.0f, 0, 0, 20}, 16.0f, 0); // d = 110.31
     // A threshold of 0 keeps any size, but not past the far cut.
     ExpectVerdict({0, 0, 100.5f, 0, 0, 0}, 0.0f, 0);
     ExpectVerdict({0, 0, 99.5f, 0, 0, 0}, 0.0f, 1);
@@ -105,9 +109,9 @@ TEST(FarCut, InfiniteFarClipNeverCuts) {
 
 TEST(CameraPlacement, InsideTheSphereAlwaysKeeps) {
     ApplyView({60.0f, 1000.0f, 0.5f, 0, 0});
-    const Box cube{0, 0, 0, 2, 2, 2};  // radius sqrt(3)
+    const Box cube{0, 0, 0, 2, 2, 2}; // radius sqrt(3)
     ExpectVerdict(cube, 1.0e9f, 1);
-    ApplyView({60.0f, 1000.0f, 1.8f, 0, 0});  // just outside: only pixels count, and 1e9 is out of reach
+    ApplyView({60.0f, 1000.0f, 1.8f, 0, 0}); // just outside: only pixels count, and 1e9 is out of reach
     ExpectVerdict(cube, 1.0e9f, 0);
 }
 
@@ -161,14 +165,14 @@ TEST_P(UnusableView, KeepsEveryShadow) {
     ExpectVerdict({0, 0, 1.0e5f, 0.01f, 0.01f, 0.01f}, 16.0f, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, UnusableView,
-                         ::testing::Values(BadView{"FovZero", 0.0f, 1000.0f, 0}, BadView{"Fov180", 180.0f, 1000.0f, 0},
-                                           BadView{"FovNaN", NaN, 1000.0f, 0},
-                                           BadView{"FovNegative", -60.0f, 1000.0f, 0},
-                                           BadView{"FarZero", 60.0f, 0.0f, 0}, BadView{"FarNaN", 60.0f, NaN, 0},
-                                           BadView{"PositionNaN", 60.0f, 1000.0f, NaN},
-                                           BadView{"PositionInf", 60.0f, 1000.0f, Inf}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Views, UnusableView,
+    ::testing::Values(BadView{"FovZero", 0.0f, 1000.0f, 0}, BadView{"Fov180", 180.0f, 1000.0f, 0},
+                      BadView{"FovNaN", NaN, 1000.0f, 0}, BadView{"FovNegative", -60.0f, 1000.0f, 0},
+                      BadView{"FarZero", 60.0f, 0.0f, 0}, BadView{"FarNaN", 60.0f, NaN, 0},
+                      BadView{"PositionNaN", 60.0f, 1000.0f, NaN},
+                      BadView{"PositionInf", 60.0f, 1000.0f, Inf}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace kestrin::replugin::testing
+} // namespace
+} // namespace kestrin::replugin::testing

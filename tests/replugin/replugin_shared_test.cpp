@@ -12,8 +12,8 @@
 namespace kestrin::replugin::testing {
 namespace {
 
-using SetFrustumFn = void (*)(float, float, float, float, float, float, float, float, float, float, float, float,
-                              float);
+using SetFrustumFn = void (*)(float, float, float, float, float, float, float, float, float, float, float,
+                              float, float);
 using CheckBoundsFn = void (*)(const float*, int, int*, float, int*, int*);
 
 // Test programs land in <build>/bin and libraries in <build>/lib.
@@ -22,7 +22,7 @@ std::filesystem::path LibraryPath() {
 }
 
 class SharedLibrary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::filesystem::path path = LibraryPath();
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -64,5 +64,5 @@ TEST_F(SharedLibrary, ResolvesBothEntryPointsAndKeepsTheViewBetweenCalls) {
     EXPECT_EQ(std::vector<int>(diff.begin(), diff.begin() + 5), (std::vector<int>{1, 3, 5, 7, 9}));
 }
 
-}  // namespace
-}  // namespace kestrin::replugin::testing
+} // namespace
+} // namespace kestrin::replugin::testing

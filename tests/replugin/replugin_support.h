@@ -24,7 +24,8 @@ struct Box {
 
 inline std::vector<float> Flatten(const std::vector<Box>& boxes) {
     std::vector<float> out;
-    for (const Box& b : boxes) out.insert(out.end(), {b.cx, b.cy, b.cz, b.sx, b.sy, b.sz});
+    for (const Box& b : boxes)
+        out.insert(out.end(), {b.cx, b.cy, b.cz, b.sx, b.sy, b.sz});
     return out;
 }
 
@@ -41,8 +42,8 @@ inline double DistanceForPixels(double radius, double fovDegrees, double pixels)
 }
 
 struct CheckOutcome {
-    std::vector<int> results;  // verdicts after the call
-    std::vector<int> changes;  // the first change-count entries of resultsDiff
+    std::vector<int> results; // verdicts after the call
+    std::vector<int> changes; // the first change-count entries of resultsDiff
     int changeCount = -1;
     bool guardsIntact = true;
 };
@@ -56,7 +57,7 @@ inline CheckOutcome RunCheck(const float* bounds, const std::vector<int>& initia
     std::vector<int> results(lead + count + GuardCount, Guard);
     std::copy(initial.begin(), initial.end(), results.begin() + lead);
     std::vector<int> diff(lead + count + GuardCount, Guard);
-    int changeCount = 12345;  // whatever is there on entry must not matter
+    int changeCount = 12345; // whatever is there on entry must not matter
     CheckBounds(bounds, count, results.data() + lead, threshold, diff.data() + lead, &changeCount);
 
     CheckOutcome out;
@@ -71,7 +72,8 @@ inline CheckOutcome RunCheck(const float* bounds, const std::vector<int>& initia
     return out;
 }
 
-inline CheckOutcome RunCheck(const std::vector<float>& bounds, const std::vector<int>& initial, float threshold) {
+inline CheckOutcome RunCheck(const std::vector<float>& bounds, const std::vector<int>& initial,
+                             float threshold) {
     return RunCheck(bounds.data(), initial, threshold);
 }
 
@@ -87,4 +89,4 @@ inline std::vector<Box> RandomBoxes(int count, std::uint32_t seed) {
     return boxes;
 }
 
-}  // namespace kestrin::replugin::testing
+} // namespace kestrin::replugin::testing

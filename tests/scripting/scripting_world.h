@@ -21,10 +21,7 @@ class ScriptingTest : public ::testing::Test {
     Registered registered_;
     World w;
 
-    void Load(const std::string& objects) {
-        std::string err;
-        ASSERT_TRUE(w.LoadText(R"({"objects": [)" + objects + "]}", &err)) << err;
-    }
+    void Load(const std::string& objects) { w.Load(R"({"objects": [)" + objects + "]}"); }
     GameObject* Obj(const std::string& id) {
         GameObject* g = w.Find(id);
         EXPECT_NE(g, nullptr) << id;
@@ -50,9 +47,8 @@ class ScriptingTest : public ::testing::Test {
 
 // A body that sets off trigger volumes: a character capsule with a tag.
 inline std::string BodyJson(const std::string& id, const std::string& tag, const Vector3& p) {
-    return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "tag": ")" + tag + R"(", "position": [)" +
-           std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) +
-           R"(], "components": [{"type": "CharacterBody", "radius": 0.4, "height": 1.8}]})";
+    return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "tag": ")" + tag + R"(", "position": )" +
+           Vec(p) + R"(, "components": [{"type": "CharacterBody", "radius": 0.4, "height": 1.8}]})";
 }
 
 // A plain object, active or not, optionally under a parent.

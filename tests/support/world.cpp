@@ -7,8 +7,10 @@
 #include "platform/register.h"
 #include "platform/scenes.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace kestrin::testing {
@@ -47,6 +49,36 @@ World::World(WorldOptions o) {
     sounds_ = std::make_unique<SoundLog>(engine_->audio());
     if (o.backends) InstallDefaultBackends(*engine_);
     if (!o.prefsPath.empty()) engine_->prefs().Open(std::make_unique<SqlitePrefsStorage>(o.prefsPath));
+}
+
+void Fail(const std::string& message) {
+    if (::testing::UnitTest::GetInstance()->current_test_info())
+        ADD_FAILURE() << message;
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+std::string LevelText(const std::vector<std::string>& objects) {
+    std::string s = "{\"objects\": [";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        s += (i ? ",\n" : "\n") + objects[i];
+    return s + "]}";
+}
+
+std::string Vec(const Vector3& v) {
+    return "[" + FormatFloat(v.x) + ", " + FormatFloat(v.y) + ", " + FormatFloat(v.z) + "]";
+}
+
+void World::Load(const std::string& json) {
+    std::string err;
+    if (!LoadText(json, &err)) Fail("level did not load: " + err);
+}
+
+std::size_t World::Warned(const std::string& part) const {
+    std::size_t n = 0;
+    for (auto& m : engine_->warnings())
+        if (m.find(part) != std::string::npos) ++n;
+    return n;
 }
 
 World::~World() {

@@ -10,6 +10,9 @@
 
 namespace kestrin::testing {
 
+// Fails the running test with this message (benchmarks, which have none, print it).
+void Fail(const std::string& message);
+
 struct WorldOptions {
     std::string contentDir; // empty: the game's content folder
     std::uint32_t seed = 1;
@@ -31,6 +34,20 @@ class World {
     bool LoadText(const std::string& json, std::string* error = nullptr);
     bool LoadScene(const std::string& name, std::string* error = nullptr);
     GameObject* Find(const std::string& id) const { return engine_->FindById(id); }
+    // The first component of type T on the object with this id; fails the test when either is missing.
+    template <typename T> T* Get(const std::string& id) const {
+        GameObject* g = Find(id);
+        T* c = g ? g->template GetComponent<T>() : nullptr;
+        if (!g)
+            Fail("no object \"" + id + "\"");
+        else if (!c)
+            Fail(std::string("no ") + T::kClassName + " on \"" + id + "\"");
+        return c;
+    }
+    // Loads level text as the active scene; a load error fails the test with its message.
+    void Load(const std::string& json);
+    // Warnings logged so far that contain `part`.
+    std::size_t Warned(const std::string& part) const;
 
     void Step(int frames = 1, float dt = 1.0f / 60.0f);
     void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
@@ -44,6 +61,11 @@ class World {
     std::unique_ptr<SoundLog> sounds_;
     std::vector<TraceEvent> events_;
 };
+
+// Level text: {"objects": [...]} from object texts.
+std::string LevelText(const std::vector<std::string>& objects);
+// [x, y, z] as level text.
+std::string Vec(const Vector3& v);
 
 std::string ContentDir();
 std::string FixturesDir();
