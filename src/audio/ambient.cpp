@@ -24,11 +24,6 @@ KESTRIN_DESCRIBE(RandomSoundEnable, "",
 
 namespace {
 
-void Tell(const Component& c, const std::string& what) {
-    Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("log", {{"message", c.gameObject().name + ": " + what}});
-}
-
 template <typename T> void WarnEmptyEntries(LevelWarnings& w, const char* field, const std::vector<T>& list) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (!list[i]) w.Warn(std::string(field) + "/" + std::to_string(i), "empty entry: skipped");
@@ -61,14 +56,14 @@ void TriggerAmbient::Update() {
 void TriggerAmbient::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag(TagTo)) return;
     IsIn = true;
-    Tell(*this, "sources fading to the stored \"" + Keys + "\" volume (" +
-                    FormatFloat(PlayerPrefs::GetFloat(Keys, 0.5f)) + ")");
+    Debug::Log(*this, "sources fading to the stored \"" + Keys + "\" volume (" +
+                          FormatFloat(PlayerPrefs::GetFloat(Keys, 0.5f)) + ")");
 }
 
 void TriggerAmbient::OnTriggerExit(Collider& other) {
     if (!other.CompareTag(TagTo)) return;
     IsIn = false;
-    Tell(*this, "sources fading to " + FormatFloat(Out));
+    Debug::Log(*this, "sources fading to " + FormatFloat(Out));
 }
 
 void TriggerAmbient::Validate(LevelWarnings& w) const {
@@ -98,7 +93,7 @@ void AudioShot::Validate(LevelWarnings& w) const {
         if (!(timers[i] > 0))
             w.Warn("timers/" + std::to_string(i),
                    "a period of " + FormatFloat(timers[i]) + " s plays the cue every frame if drawn");
-    if (!clip) w.Warn("clip", "empty: the cue plays nothing");
+    if (!clip) w.Empty("clip", "the cue plays nothing");
     if (!GetComponent<AudioSource>())
         w.Warn("source", "the object has no audio source: the cue plays nothing");
 }
@@ -113,7 +108,7 @@ void SetLowPassFilter::AddLowPass() {
         g.AddComponent<AudioLowPassFilter>();
         // The cutoff goes to the object's first filter, which is the new one only where there was none.
         if (auto* first = g.GetComponent<AudioLowPassFilter>()) first->SetCutoff(mainCutoffFrecuency);
-        Tell(*this, "low-pass filter at " + FormatFloat(mainCutoffFrecuency) + " Hz on " + g.name);
+        Debug::Log(*this, "low-pass filter at " + FormatFloat(mainCutoffFrecuency) + " Hz on " + g.name);
     }
 }
 
@@ -132,7 +127,7 @@ void RandomSoundEnable::OnEnable() {
 }
 
 void RandomSoundEnable::Validate(LevelWarnings& w) const {
-    if (!source) w.Warn("source", "empty: nothing is played");
+    if (!source) w.Empty("source", "nothing is played");
     if (clips.empty()) w.Warn("clips", "empty list: nothing is played");
     WarnEmptyEntries(w, "clips", clips);
 }

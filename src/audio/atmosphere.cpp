@@ -19,12 +19,6 @@ KESTRIN_DESCRIBE(AudioBoxZone, "",
 
 namespace {
 
-// State changes that no sound event shows, for the readable account.
-void Tell(const Component& c, const std::string& what) {
-    Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("log", {{"message", c.gameObject().name + ": " + what}});
-}
-
 void WarnIfSilent(LevelWarnings& w, const Component& c, const char* field, const char* consequence) {
     if (!c.GetComponent<AudioSource>()) w.Warn(field, consequence);
 }
@@ -48,13 +42,14 @@ void GlobalAtmosphere::Validate(LevelWarnings& w) const {
 
 void AudioSupressor::Supress() {
     if (!supress_)
-        Tell(*this, "muffling starts, LowpassInterior falls toward " + FormatFloat(minLowpass) + " Hz");
+        Debug::Log(*this, "muffling starts, LowpassInterior falls toward " + FormatFloat(minLowpass) + " Hz");
     supress_ = true;
 }
 
 void AudioSupressor::Normal() {
     if (supress_)
-        Tell(*this, "muffling clears, LowpassInterior climbs back toward " + FormatFloat(maxLowpass) + " Hz");
+        Debug::Log(*this,
+                   "muffling clears, LowpassInterior climbs back toward " + FormatFloat(maxLowpass) + " Hz");
     supress_ = false;
 }
 
@@ -96,7 +91,7 @@ void AudioBoxZone::Update() {
 void AudioBoxZone::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag("Player")) return;
     isIn_ = true;
-    Tell(*this, "zone sound rising, ambience falling");
+    Debug::Log(*this, "zone sound rising, ambience falling");
     if (auto* a = atmosphere_.get()) a->StopAtmosphere();
     // The flags are plain: no zone count, so a level with overlapping zones hears the last change.
     if (supressMode == AudioSupressor::Supressor::Supress)
@@ -106,7 +101,7 @@ void AudioBoxZone::OnTriggerEnter(Collider& other) {
 void AudioBoxZone::OnTriggerExit(Collider& other) {
     if (!other.CompareTag("Player")) return;
     isIn_ = false;
-    Tell(*this, "zone sound falling, ambience rising");
+    Debug::Log(*this, "zone sound falling, ambience rising");
     if (auto* a = atmosphere_.get()) a->StartAtmosphere();
     if (supressMode == AudioSupressor::Supressor::Supress)
         if (auto* s = Engine::Get().FindObjectOfType<AudioSupressor>()) s->Normal();

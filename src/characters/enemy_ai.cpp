@@ -33,12 +33,7 @@ KESTRIN_DESCRIBE(EnemyAiVoice, "", ({KFIELD(EnemyAiVoice, enemyScript), KFIELD(E
 KESTRIN_DESCRIBE(WaypointHelper, "",
                  ({KFIELD(WaypointHelper, mainPathColor), KFIELD(WaypointHelper, nextWaypoint)}), ({}))
 
-namespace {
-void Log(const std::string& message) {
-    Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("log", {{"message", message}});
-}
-} // namespace
+namespace {} // namespace
 
 // ---- EnemyAi ----
 
@@ -85,7 +80,7 @@ void EnemyAi::Persecution() {
         finalTarget = c;
         float d = std::sqrt(d2);
         if (d < minDistance) {
-            if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name + " chases " + g->name);
+            if (npcMode != BehaviourNPC::Persecution) Debug::Log(gameObject().name + " chases " + g->name);
             npcMode = BehaviourNPC::Persecution;
             if (NavAgent* a = agent.get()) a->SetDestination(p);
         }
@@ -168,13 +163,13 @@ void EnemyAi::OnTriggerEnter(Collider& other) {
                 over->state = GameOverLook::CameraState::GameOver;
             }
         }
-        Log(gameObject().name + " caught " + b.name + (lookTaken ? ": look control taken" : ""));
+        Debug::Log(gameObject().name + " caught " + b.name + (lookTaken ? ": look control taken" : ""));
         if (attack) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
     if (b.CompareTag("Character")) {
         StartAttack(b);
-        Log(gameObject().name + " attacks " + b.name);
+        Debug::Log(gameObject().name + " attacks " + b.name);
         if (auto* attack = GetComponentInChildren<EnemyAiAttack>()) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
@@ -193,7 +188,7 @@ void EnemyAi::ReturnNormal() {
         for (auto& name : attackRandomList)
             an->SetBool(name, false);
     npcMode = BehaviourNPC::Patrol;
-    Log(gameObject().name + " patrols again");
+    Debug::Log(gameObject().name + " patrols again");
 }
 
 void EnemyAi::Validate(LevelWarnings& w) const {
@@ -212,10 +207,10 @@ void EnemyAi::Validate(LevelWarnings& w) const {
     if (velocitys.size() < 3)
         w.Warn("velocitys", "holds " + std::to_string(velocitys.size()) +
                                 " speeds of 3: the states past the last entry keep the agent's speed");
-    if (!headTransform) w.Warn("headTransform", "empty: a caught player's camera is not turned");
+    if (!headTransform) w.Empty("headTransform", "a caught player's camera is not turned");
     if (!positionTransofmr)
-        w.Warn("positionTransofmr", "empty: a caught player's camera is not moved or turned");
-    if (attackRandomList.empty()) w.Warn("attackRandomList", "empty: attacks set no animation parameter");
+        w.Empty("positionTransofmr", "a caught player's camera is not moved or turned");
+    if (attackRandomList.empty()) w.Empty("attackRandomList", "attacks set no animation parameter");
     if (!g.GetComponentInChildren<EnemyAiAttack>(true))
         w.Warn("EnemyAiAttack", "none on the enemy: attacks are silent");
     bool trigger = false;
@@ -233,8 +228,8 @@ void EnemyAiAttack::PlaySound() {
 }
 
 void EnemyAiAttack::Validate(LevelWarnings& w) const {
-    if (!source) w.Warn("source", "empty: attacks are silent");
-    if (clips.empty()) w.Warn("clips", "empty: attacks are silent");
+    if (!source) w.Empty("source", "attacks are silent");
+    if (clips.empty()) w.Empty("clips", "attacks are silent");
 }
 
 // ---- EnemyAiVoice ----

@@ -30,7 +30,7 @@ void GameOver::SetGameOver() {
     CanAdd = false;
     if (auto* pc = GetComponent<PlayerController>()) pc->SetEnabled(false);
     if (auto* body = GetComponent<CharacterBody>()) body->SetEnabled(false);
-    if (e.tracing()) e.Emit("log", {{"message", "game over: " + gameObject().name + " can no longer move"}});
+    if (e.tracing()) Debug::Log("game over: " + gameObject().name + " can no longer move");
 }
 
 void GameOver::OnTriggerEnter(Collider& other) {
@@ -38,7 +38,7 @@ void GameOver::OnTriggerEnter(Collider& other) {
 }
 
 void GameOver::Validate(LevelWarnings& w) const {
-    if (!BlackScreen) w.Warn("BlackScreen", "empty: the game ends without a black screen");
+    if (!BlackScreen) w.Empty("BlackScreen", "the game ends without a black screen");
 }
 
 void GameOverLook::Update() {

@@ -37,7 +37,7 @@ void PlaceLimbs(const Component& self, Animator* anim, int layer, float distance
 }
 
 void WarnLimbs(LevelWarnings& w, const Ref<Animator>& anim, int layer, float distances) {
-    if (!anim) w.Warn("Anim", "empty: the limbs keep their animated pose");
+    if (!anim) w.Empty("Anim", "the limbs keep their animated pose");
     if (layer == 0)
         w.Warn("Layer", "no layers: the limb rays hit nothing and the limbs keep their animated pose");
     if (distances < 0) w.Warn("Distances", "below 0: limbs are held under the surface they are placed on");

@@ -68,8 +68,8 @@ void NpcFootStepSystem::Steps(float rate) {
 }
 
 void NpcFootStepSystem::Validate(LevelWarnings& w) const {
-    if (!anim) w.Warn("anim", "empty: the character never reads its motion and makes no steps");
-    if (!source) w.Warn("source", "empty: steps are timed but nothing sounds");
+    if (!anim) w.Empty("anim", "the character never reads its motion and makes no steps");
+    if (!source) w.Empty("source", "steps are timed but nothing sounds");
     if (groundDistance <= 0)
         w.Warn("groundDistance", "0 or less: the surface probe finds no ground, no steps sound");
     if (Tags.size() < kSets)

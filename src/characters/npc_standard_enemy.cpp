@@ -115,20 +115,20 @@ void NpcStandardEnemy::OnTriggerEnter(Collider& other) {
 
 void NpcStandardEnemy::Validate(LevelWarnings& w) const {
     const Resources& r = m_Resources;
-    if (!r.Anim) w.Warn("m_Resources.Anim", "empty: no animation parameters are set");
-    if (!r.Agent) w.Warn("m_Resources.Agent", "empty: the enemy never moves");
+    if (!r.Anim) w.Empty("m_Resources.Anim", "no animation parameters are set");
+    if (!r.Agent) w.Empty("m_Resources.Agent", "the enemy never moves");
     if (!r.Eye)
-        w.Warn("m_Resources.Eye",
-               "empty: the enemy never looks, so it never pursues, idles or patrols after start");
+        w.Empty("m_Resources.Eye",
+               "the enemy never looks, so it never pursues, idles or patrols after start");
     if (r.VisualDistance <= 0) w.Warn("m_Resources.VisualDistance", "0 or less: the sight ray sees nothing");
-    if (!r.AudioPatrol) w.Warn("m_Resources.AudioPatrol", "empty: patrol is silent");
-    if (!r.AudioAttack) w.Warn("m_Resources.AudioAttack", "empty: pursuit is silent");
-    if (!r.AudioHit) w.Warn("m_Resources.AudioHit", "empty: attacks are silent");
+    if (!r.AudioPatrol) w.Empty("m_Resources.AudioPatrol", "patrol is silent");
+    if (!r.AudioAttack) w.Empty("m_Resources.AudioAttack", "pursuit is silent");
+    if (!r.AudioHit) w.Empty("m_Resources.AudioHit", "attacks are silent");
     if (m_MachinePatrol.TagToPatrol.empty())
-        w.Warn("m_MachinePatrol.TagToPatrol",
-               "empty: no waypoints are found, the enemy never patrols anywhere");
+        w.Empty("m_MachinePatrol.TagToPatrol",
+               "no waypoints are found, the enemy never patrols anywhere");
     if (m_MachinePatrol.PatrolWalkID.empty())
-        w.Warn("m_MachinePatrol.PatrolWalkID", "empty: the patrol walk parameter is not set");
+        w.Empty("m_MachinePatrol.PatrolWalkID", "the patrol walk parameter is not set");
 }
 
 } // namespace kestrin

@@ -67,11 +67,7 @@ void ThirCharacterAI::Analizer() {
         if (!(d2 < best)) continue;
         finalTarget = c;
         if (std::sqrt(d2) < kFearRadius) {
-            if (canPatrol) {
-                Engine& e = Engine::Get();
-                if (e.tracing())
-                    e.Emit("log", {{"message", gameObject().name + " is frightened by " + g->name}});
-            }
+            if (canPatrol) Debug::Log(*this, "is frightened by " + g->name);
             canPatrol = false;
             npcMode = BehaviourNPC::Persecution;
         } else if (!canPatrol) {
@@ -126,13 +122,13 @@ void ThirCharacterAI::Die() {
 }
 
 void ThirCharacterAI::Validate(LevelWarnings& w) const {
-    if (!Agent) w.Warn("Agent", "empty: the character never moves");
-    if (!Anim) w.Warn("Anim", "empty: no \"Walk\" or \"Persecution\" parameters are set");
+    if (!Agent) w.Empty("Agent", "the character never moves");
+    if (!Anim) w.Empty("Anim", "no \"Walk\" or \"Persecution\" parameters are set");
     if (TagPatrolTo.empty())
-        w.Warn("TagPatrolTo", "empty: no path points are found, the character never walks");
-    if (!Blood) w.Warn("Blood", "empty: nothing is shown at death");
-    if (!deadSound) w.Warn("deadSound", "empty: death is silent");
-    if (!fearSound) w.Warn("fearSound", "empty: fear is silent");
+        w.Empty("TagPatrolTo", "no path points are found, the character never walks");
+    if (!Blood) w.Empty("Blood", "nothing is shown at death");
+    if (!deadSound) w.Empty("deadSound", "death is silent");
+    if (!fearSound) w.Empty("fearSound", "fear is silent");
     if (!GetComponent<NpcFootStepSystem>())
         w.Warn("NpcFootStepSystem",
                "no footstep component on the object: the character walks and dies silently");

@@ -483,6 +483,11 @@ void Engine::LogWarning(const std::string& message) {
 
 void Engine::LogInfo(const std::string& message) { Emit("log", {{"message", message}}); }
 
+void Debug::Log(const Component& c, const std::string& what) {
+    Engine& e = Engine::Get();
+    if (e.tracing()) e.LogInfo(c.gameObject().name + ": " + what);
+}
+
 void Engine::Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields) {
     if (listeners_.empty()) return;
     TraceEvent e{frame_, time_, std::move(kind), std::move(fields)};

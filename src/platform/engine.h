@@ -249,7 +249,10 @@ inline float value() { return Engine::Get().RandomValue(); }
 
 namespace Debug {
 inline void LogWarning(const std::string& m) { Engine::Get().LogWarning(m); }
+// A line for the trace and the readable account; nothing is kept when no one listens.
 inline void Log(const std::string& m) { Engine::Get().LogInfo(m); }
+// The same about one component's object: "<object>: <what>".
+void Log(const Component& c, const std::string& what);
 } // namespace Debug
 
 inline void Destroy(GameObject* g, float delay = 0) {

@@ -6,21 +6,13 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Collider, "", ({KFIELD(Collider, isTrigger), KFIELD(Collider, center)}), ({}))
-KESTRIN_DESCRIBE(BoxCollider, "Collider",
-                 ({KFIELD(BoxCollider, isTrigger), KFIELD(BoxCollider, center), KFIELD(BoxCollider, size)}),
-                 ({}))
-KESTRIN_DESCRIBE(SphereCollider, "Collider",
-                 ({KFIELD(SphereCollider, isTrigger), KFIELD(SphereCollider, center),
-                   KFIELD(SphereCollider, radius)}),
-                 ({}))
-KESTRIN_DESCRIBE(CapsuleCollider, "Collider",
-                 ({KFIELD(CapsuleCollider, isTrigger), KFIELD(CapsuleCollider, center),
-                   KFIELD(CapsuleCollider, radius), KFIELD(CapsuleCollider, height)}),
-                 ({}))
-KESTRIN_DESCRIBE(MeshCollider, "Collider",
-                 ({KFIELD(MeshCollider, isTrigger), KFIELD(MeshCollider, center),
-                   KFIELD(MeshCollider, vertices), KFIELD(MeshCollider, triangles)}),
-                 ({}))
+KESTRIN_DESCRIBE_DERIVED(BoxCollider, Collider, ({KFIELD(BoxCollider, size)}), ({}))
+KESTRIN_DESCRIBE_DERIVED(SphereCollider, Collider, ({KFIELD(SphereCollider, radius)}), ({}))
+KESTRIN_DESCRIBE_DERIVED(CapsuleCollider, Collider,
+                         ({KFIELD(CapsuleCollider, radius), KFIELD(CapsuleCollider, height)}), ({}))
+KESTRIN_DESCRIBE_DERIVED(MeshCollider, Collider,
+                         ({KFIELD(MeshCollider, vertices), KFIELD(MeshCollider, triangles)}), ({}))
+// A character body is never a trigger, so of its base it takes only the centre.
 KESTRIN_DESCRIBE(CharacterBody, "Collider",
                  ({KFIELD(CharacterBody, center), KFIELD(CharacterBody, radius),
                    KFIELD(CharacterBody, height), KFIELD(CharacterBody, stepOffset),

@@ -253,8 +253,9 @@ template <typename C> auto CreatorOf() -> std::unique_ptr<Component> (*)() {
 #define KFIELD(Class, member) ::kestrin::MakeField<&Class::member>(#member)
 #define KOP(Class, op) ::kestrin::MakeOp<&Class::op>(#op)
 
-// In the class's source file. Example:
-//   KESTRIN_DESCRIBE(Foo, "Component", {KFIELD(Foo, speed)}, {KOP(Foo, Shot)})
+// In the class's source file, for a class whose base adds no described fields (the base name may be given
+// for operation lookup, or ""). The lists are parenthesised braces. Example:
+//   KESTRIN_DESCRIBE(Foo, "", ({KFIELD(Foo, speed), KFIELD(Foo, target)}), ({KOP(Foo, Shot)}))
 #define KESTRIN_DESCRIBE(Class, BaseName, FieldList, OpList)                                                 \
     const ::kestrin::ClassDesc& Class::StaticDesc() {                                                        \
         static const ::kestrin::ClassDesc& d = ::kestrin::RegisterClassDesc([] {                             \
@@ -262,6 +263,27 @@ template <typename C> auto CreatorOf() -> std::unique_ptr<Component> (*)() {
             c.name = #Class;                                                                                 \
             c.base = BaseName;                                                                               \
             c.fields = std::vector<::kestrin::FieldDesc> FieldList;                                          \
+            c.ops = std::vector<::kestrin::OpDesc> OpList;                                                   \
+            c.self = [](::kestrin::Component* p) -> void* { return static_cast<Class*>(p); };                \
+            c.create = ::kestrin::CreatorOf<Class>();                                                        \
+            return c;                                                                                        \
+        }());                                                                                                \
+        return d;                                                                                            \
+    }
+
+// A class described on top of its described base: the base's fields come first, found through the base's own
+// description, so no list repeats them; operations not found on the class are looked up on the base. Example:
+//   KESTRIN_DESCRIBE_DERIVED(BoxCollider, Collider, ({KFIELD(BoxCollider, size)}), ({}))
+#define KESTRIN_DESCRIBE_DERIVED(Class, Base, FieldList, OpList)                                             \
+    static_assert(std::is_base_of_v<Base, Class>, #Class " is not derived from " #Base);                     \
+    const ::kestrin::ClassDesc& Class::StaticDesc() {                                                        \
+        static const ::kestrin::ClassDesc& d = ::kestrin::RegisterClassDesc([] {                             \
+            ::kestrin::ClassDesc c;                                                                          \
+            c.name = #Class;                                                                                 \
+            c.base = #Base;                                                                                  \
+            c.fields = Base::StaticDesc().fields;                                                            \
+            for (auto& f : std::vector<::kestrin::FieldDesc> FieldList)                                      \
+                c.fields.push_back(f);                                                                       \
             c.ops = std::vector<::kestrin::OpDesc> OpList;                                                   \
             c.self = [](::kestrin::Component* p) -> void* { return static_cast<Class*>(p); };                \
             c.create = ::kestrin::CreatorOf<Class>();                                                        \

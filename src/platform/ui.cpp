@@ -8,23 +8,21 @@ namespace kestrin {
 KESTRIN_DESCRIBE(Text, "", ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize)}), ({}))
 KESTRIN_DESCRIBE(Image, "", ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFIELD(Image, sprite)}), ({}))
 KESTRIN_DESCRIBE(Selectable, "", ({KFIELD(Selectable, interactable)}), ({KOP(Selectable, Select)}))
-KESTRIN_DESCRIBE(Button, "Selectable", ({KFIELD(Button, interactable), KFIELD(Button, onClick)}),
-                 ({KOP(Button, Click)}))
-KESTRIN_DESCRIBE(Toggle, "Selectable",
-                 ({KFIELD(Toggle, interactable), KFIELD(Toggle, isOn), KFIELD(Toggle, onValueChanged)}),
-                 ({KOP(Toggle, SetIsOn)}))
-KESTRIN_DESCRIBE(Dropdown, "Selectable",
-                 ({KFIELD(Dropdown, interactable), KFIELD(Dropdown, options), KFIELD(Dropdown, value),
-                   KFIELD(Dropdown, captionText), KFIELD(Dropdown, onValueChanged)}),
-                 ({KOP(Dropdown, SetValue), KOP(Dropdown, RefreshShownValue)}))
-KESTRIN_DESCRIBE(Slider, "Selectable",
-                 ({KFIELD(Slider, interactable), KFIELD(Slider, minValue), KFIELD(Slider, maxValue),
-                   KFIELD(Slider, value), KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
-                 ({KOP(Slider, SetValue)}))
-KESTRIN_DESCRIBE(InputField, "Selectable",
-                 ({KFIELD(InputField, interactable), KFIELD(InputField, text),
-                   KFIELD(InputField, onValueChanged), KFIELD(InputField, onEndEdit)}),
-                 ({KOP(InputField, SetText), KOP(InputField, Submit)}))
+KESTRIN_DESCRIBE_DERIVED(Button, Selectable, ({KFIELD(Button, onClick)}), ({KOP(Button, Click)}))
+KESTRIN_DESCRIBE_DERIVED(Toggle, Selectable, ({KFIELD(Toggle, isOn), KFIELD(Toggle, onValueChanged)}),
+                         ({KOP(Toggle, SetIsOn)}))
+KESTRIN_DESCRIBE_DERIVED(Dropdown, Selectable,
+                         ({KFIELD(Dropdown, options), KFIELD(Dropdown, value), KFIELD(Dropdown, captionText),
+                           KFIELD(Dropdown, onValueChanged)}),
+                         ({KOP(Dropdown, SetValue), KOP(Dropdown, RefreshShownValue)}))
+KESTRIN_DESCRIBE_DERIVED(Slider, Selectable,
+                         ({KFIELD(Slider, minValue), KFIELD(Slider, maxValue), KFIELD(Slider, value),
+                           KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
+                         ({KOP(Slider, SetValue)}))
+KESTRIN_DESCRIBE_DERIVED(InputField, Selectable,
+                         ({KFIELD(InputField, text), KFIELD(InputField, onValueChanged),
+                           KFIELD(InputField, onEndEdit)}),
+                         ({KOP(InputField, SetText), KOP(InputField, Submit)}))
 KESTRIN_DESCRIBE(Joystick, "", ({KFIELD(Joystick, Direction)}), ({}))
 KESTRIN_DESCRIBE(TouchField, "", ({KFIELD(TouchField, TouchDist), KFIELD(TouchField, Pressed)}), ({}))
 

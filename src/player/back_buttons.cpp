@@ -14,8 +14,8 @@ KESTRIN_DESCRIBE(BackButtonAlternate, "",
                  ({KOP(BackButtonAlternate, Apply)}))
 
 void BackButton::Validate(LevelWarnings& w) const {
-    if (!Active) w.Warn("Active", "empty: \"Cancel\" shows nothing");
-    if (!Desactive) w.Warn("Desactive", "empty: \"Cancel\" hides nothing");
+    if (!Active) w.Empty("Active", "\"Cancel\" shows nothing");
+    if (!Desactive) w.Empty("Desactive", "\"Cancel\" hides nothing");
 }
 
 // Showing before hiding: an object that is both ends hidden.

@@ -41,18 +41,18 @@ const std::vector<Asset<AudioClip>>& FootstepsController::Surface(int i) const {
 
 void FootstepsController::Validate(LevelWarnings& w) const {
     if (!movement)
-        w.Warn("movement", "empty: no step is ever checked");
+        w.Empty("movement", "no step is ever checked");
     else if (!characterAnimRoot)
-        w.Warn("characterAnimRoot", "empty: no step is ever checked");
+        w.Empty("characterAnimRoot", "no step is ever checked");
     else if (!PlayerPos)
-        w.Warn("PlayerPos", "empty: no step is ever checked");
+        w.Empty("PlayerPos", "no step is ever checked");
     if (Tags.size() < kSurfaces)
         w.Warn("Tags",
                "has " + std::to_string(Tags.size()) +
                    " entries where six surfaces are expected (Concrete, Grass, Dirt, Metal, Water, Wood): "
                    "the surfaces from position " +
                    std::to_string(Tags.size()) + " on are silent");
-    if (!Source) w.Warn("Source", "empty: the step check ends at the first step that would sound");
+    if (!Source) w.Empty("Source", "the step check ends at the first step that would sound");
     for (int i = 0; i < kSurfaces; ++i)
         if (Surface(i).empty() && static_cast<std::size_t>(i) < Tags.size())
             w.Warn(kSurfaceNames[i],

@@ -27,7 +27,7 @@ float ClampPitch(float a, float lo, float hi) {
 } // namespace
 
 void MouseLook::Validate(LevelWarnings& w) const {
-    if (!PlayerBody) w.Warn("PlayerBody", "empty: the camera pitches but nothing turns left or right");
+    if (!PlayerBody) w.Empty("PlayerBody", "the camera pitches but nothing turns left or right");
     if (MinY > MaxY)
         w.Warn("MinY",
                "above MaxY: a pitch below MinY is set to MinY and any other to MaxY, so the view flips "

@@ -8,7 +8,7 @@ KESTRIN_DESCRIBE(PauseManager, "", ({KFIELD(PauseManager, PauseItem)}), ({}))
 
 void PauseManager::Validate(LevelWarnings& w) const {
     if (!PauseItem)
-        w.Warn("PauseItem", "empty: the time scale is left as it is");
+        w.Empty("PauseItem", "the time scale is left as it is");
     else if (gameObject().transform().IsChildOf(PauseItem->transform()))
         w.Warn("PauseItem",
                "holds this pause manager: once the panel is hidden it no longer runs, and the game "

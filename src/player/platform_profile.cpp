@@ -17,10 +17,10 @@ KESTRIN_DESCRIBE(ScreenPad, "",
 
 void MasterPlatformerController::Validate(LevelWarnings& w) const {
     if (!Controller)
-        w.Warn("Controller",
-               "empty: the profile reaches neither the movement, the look nor the back buttons");
+        w.Empty("Controller",
+               "the profile reaches neither the movement, the look nor the back buttons");
     else if (!Mouse)
-        w.Warn("Mouse", "empty: the profile reaches the movement only");
+        w.Empty("Mouse", "the profile reaches the movement only");
     for (std::size_t i = 0; i < ButtonAlternate.size(); ++i)
         if (!ButtonAlternate[i])
             w.Warn("ButtonAlternate/" + std::to_string(i),
@@ -55,13 +55,13 @@ void MasterPlatformerController::Push() {
 
 void ScreenPad::Validate(LevelWarnings& w) const {
     if (!Controller)
-        w.Warn("Controller", "empty: the joystick moves nothing and the touch field turns nothing");
+        w.Empty("Controller", "the joystick moves nothing and the touch field turns nothing");
     else if (!Joy)
-        w.Warn("Joy", "empty: the joystick moves nothing and the touch field turns nothing");
+        w.Empty("Joy", "the joystick moves nothing and the touch field turns nothing");
     else if (!CameraController)
-        w.Warn("CameraController", "empty: the touch field turns nothing");
+        w.Empty("CameraController", "the touch field turns nothing");
     else if (!Field)
-        w.Warn("Field", "empty: the touch field turns nothing");
+        w.Empty("Field", "the touch field turns nothing");
 }
 
 void ScreenPad::Update() {

@@ -17,9 +17,9 @@ KESTRIN_DESCRIBE(PlayerController, "",
                    KOP(PlayerController, WindowsMovement), KOP(PlayerController, AndroidMovement)}))
 
 void PlayerController::Validate(LevelWarnings& w) const {
-    if (!Anim) w.Warn("Anim", "empty: the player reads its input but neither animates nor moves");
+    if (!Anim) w.Empty("Anim", "the player reads its input but neither animates nor moves");
     if (!Controller)
-        w.Warn("Controller", "empty: the player animates but does not move, and never starts or ends a run");
+        w.Empty("Controller", "the player animates but does not move, and never starts or ends a run");
 }
 
 void PlayerController::Update() {

@@ -13,7 +13,7 @@ KESTRIN_DESCRIBE(RunStaminaEffect, "",
                  ({}))
 
 void RunStaminaEffect::Validate(LevelWarnings& w) const {
-    if (!source) w.Warn("source", "empty: the reserve is kept but no breath is heard");
+    if (!source) w.Empty("source", "the reserve is kept but no breath is heard");
     if (breathClips.empty()) w.Warn("breathClips", "no clips: a tired runner breathes silently");
     if (breathStayClips.empty())
         w.Warn("breathStayClips", "no clips: a tired player at rest breathes silently");

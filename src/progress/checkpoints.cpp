@@ -128,7 +128,7 @@ void CheckPoint::SetScreen() {
 }
 
 void CheckPoint::Validate(LevelWarnings& w) const {
-    if (!ScreenSave) w.Warn("ScreenSave", "empty: checkpoints save the pose but show no saving notice");
+    if (!ScreenSave) w.Empty("ScreenSave", "checkpoints save the pose but show no saving notice");
     const std::string* keys[] = {&Ubicacion.KPX, &Ubicacion.KPY, &Ubicacion.KPZ, &Rotar.KRX,
                                  &Rotar.KRY,     &Rotar.KRZ,     &Rotar.KRW};
     for (const std::string* k : keys)
@@ -151,7 +151,7 @@ void SaveGame::Start() {
 
 void SaveGame::Validate(LevelWarnings& w) const {
     if (Key.empty())
-        w.Warn("Key", "empty: the scene name is stored under \"\", which no loader reads by default");
+        w.Empty("Key", "the scene name is stored under \"\", which no loader reads by default");
 }
 
 // ---- NewGameDeletePrefs ----
@@ -162,7 +162,7 @@ void NewGameDeletePrefs::NewGame() {
 }
 
 void NewGameDeletePrefs::Validate(LevelWarnings& w) const {
-    if (Keys.empty()) w.Warn("Keys", "empty: a new game deletes nothing and resumes the old checkpoint");
+    if (Keys.empty()) w.Empty("Keys", "a new game deletes nothing and resumes the old checkpoint");
 }
 
 // ---- ActiveByConditionIfSaveKey ----
@@ -173,7 +173,7 @@ void ActiveByConditionIfSaveKey::Awake() {
 }
 
 void ActiveByConditionIfSaveKey::Validate(LevelWarnings& w) const {
-    if (!Target) w.Warn("Target", "empty: the flag is read but nothing is shown or hidden");
+    if (!Target) w.Empty("Target", "the flag is read but nothing is shown or hidden");
 }
 
 } // namespace kestrin

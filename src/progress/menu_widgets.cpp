@@ -122,9 +122,9 @@ void InfoManager::ShowInfo() {
 }
 
 void InfoManager::Validate(LevelWarnings& w) const {
-    if (!Field) w.Warn("Field", "empty: checking the typed text does nothing");
-    if (!Info) w.Warn("Info", "empty: the right text opens no panel");
-    if (!Error) w.Warn("Error", "empty: a wrong text shows no refusal");
+    if (!Field) w.Empty("Field", "checking the typed text does nothing");
+    if (!Info) w.Empty("Info", "the right text opens no panel");
+    if (!Error) w.Empty("Error", "a wrong text shows no refusal");
 }
 
 // ---- DropSocialMedia ----
@@ -141,7 +141,7 @@ void DropSocialMedia::Show() {
 }
 
 void DropSocialMedia::Validate(LevelWarnings& w) const {
-    if (!Drop) w.Warn("Drop", "empty: no page is ever opened");
+    if (!Drop) w.Empty("Drop", "no page is ever opened");
     for (auto* a : {&SocialPage, &VideoChannel, &PhotoProfile})
         if (!Application::IsWebAddress(*a))
             w.Warn("SocialPage/VideoChannel/PhotoProfile",

@@ -68,10 +68,10 @@ Sequence LoadingSequence(Loader& self, std::shared_ptr<AsyncOperation>& slot, st
 }
 
 template <typename Loader> void ValidateScreens(const Loader& self, LevelWarnings& w) {
-    if (!self.Imagen) w.Warn("Imagen", "empty: the load runs without a loading bar");
-    if (!self.MainObject) w.Warn("MainObject", "empty: nothing is hidden when loading begins");
-    if (!self.LoadingScreen) w.Warn("LoadingScreen", "empty: no loading screen is shown");
-    if (!self.DelayScreen) w.Warn("DelayScreen", "empty: the delay passes with no delay screen");
+    if (!self.Imagen) w.Empty("Imagen", "the load runs without a loading bar");
+    if (!self.MainObject) w.Empty("MainObject", "nothing is hidden when loading begins");
+    if (!self.LoadingScreen) w.Empty("LoadingScreen", "no loading screen is shown");
+    if (!self.DelayScreen) w.Empty("DelayScreen", "the delay passes with no delay screen");
     if (const GameObject* m = self.MainObject.get())
         if (self.transform().IsChildOf(m->transform()))
             w.Warn("MainObject",
@@ -109,7 +109,7 @@ void CargarPorTiempo::Start() { Invoke("Cargar", Timer); }
 void CargarPorTiempo::Cargar() { SceneManagement::LoadSceneAsync(SceneTo)->allowSceneActivation = true; }
 
 void CargarPorTiempo::Validate(LevelWarnings& w) const {
-    if (SceneTo.empty()) w.Warn("SceneTo", "empty: the timed load is refused by the scene catalogue");
+    if (SceneTo.empty()) w.Empty("SceneTo", "the timed load is refused by the scene catalogue");
 }
 
 // ---- RecargarPorTiempo ----
@@ -132,7 +132,7 @@ void FinishScene::OnTriggerEnter(Collider& other) {
 }
 
 void FinishScene::Validate(LevelWarnings& w) const {
-    if (!FadeOut) w.Warn("FadeOut", "empty: reaching the end of the level shows nothing");
+    if (!FadeOut) w.Empty("FadeOut", "reaching the end of the level shows nothing");
 }
 
 // ---- Salir ----

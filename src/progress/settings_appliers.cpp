@@ -54,7 +54,7 @@ void GetPost::Update() {
 
 void GetPost::Validate(LevelWarnings& w) const {
     for (std::size_t i = 0; i < PostScripts.size(); ++i)
-        if (!PostScripts[i]) w.Warn("PostScripts/" + std::to_string(i), "empty: this entry is skipped");
+        if (!PostScripts[i]) w.Empty("PostScripts/" + std::to_string(i), "this entry is skipped");
 }
 
 void GetHud::Update() {
@@ -65,7 +65,7 @@ void GetHud::Update() {
 }
 
 void GetHud::Validate(LevelWarnings& w) const {
-    if (!Hud) w.Warn("Hud", "empty: the heads-up display setting has no effect here");
+    if (!Hud) w.Empty("Hud", "the heads-up display setting has no effect here");
 }
 
 void GetFrames::Update() {
@@ -125,8 +125,8 @@ void GetAudioVolume::Update() {
 }
 
 void GetAudioVolume::Validate(LevelWarnings& w) const {
-    if (Tags.empty()) w.Warn("Tags", "empty: no audio source is reached");
-    if (Key.empty()) w.Warn("Key", "empty: the volume is read from the key \"\"");
+    if (Tags.empty()) w.Empty("Tags", "no audio source is reached");
+    if (Key.empty()) w.Empty("Key", "the volume is read from the key \"\"");
 }
 
 } // namespace kestrin

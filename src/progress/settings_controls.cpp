@@ -55,9 +55,9 @@ void StoreChoice(const std::string& key, int& valor, const Ref<Dropdown>& drop, 
 constexpr int kAnyIndex = -1;
 
 void WarnControl(LevelWarnings& w, bool hasControl, const char* field, const std::string& key) {
-    if (!hasControl) w.Warn(field, "empty: the stored choice is neither shown nor changed");
+    if (!hasControl) w.Empty(field, "the stored choice is neither shown nor changed");
     if (key.empty())
-        w.Warn("Key", "empty: the choice is stored under \"\", which no applier reads by default");
+        w.Empty("Key", "the choice is stored under \"\", which no applier reads by default");
 }
 
 } // namespace
@@ -111,8 +111,8 @@ void SettingGui::Setting() {
 
 void SettingGui::Validate(LevelWarnings& w) const {
     WarnControl(w, bool(Drop), "Drop", Key);
-    if (!Xbox) w.Warn("Xbox", "empty: the Xbox style shows no gamepad object");
-    if (!Ps4) w.Warn("Ps4", "empty: the PlayStation 4 style shows no gamepad object");
+    if (!Xbox) w.Empty("Xbox", "the Xbox style shows no gamepad object");
+    if (!Ps4) w.Empty("Ps4", "the PlayStation 4 style shows no gamepad object");
 }
 
 // ---- Sliders ----

@@ -1,12 +1,8 @@
 #include "rendering/shadow_plugin.h"
 
 #include "platform/engine.h"
+#include "platform/native_library.h"
 #include "rendering/small_shadow_optimizer.h"
-
-#include <dlfcn.h>
-
-#include <filesystem>
-#include <system_error>
 
 namespace kestrin {
 
@@ -15,30 +11,19 @@ const ShadowPlugin* gOverride = nullptr;
 } // namespace
 
 std::vector<std::string> ShadowPluginCandidates(const std::string& libraryName) {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
-    const std::filesystem::path dir = exe.parent_path();
-    const std::string file = "lib" + libraryName + ".so";
-    // Absolute paths only, so that dlopen never searches the library path or the current directory.
-    return {(dir / ".." / "lib" / file).string(), (dir / file).string()};
+    return NativeLibrary::Candidates(libraryName);
 }
 
 ShadowPlugin LoadShadowPluginFrom(const std::string& path, std::string* error) {
     ShadowPlugin p;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        if (error) *error = path + ": cannot be loaded: " + (why ? why : "unknown reason");
-        return p;
-    }
-    dlerror();
-    void* setFrustum = dlsym(handle, "SetFrustum");
-    void* checkBounds = dlsym(handle, "CheckBounds");
+    NativeLibrary lib = NativeLibrary::Open(path, error);
+    if (!lib.open()) return p;
+    void* setFrustum = lib.Symbol("SetFrustum");
+    void* checkBounds = lib.Symbol("CheckBounds");
     if (!setFrustum || !checkBounds) {
         if (error)
             *error = path + ": entry point \"" + (setFrustum ? "CheckBounds" : "SetFrustum") + "\" not found";
-        dlclose(handle);
+        lib.Close();
         return p;
     }
     // The library stays loaded for the rest of the run: the entry points are kept for all later calls.

@@ -60,7 +60,7 @@ void HoldToCinema::Start() {
 }
 
 void HoldToCinema::Validate(LevelWarnings& w) const {
-    if (!Director) w.Warn("Director", "empty: no timeline is started");
+    if (!Director) w.Empty("Director", "no timeline is started");
 }
 
 // ---- CallAnimationScriptTrigger ----
@@ -98,13 +98,13 @@ void CallAnimationScriptTrigger::SetParameter(bool value, const Asset<AudioClip>
 
 void CallAnimationScriptTrigger::Validate(LevelWarnings& w) const {
     if (!Anim)
-        w.Warn("Anim", "empty: entries and exits neither set a parameter nor play a sound");
+        w.Empty("Anim", "entries and exits neither set a parameter nor play a sound");
     else if (Attach.empty())
-        w.Warn("Attach", "empty: no parameter of the animator is set");
+        w.Empty("Attach", "no parameter of the animator is set");
     if (Sonido.UseSound) {
-        if (!Sonido.Source) w.Warn("Sonido.Source", "empty: no sound plays, the parameter is still set");
-        if (!Sonido.ClipIn) w.Warn("Sonido.ClipIn", "empty: entries play no sound");
-        if (!Sonido.ClipOut) w.Warn("Sonido.ClipOut", "empty: exits play no sound");
+        if (!Sonido.Source) w.Empty("Sonido.Source", "no sound plays, the parameter is still set");
+        if (!Sonido.ClipIn) w.Empty("Sonido.ClipIn", "entries play no sound");
+        if (!Sonido.ClipOut) w.Empty("Sonido.ClipOut", "exits play no sound");
     }
 }
 

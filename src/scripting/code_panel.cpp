@@ -49,9 +49,9 @@ void CodeActivationObject::Open() {
 }
 
 void CodeActivationObject::Validate(LevelWarnings& w) const {
-    if (!PasswordField) w.Warn("PasswordField", "empty: Action does nothing; Skip still opens");
-    if (!SyntaxCorrect) w.Warn("SyntaxCorrect", "empty: a correct code shows no success object");
-    if (!SyntaxError) w.Warn("SyntaxError", "empty: a wrong code shows no error object");
+    if (!PasswordField) w.Empty("PasswordField", "Action does nothing; Skip still opens");
+    if (!SyntaxCorrect) w.Empty("SyntaxCorrect", "a correct code shows no success object");
+    if (!SyntaxError) w.Empty("SyntaxError", "a wrong code shows no error object");
     WarnEmptySlots(w, "ForActive", ForActive);
     WarnEmptySlots(w, "ForDesactive", ForDesactive);
 }

@@ -83,9 +83,9 @@ void Descontaminator::Validate(LevelWarnings& w) const {
     WarnEmptySlots(w, "AudioExtraWhenFinalize", AudioExtraWhenFinalize);
     WarnEmptySlots(w, "Extras", Extras);
     if (Particles.empty())
-        w.Warn("Particles", "empty: no effect runs and neither the voice nor the cleaning sound starts");
-    if (!Voice) w.Warn("Voice", "empty: no voice plays at the start step");
-    if (!CleanAudio) w.Warn("CleanAudio", "empty: no cleaning sound plays");
+        w.Empty("Particles", "no effect runs and neither the voice nor the cleaning sound starts");
+    if (!Voice) w.Empty("Voice", "no voice plays at the start step");
+    if (!CleanAudio) w.Empty("CleanAudio", "no cleaning sound plays");
     for (std::size_t i = 0; i < DoorsAnimation.size(); ++i)
         if (const ClipPlayer* d = DoorsAnimation[i].get())
             for (const char* clip : {"Open", "Close"})

@@ -19,18 +19,13 @@ namespace {
 
 constexpr const char* kEmission = "_EmissionFactor";
 
-void Tell(const Component& c, const std::string& what) {
-    Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("log", {{"message", c.gameObject().name + ": " + what}});
-}
-
 } // namespace
 
 // ---- ChangeFogAndCameraRenderColor ----
 
 void ChangeFogAndCameraRenderColor::Start() {
     camFps_ = Camera::main();
-    if (camFps_) Tell(*this, "fog and background drifting toward their new colour");
+    if (camFps_) Debug::Log(*this, "fog and background drifting toward their new colour");
 }
 
 void ChangeFogAndCameraRenderColor::SetColors() {
@@ -85,7 +80,7 @@ void SetShadowsFullResolution::Awake() {
     QualityState& q = Engine::Get().render().quality;
     q.shadowDistance = 25;
     q.shadows = ShadowQuality::All;
-    Tell(*this, "shadows at distance 25, hard and soft");
+    Debug::Log(*this, "shadows at distance 25, hard and soft");
 }
 
 } // namespace kestrin

@@ -20,7 +20,7 @@ void ObjectRotator::Update() {
 }
 
 void ObjectRotator::Validate(LevelWarnings& w) const {
-    if (!Target) w.Warn("Target", "empty: nothing turns");
+    if (!Target) w.Empty("Target", "nothing turns");
 }
 
 void ObjectTranslator::Update() {
@@ -28,7 +28,7 @@ void ObjectTranslator::Update() {
 }
 
 void ObjectTranslator::Validate(LevelWarnings& w) const {
-    if (!Target) w.Warn("Target", "empty: nothing moves");
+    if (!Target) w.Empty("Target", "nothing moves");
 }
 
 void LookAtTargetName::Update() {

@@ -36,7 +36,7 @@ KESTRIN_DESCRIBE(isKinematic, "", ({KFIELD(isKinematic, rigidbodies)}), ({}))
 
 namespace {
 void WarnTargets(LevelWarnings& w, const char* field, const ObjectList& list) {
-    if (list.empty()) w.Warn(field, "empty: nothing is switched");
+    if (list.empty()) w.Empty(field, "nothing is switched");
     WarnEmptySlots(w, field, list);
 }
 } // namespace
@@ -49,7 +49,7 @@ void ActiveByCondition::Update() {
 }
 
 void ActiveByCondition::Validate(LevelWarnings& w) const {
-    if (!TargetActivateCondition) w.Warn("TargetActivateCondition", "empty: the objects are never shown");
+    if (!TargetActivateCondition) w.Empty("TargetActivateCondition", "the objects are never shown");
     WarnTargets(w, "ForActive", ForActive);
 }
 
@@ -105,7 +105,7 @@ void StartRandomObjectActivator::Start() {
 }
 
 void StartRandomObjectActivator::Validate(LevelWarnings& w) const {
-    if (Content.empty()) w.Warn("Content", "empty: nothing is activated");
+    if (Content.empty()) w.Empty("Content", "nothing is activated");
     WarnEmptySlots(w, "Content", Content, "empty slot: a load that draws it activates nothing");
 }
 
@@ -123,8 +123,8 @@ void SpawnGO::Spawn() {
 }
 
 void SpawnGO::Validate(LevelWarnings& w) const {
-    if (!GO) w.Warn("GO", "empty: nothing is ever created");
-    if (Points.empty()) w.Warn("Points", "empty: nothing is ever created");
+    if (!GO) w.Empty("GO", "nothing is ever created");
+    if (Points.empty()) w.Empty("Points", "nothing is ever created");
     WarnEmptySlots(w, "Points", Points, "empty slot: a spawn that draws it creates nothing");
     if (Time <= 0) w.Warn("Time", "not above 0: a copy is created every frame");
 }
@@ -136,7 +136,7 @@ void SetTagAtTime::SetTag() {
 }
 
 void SetTagAtTime::Validate(LevelWarnings& w) const {
-    if (!target) w.Warn("target", "empty: no tag is changed");
+    if (!target) w.Empty("target", "no tag is changed");
 }
 
 // ---- One-shot steps ----
