@@ -43,7 +43,7 @@ TEST_F(ScriptingTest, FacilityFragmentPlaysAlongTheRoute) {
     EXPECT_EQ(CountFor("clip", "Chamber door out"), 1u);
     EXPECT_EQ(CountFor("particles", "Chamber spray left"), 2u); // started, then stopped
 
-    walkTo(-1);
+    walkTo(4.5f); // through the vent duct into the code room
     ASSERT_TRUE(Active("sc_code_ui"));
     GameObject* field = Obj("sc_code_field");
     w.engine().ui().ScriptedAction(*field, "submit", "1234", 0, {});
