@@ -5,7 +5,8 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(CameraDrift, "",
-                 ({KFIELD(CameraDrift, yawAmplitude), KFIELD(CameraDrift, drift), KFIELD(CameraDrift, period)}),
+                 ({KFIELD(CameraDrift, yawAmplitude), KFIELD(CameraDrift, drift),
+                   KFIELD(CameraDrift, period)}),
                  ({}))
 
 void CameraDrift::Start() {

@@ -8,9 +8,9 @@ namespace kestrin {
 class CameraDrift : public Component {
     KESTRIN_COMPONENT(CameraDrift)
   public:
-    float yawAmplitude = 20;   // degrees either side
+    float yawAmplitude = 20;         // degrees either side
     Vector3 drift{0.3f, 0.1f, 0.3f}; // metres either side
-    float period = 40;         // seconds for a swing there and back
+    float period = 40;               // seconds for a swing there and back
 
     void Start() override;
     void Update() override;

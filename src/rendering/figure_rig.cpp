@@ -8,16 +8,34 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(FigureRig, "",
-                 ({KFIELD(FigureRig, Anim), KFIELD(FigureRig, speedParameter), KFIELD(FigureRig, speedScale),
-                   KFIELD(FigureRig, runParameter), KFIELD(FigureRig, runSpeed), KFIELD(FigureRig, strideLength),
-                   KFIELD(FigureRig, attackParameters), KFIELD(FigureRig, attackTime),
-                   KFIELD(FigureRig, deathParameter), KFIELD(FigureRig, deathShownBy),
-                   KFIELD(FigureRig, deathTime), KFIELD(FigureRig, pelvis), KFIELD(FigureRig, spine),
-                   KFIELD(FigureRig, head), KFIELD(FigureRig, leftShoulder), KFIELD(FigureRig, leftElbow),
-                   KFIELD(FigureRig, rightShoulder), KFIELD(FigureRig, rightElbow), KFIELD(FigureRig, leftHip),
-                   KFIELD(FigureRig, leftKnee), KFIELD(FigureRig, rightHip), KFIELD(FigureRig, rightKnee),
-                   KFIELD(FigureRig, forearmLength), KFIELD(FigureRig, shinLength), KFIELD(FigureRig, phase),
-                   KFIELD(FigureRig, speed), KFIELD(FigureRig, attack), KFIELD(FigureRig, dead),
+                 ({KFIELD(FigureRig, Anim),
+                   KFIELD(FigureRig, speedParameter),
+                   KFIELD(FigureRig, speedScale),
+                   KFIELD(FigureRig, runParameter),
+                   KFIELD(FigureRig, runSpeed),
+                   KFIELD(FigureRig, strideLength),
+                   KFIELD(FigureRig, attackParameters),
+                   KFIELD(FigureRig, attackTime),
+                   KFIELD(FigureRig, deathParameter),
+                   KFIELD(FigureRig, deathShownBy),
+                   KFIELD(FigureRig, deathTime),
+                   KFIELD(FigureRig, pelvis),
+                   KFIELD(FigureRig, spine),
+                   KFIELD(FigureRig, head),
+                   KFIELD(FigureRig, leftShoulder),
+                   KFIELD(FigureRig, leftElbow),
+                   KFIELD(FigureRig, rightShoulder),
+                   KFIELD(FigureRig, rightElbow),
+                   KFIELD(FigureRig, leftHip),
+                   KFIELD(FigureRig, leftKnee),
+                   KFIELD(FigureRig, rightHip),
+                   KFIELD(FigureRig, rightKnee),
+                   KFIELD(FigureRig, forearmLength),
+                   KFIELD(FigureRig, shinLength),
+                   KFIELD(FigureRig, phase),
+                   KFIELD(FigureRig, speed),
+                   KFIELD(FigureRig, attack),
+                   KFIELD(FigureRig, dead),
                    KFIELD(FigureRig, deathBlend)}),
                  ({}))
 
@@ -51,10 +69,14 @@ float FigureRig::Read(const std::string& name) const {
 
 FigureRig::Limb FigureRig::LimbOf(AvatarIKGoal g) const {
     switch (g) {
-    case AvatarIKGoal::LeftFoot: return {leftHip.get(), leftKnee.get(), shinLength, true};
-    case AvatarIKGoal::RightFoot: return {rightHip.get(), rightKnee.get(), shinLength, true};
-    case AvatarIKGoal::LeftHand: return {leftShoulder.get(), leftElbow.get(), forearmLength, false};
-    case AvatarIKGoal::RightHand: break;
+    case AvatarIKGoal::LeftFoot:
+        return {leftHip.get(), leftKnee.get(), shinLength, true};
+    case AvatarIKGoal::RightFoot:
+        return {rightHip.get(), rightKnee.get(), shinLength, true};
+    case AvatarIKGoal::LeftHand:
+        return {leftShoulder.get(), leftElbow.get(), forearmLength, false};
+    case AvatarIKGoal::RightHand:
+        break;
     }
     return {rightShoulder.get(), rightElbow.get(), forearmLength, false};
 }
@@ -68,10 +90,12 @@ Vector3 FigureRig::EndOf(AvatarIKGoal g) const {
 void FigureRig::Pose(float dt) {
     Animator* a = Anim.get();
     speed = std::fabs(Read(speedParameter)) * speedScale;
-    const bool runFlag = a && !runParameter.empty() && a->HasParameter(runParameter) && a->GetBool(runParameter);
+    const bool runFlag =
+        a && !runParameter.empty() && a->HasParameter(runParameter) && a->GetBool(runParameter);
     const float walkW = std::clamp(speed, 0.0f, 1.0f);
-    const float runW =
-        runFlag && speed > 0.1f ? 1.0f : std::clamp((speed - 1.5f) / std::max(runSpeed - 1.5f, 0.01f), 0.0f, 1.0f);
+    const float runW = runFlag && speed > 0.1f
+                           ? 1.0f
+                           : std::clamp((speed - 1.5f) / std::max(runSpeed - 1.5f, 0.01f), 0.0f, 1.0f);
     const float stride = std::max(strideLength, 0.1f) * (1 + 0.5f * runW);
     phase = std::fmod(phase + kTau * speed / stride * dt, kTau);
 
@@ -84,7 +108,8 @@ void FigureRig::Pose(float dt) {
         if (attack >= 1) attack = wants ? 0 : -1;
     }
 
-    if (!deathParameter.empty() && a && a->HasParameter(deathParameter) && a->GetBool(deathParameter)) dead = true;
+    if (!deathParameter.empty() && a && a->HasParameter(deathParameter) && a->GetBool(deathParameter))
+        dead = true;
     if (GameObject* g = deathShownBy.get(); g && g->activeInHierarchy()) dead = true;
     if (dead) deathBlend = std::min(1.0f, deathBlend + dt / std::max(deathTime, 0.05f));
     const float alive = 1 - deathBlend;
@@ -180,10 +205,17 @@ void FigureRig::Validate(LevelWarnings& w) const {
     const struct {
         const char* name;
         const Ref<Transform>& joint;
-    } joints[] = {{"pelvis", pelvis},           {"spine", spine},         {"head", head},
-                  {"leftShoulder", leftShoulder}, {"leftElbow", leftElbow}, {"rightShoulder", rightShoulder},
-                  {"rightElbow", rightElbow},   {"leftHip", leftHip},     {"leftKnee", leftKnee},
-                  {"rightHip", rightHip},       {"rightKnee", rightKnee}};
+    } joints[] = {{"pelvis", pelvis},
+                  {"spine", spine},
+                  {"head", head},
+                  {"leftShoulder", leftShoulder},
+                  {"leftElbow", leftElbow},
+                  {"rightShoulder", rightShoulder},
+                  {"rightElbow", rightElbow},
+                  {"leftHip", leftHip},
+                  {"leftKnee", leftKnee},
+                  {"rightHip", rightHip},
+                  {"rightKnee", rightKnee}};
     for (auto& j : joints)
         if (!j.joint) w.Warn(j.name, "empty: that joint keeps its rest pose");
 }

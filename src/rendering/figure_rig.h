@@ -21,7 +21,7 @@ class FigureRig : public Component {
     float strideLength = 1.3f;
     std::vector<std::string> attackParameters; // any of them on starts a swing
     float attackTime = 0.7f;
-    std::string deathParameter; // a Bool; empty for none
+    std::string deathParameter;   // a Bool; empty for none
     Ref<GameObject> deathShownBy; // the figure also falls once this object shows (a civilian's blood)
     float deathTime = 0.8f;
 
@@ -32,11 +32,11 @@ class FigureRig : public Component {
     float forearmLength = 0.28f, shinLength = 0.44f;
 
     // State, in the dump.
-    float phase = 0;        // radians through the gait cycle
-    float speed = 0;        // metres per second read this frame
-    float attack = -1;      // progress of the current swing in [0, 1], -1 when none
+    float phase = 0;   // radians through the gait cycle
+    float speed = 0;   // metres per second read this frame
+    float attack = -1; // progress of the current swing in [0, 1], -1 when none
     bool dead = false;
-    float deathBlend = 0;   // 0 standing, 1 lying
+    float deathBlend = 0; // 0 standing, 1 lying
 
     void Start() override;
     void Update() override;

@@ -17,7 +17,7 @@ TEST_F(AudioWorld, FacilityFragmentLoadsCleanlyAndActsAlongTheRoute) {
         float z;
         bool machinery, vents, washroom;
     } route[] = {
-        {-20, false, false, false}, {-14, true, false, false}, {-9, false, false, false},
+        {-20, false, false, false},  {-14, true, false, false},   {-9, false, false, false},
         {-1.3f, false, true, false}, {18.5f, false, false, true}, {27, false, false, false},
     };
     for (const Stop& s : route) {

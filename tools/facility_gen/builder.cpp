@@ -30,13 +30,13 @@ void Builder::Box(const std::string& room, const std::string& part, const Vec3& 
     o["tag"] = s.tag;
     o["static"] = isStatic;
     o["position"] = V3((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
-    o["components"] = J::array(
-        {{{"type", "BoxCollider"}, {"size", V3(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2])}}});
+    o["components"] =
+        J::array({{{"type", "BoxCollider"}, {"size", V3(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2])}}});
     objects_.push_back(std::move(o));
 }
 
-void Builder::Floor(const std::string& room, const std::string& part, double x0, double z0, double x1, double z1,
-                    const Surface& s, double top) {
+void Builder::Floor(const std::string& room, const std::string& part, double x0, double z0, double x1,
+                    double z1, const Surface& s, double top) {
     Box(room, part, {x0, top - 0.2, z0}, {x1, top, z1}, s, true, false);
 }
 
@@ -113,9 +113,11 @@ void Builder::Lamp(const std::string& id, const std::string& name, const Vec3& p
     light["id"] = prefix_ + id;
     light["name"] = name;
     light["position"] = V3(pos[0], pos[1] - 0.15, pos[2]);
-    light["components"] =
-        J::array({{{"type", "Light"}, {"lightType", "Point"}, {"color", Rgba(color)}, {"intensity", intensity},
-                   {"range", range}}});
+    light["components"] = J::array({{{"type", "Light"},
+                                     {"lightType", "Point"},
+                                     {"color", Rgba(color)},
+                                     {"intensity", intensity},
+                                     {"range", range}}});
     Add(std::move(light));
     Surface housing{"Metal", "textures/metal_panel.png", {0.35, 0.36, 0.38, 1}, 1};
     J& h = Prop(id + "_fixture", name + " fixture", "lamp", pos, 0, housing, false);

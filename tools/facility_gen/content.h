@@ -10,9 +10,9 @@ struct OutFile {
     std::string bytes;
 };
 
-std::vector<OutFile> PropMeshes();     // meshes/*.gltf
-std::vector<OutFile> FacilityLevel();  // meshes/facility/*.gltf and scenes/facility/level.json
-std::vector<OutFile> Figures();        // scenes/facility/figures.json
-std::vector<OutFile> MenuBackdrop();   // meshes/menu/*.gltf and scenes/menu/backdrop.json
+std::vector<OutFile> PropMeshes();    // meshes/*.gltf
+std::vector<OutFile> FacilityLevel(); // meshes/facility/*.gltf and scenes/facility/level.json
+std::vector<OutFile> Figures();       // scenes/facility/figures.json
+std::vector<OutFile> MenuBackdrop();  // meshes/menu/*.gltf and scenes/menu/backdrop.json
 
 } // namespace facility_gen

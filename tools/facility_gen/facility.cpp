@@ -49,8 +49,8 @@ void Quarters(Builder& b) {
     b.WallZ(r, 4, -26, -18, 0, 3.2, {}, kPaintedWall);
     b.WallX(r, -18, -4, 4, 0, 3.2, {{0, 2, 2.4}}, kPaintedWall);
     for (int i = 0; i < 3; ++i)
-        b.Prop("quarters_locker_" + std::to_string(i + 1), "Locker", "locker", {-3.55, 0, -24.5 + 0.55 * i}, 90,
-               kLocker, true);
+        b.Prop("quarters_locker_" + std::to_string(i + 1), "Locker", "locker", {-3.55, 0, -24.5 + 0.55 * i},
+               90, kLocker, true);
     b.Prop("quarters_desk", "Desk", "desk", {2.9, 0, -24.6}, 0, kCrate, true);
     b.Prop("quarters_crate", "Crate", "crate", {3.2, 0.45, -21.2}, 15, kCrate, true);
     b.Lamp("quarters_lamp", "Quarters lamp", {0, 3.2, -22}, kWarm, 1.2, 9);
@@ -71,17 +71,20 @@ void MachineryHall(Builder& b) {
     b.Prop("hall_machine_2", "Pump", "machine", {-5.6, 0, -11.5}, 90, kMachine, true);
     b.Prop("hall_machine_3", "Compressor", "machine", {5.6, 0, -16}, -90, kMachine, true);
     for (int i = 0; i < 4; ++i)
-        b.Prop("hall_rail_w_" + std::to_string(i + 1), "Railing", "railing", {-4.2, 0, -16.8 + 2.1 * i}, 90, kSteel,
-               true);
+        b.Prop("hall_rail_w_" + std::to_string(i + 1), "Railing", "railing", {-4.2, 0, -16.8 + 2.1 * i}, 90,
+               kSteel, true);
     for (int i = 0; i < 2; ++i)
-        b.Prop("hall_rail_e_" + std::to_string(i + 1), "Railing", "railing", {4.2, 0, -16.8 + 2.1 * i}, 90, kSteel,
-               true);
+        b.Prop("hall_rail_e_" + std::to_string(i + 1), "Railing", "railing", {4.2, 0, -16.8 + 2.1 * i}, 90,
+               kSteel, true);
     for (int i = 0; i < 5; ++i) {
-        b.Prop("hall_pipe_w_" + std::to_string(i + 1), "Pipe", "pipe", {-6.65, 4.1, -17.0 + 2 * i}, 90, kSteel, false);
-        b.Prop("hall_pipe_e_" + std::to_string(i + 1), "Pipe", "pipe", {6.65, 3.8, -17.0 + 2 * i}, 90, kSteel, false);
+        b.Prop("hall_pipe_w_" + std::to_string(i + 1), "Pipe", "pipe", {-6.65, 4.1, -17.0 + 2 * i}, 90,
+               kSteel, false);
+        b.Prop("hall_pipe_e_" + std::to_string(i + 1), "Pipe", "pipe", {6.65, 3.8, -17.0 + 2 * i}, 90, kSteel,
+               false);
     }
     for (int i = 0; i < 7; ++i)
-        b.Prop("hall_pipe_n_" + std::to_string(i + 1), "Pipe", "pipe", {-6.0 + 2 * i, 4.4, -8.55}, 0, kSteel, false);
+        b.Prop("hall_pipe_n_" + std::to_string(i + 1), "Pipe", "pipe", {-6.0 + 2 * i, 4.4, -8.55}, 0, kSteel,
+               false);
     b.Prop("hall_crate_1", "Crate", "crate", {5.6, 0.45, -10.3}, 0, kCrate, true);
     b.Prop("hall_crate_2", "Crate", "crate", {5.7, 1.35, -10.2}, 20, kCrate, true);
     b.Prop("hall_crate_3", "Crate", "crate", {5.5, 0.45, -9.2}, 5, kCrate, true);
@@ -124,8 +127,10 @@ void Chamber(Builder& b) {
     // spray nozzles along both walls
     for (int i = 0; i < 3; ++i) {
         double z = -7.2 + 1.2 * i;
-        b.Prop("chamber_nozzle_l_" + std::to_string(i + 1), "Spray pipe", "pipe", {-1.75, 2.5, z}, 90, kSteel, false);
-        b.Prop("chamber_nozzle_r_" + std::to_string(i + 1), "Spray pipe", "pipe", {1.75, 2.5, z}, 90, kSteel, false);
+        b.Prop("chamber_nozzle_l_" + std::to_string(i + 1), "Spray pipe", "pipe", {-1.75, 2.5, z}, 90, kSteel,
+               false);
+        b.Prop("chamber_nozzle_r_" + std::to_string(i + 1), "Spray pipe", "pipe", {1.75, 2.5, z}, 90, kSteel,
+               false);
     }
     b.Lamp("chamber_lamp", "Chamber lamp", {0, 3, -6}, kCool, 1.0, 6);
 }
@@ -137,8 +142,8 @@ void VentDuct(Builder& b) {
     b.WallZ(r, -1.15, -3.8, 1.2, 0, 2.3, {}, kMetalWall);
     b.WallZ(r, 1.15, -3.8, 1.2, 0, 2.3, {}, kMetalWall);
     for (int i = 0; i < 3; ++i)
-        b.Prop("duct_pipe_" + std::to_string(i + 1), "Duct pipe", "pipe", {-0.85, 2.0, -2.6 + 2 * i}, 90, kSteel,
-               false);
+        b.Prop("duct_pipe_" + std::to_string(i + 1), "Duct pipe", "pipe", {-0.85, 2.0, -2.6 + 2 * i}, 90,
+               kSteel, false);
 }
 
 void CodeRoom(Builder& b) {
@@ -163,7 +168,8 @@ void TankCorridor(Builder& b) {
     b.WallZ(r, -1.2, 7.4, 15, 0, 3, {}, kConcreteWall);
     b.WallZ(r, 1.2, 7.4, 15, 0, 3, {}, kConcreteWall);
     for (int i = 0; i < 3; ++i)
-        b.Prop("tanks_pipe_" + std::to_string(i + 1), "Pipe", "pipe", {0.95, 2.6, 9.0 + 2 * i}, 90, kSteel, false);
+        b.Prop("tanks_pipe_" + std::to_string(i + 1), "Pipe", "pipe", {0.95, 2.6, 9.0 + 2 * i}, 90, kSteel,
+               false);
 }
 
 void Washroom(Builder& b) {
@@ -190,13 +196,13 @@ void Storage(Builder& b) {
     b.WallZ(r, 6, 22, 32, 0, 4, {}, kConcreteWall);
     b.WallX(r, 32, -6, 6, 0, 4, {{0, 2, 2.4}}, kConcreteWall);
     for (int i = 0; i < 2; ++i)
-        b.Prop("storage_shelf_w_" + std::to_string(i + 1), "Shelf", "shelf", {-4.5, 0, 27.4 + 2.3 * i}, 90, kSteel,
-               true);
+        b.Prop("storage_shelf_w_" + std::to_string(i + 1), "Shelf", "shelf", {-4.5, 0, 27.4 + 2.3 * i}, 90,
+               kSteel, true);
     for (int i = 0; i < 3; ++i)
-        b.Prop("storage_shelf_e_" + std::to_string(i + 1), "Shelf", "shelf", {5.5, 0, 29 - 2.2 * i}, -90, kSteel,
-               true);
-    const Vec3 crates[] = {{-3.2, 0.45, 30.9}, {-2.2, 0.45, 31.1}, {-2.7, 1.35, 31.0}, {2.6, 0.45, 23.2},
-                           {3.6, 0.45, 23.0}, {3.0, 0.45, 30.8}};
+        b.Prop("storage_shelf_e_" + std::to_string(i + 1), "Shelf", "shelf", {5.5, 0, 29 - 2.2 * i}, -90,
+               kSteel, true);
+    const Vec3 crates[] = {{-3.2, 0.45, 30.9}, {-2.2, 0.45, 31.1}, {-2.7, 1.35, 31.0},
+                           {2.6, 0.45, 23.2},  {3.6, 0.45, 23.0},  {3.0, 0.45, 30.8}};
     int n = 0;
     for (auto& c : crates) {
         ++n;
@@ -256,10 +262,10 @@ std::vector<OutFile> FacilityLevel() {
            {"position", V3(0, 20, 43)},
            {"rotation", V3(55, 30, 0)},
            {"components", J::array({{{"type", "Light"},
-                                      {"lightType", "Directional"},
-                                      {"color", Rgba({0.55, 0.62, 0.8, 1})},
-                                      {"intensity", 0.35},
-                                      {"castShadows", true}}})}});
+                                     {"lightType", "Directional"},
+                                     {"color", Rgba({0.55, 0.62, 0.8, 1})},
+                                     {"intensity", 0.35},
+                                     {"castShadows", true}}})}});
     return b.Finish("scenes/facility/level.json");
 }
 

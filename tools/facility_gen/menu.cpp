@@ -27,8 +27,10 @@ std::vector<OutFile> MenuBackdrop() {
     b.Prop("machine_2", "Pump", "machine", {-4.6, 0, -2}, 90, machine, true);
     b.Prop("machine_3", "Compressor", "machine", {3.5, 0, -4.6}, 0, machine, true);
     for (int i = 0; i < 5; ++i) {
-        b.Prop("pipe_w_" + std::to_string(i + 1), "Pipe", "pipe", {-5.65, 3.6, -4.0 + 2 * i}, 90, steel, false);
-        b.Prop("pipe_s_" + std::to_string(i + 1), "Pipe", "pipe", {-4.0 + 2 * i, 3.9, -5.65}, 0, steel, false);
+        b.Prop("pipe_w_" + std::to_string(i + 1), "Pipe", "pipe", {-5.65, 3.6, -4.0 + 2 * i}, 90, steel,
+               false);
+        b.Prop("pipe_s_" + std::to_string(i + 1), "Pipe", "pipe", {-4.0 + 2 * i, 3.9, -5.65}, 0, steel,
+               false);
     }
     b.Prop("rail_1", "Railing", "railing", {-3.2, 0, 2}, 90, steel, true);
     b.Prop("rail_2", "Railing", "railing", {-3.2, 0, -2}, 90, steel, true);

@@ -155,8 +155,8 @@ void Mesh::Dome(const Vec3& base, double radius, int segments, int rings) {
             Vec3 n[4] = {ring(r, s), ring(r, s + 1), ring(r + 1, s + 1), ring(r + 1, s)};
             auto b = std::uint32_t(positions.size() / 3);
             for (int k = 0; k < 4; ++k)
-                Vertex({base[0] + radius * n[k][0], base[1] + radius * n[k][1], base[2] + radius * n[k][2]}, n[k],
-                       double(s + (k == 1 || k == 2)) / segments, double(r + (k >= 2)) / rings);
+                Vertex({base[0] + radius * n[k][0], base[1] + radius * n[k][1], base[2] + radius * n[k][2]},
+                       n[k], double(s + (k == 1 || k == 2)) / segments, double(r + (k >= 2)) / rings);
             indices.insert(indices.end(), {b, b + 2, b + 1, b, b + 3, b + 2});
         }
 }
@@ -204,12 +204,12 @@ std::string GltfText(const Mesh& m, const std::string& name, const std::array<do
     g["scene"] = 0;
     g["scenes"] = ordered_json::array({{{"nodes", {0}}}});
     g["nodes"] = ordered_json::array({{{"name", name}, {"mesh", 0}}});
-    g["materials"] = ordered_json::array(
-        {{{"name", name},
-          {"pbrMetallicRoughness",
-           {{"baseColorFactor", {color[0], color[1], color[2], color[3]}}, {"metallicFactor", 0.0},
-            {"roughnessFactor", 0.9}}},
-          {"doubleSided", false}}});
+    g["materials"] = ordered_json::array({{{"name", name},
+                                           {"pbrMetallicRoughness",
+                                            {{"baseColorFactor", {color[0], color[1], color[2], color[3]}},
+                                             {"metallicFactor", 0.0},
+                                             {"roughnessFactor", 0.9}}},
+                                           {"doubleSided", false}}});
     g["meshes"] = ordered_json::array(
         {{{"name", name},
           {"primitives",
@@ -230,7 +230,10 @@ std::string GltfText(const Mesh& m, const std::string& name, const std::array<do
         {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", normalsAt}, {"target", 34962}},
          {{"buffer", 0}, {"byteOffset", normalsAt}, {"byteLength", uvsAt - normalsAt}, {"target", 34962}},
          {{"buffer", 0}, {"byteOffset", uvsAt}, {"byteLength", indicesAt - uvsAt}, {"target", 34962}},
-         {{"buffer", 0}, {"byteOffset", indicesAt}, {"byteLength", buf.size() - indicesAt}, {"target", 34963}}});
+         {{"buffer", 0},
+          {"byteOffset", indicesAt},
+          {"byteLength", buf.size() - indicesAt},
+          {"target", 34963}}});
     g["buffers"] = ordered_json::array(
         {{{"byteLength", buf.size()}, {"uri", "data:application/octet-stream;base64," + Base64(buf)}}});
     return g.dump(1) + "\n";

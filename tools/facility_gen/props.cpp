@@ -1,7 +1,7 @@
 // The facility's props, each a mesh around its own origin (bottom on y = 0 unless said otherwise).
+#include "props.h"
 #include "content.h"
 #include "mesh.h"
-#include "props.h"
 
 #include <stdexcept>
 
@@ -44,8 +44,8 @@ Mesh Machine() {
     m.Cylinder({-0.35, 1.4, 0}, 0.45, 0.9, 20, 1.0);
     m.Dome({-0.35, 2.3, 0}, 0.45, 20, 5);
     m.Box({0.35, 1.4, -0.35}, {0.85, 1.9, 0.35}, 1.0); // motor housing
-    m.CylinderX({0.85, 1.65, 0}, 0.12, 0.15, 12, 1.0);  // shaft
-    m.Box({-0.6, 0.6, -0.65}, {0.2, 1.1, -0.6}, 1.0);   // control panel on the front
+    m.CylinderX({0.85, 1.65, 0}, 0.12, 0.15, 12, 1.0); // shaft
+    m.Box({-0.6, 0.6, -0.65}, {0.2, 1.1, -0.6}, 1.0);  // control panel on the front
     return m;
 }
 
@@ -154,8 +154,8 @@ Mesh Bench() {
     return m;
 }
 
-const char* const kNames[] = {"shelf", "crate", "crate_small", "machine", "tank", "pipe", "railing",
-                              "door", "gate",  "code_panel",  "lamp",    "desk", "locker", "bench"};
+const char* const kNames[] = {"shelf", "crate", "crate_small", "machine", "tank", "pipe",   "railing",
+                              "door",  "gate",  "code_panel",  "lamp",    "desk", "locker", "bench"};
 
 } // namespace
 

@@ -34,7 +34,9 @@ std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
     return h;
 }
 
-double Rand(int x, int y, std::uint32_t seed) { return Hash(std::uint32_t(x), std::uint32_t(y), seed) / 4294967296.0; }
+double Rand(int x, int y, std::uint32_t seed) {
+    return Hash(std::uint32_t(x), std::uint32_t(y), seed) / 4294967296.0;
+}
 
 double Smooth(double t) { return t * t * (3 - 2 * t); }
 
@@ -43,7 +45,9 @@ double Noise(double u, double v, int period, std::uint32_t seed) {
     double x = u * period, y = v * period;
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     double fx = Smooth(x - x0), fy = Smooth(y - y0);
-    auto at = [&](int i, int j) { return Rand(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto at = [&](int i, int j) {
+        return Rand(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     double a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }
@@ -61,7 +65,9 @@ double Fbm(double u, double v, int period, int octaves, std::uint32_t seed) {
 struct Rgb {
     double r, g, b;
 };
-Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 Rgb Scale(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
 
 using Shader = std::function<Rgb(double u, double v, int x, int y)>;
@@ -80,8 +86,10 @@ Rgb MetalPanel(double u, double v, int x, int y) {
     double brushed = Noise(u * 0.05, v, 64, 21) * 0.08 + Fbm(u, v, 4, 4, 22) * 0.1;
     double g = 0.5 + brushed;
     double seam = std::min(std::min(pu, 1 - pu), std::min(pv, 1 - pv));
-    if (seam < 0.012) g *= 0.35;
-    else if (seam < 0.025) g *= 1.15;
+    if (seam < 0.012)
+        g *= 0.35;
+    else if (seam < 0.025)
+        g *= 1.15;
     for (double cu : {0.08, 0.92})
         for (double cv : {0.08, 0.92}) {
             double d = std::hypot(pu - cu, pv - cv);
@@ -185,8 +193,10 @@ std::vector<TextureFile> Textures() {
     const struct {
         const char* name;
         Shader shader;
-    } list[] = {{"concrete", Concrete}, {"metal_panel", MetalPanel}, {"grating", Grating}, {"tiles", Tiles},
-                {"wood", Wood},         {"dirt", Dirt},              {"grass", Grass},     {"water", Water},
+    } list[] = {{"concrete", Concrete}, {"metal_panel", MetalPanel},
+                {"grating", Grating},   {"tiles", Tiles},
+                {"wood", Wood},         {"dirt", Dirt},
+                {"grass", Grass},       {"water", Water},
                 {"hazard", Hazard},     {"cloth", Cloth}};
     std::vector<TextureFile> out;
     for (auto& t : list) {
