@@ -10,7 +10,8 @@ namespace {
 struct FigureSpec {
     std::string id;    // id suffix: fg_<id>
     std::string owner; // the character object the figure belongs to
-    double rootY;      // the figure's feet below the owner's origin
+    double rootY;      // the figure's feet from the owner's origin (an agent stands on the navigation mesh,
+                       // a cell height above the floor)
     double scale;
     std::array<double, 4> body, limbs, skin;
     std::string speedParameter;
@@ -135,7 +136,7 @@ std::vector<OutFile> Figures() {
          false},
         {"monster",
          "ch_monster",
-         0,
+         -0.1,
          1.2,
          {0.3, 0.22, 0.22, 1},
          {0.22, 0.18, 0.18, 1},
@@ -150,7 +151,7 @@ std::vector<OutFile> Figures() {
          false},
         {"technician",
          "ch_civ_a",
-         0,
+         -0.1,
          1,
          {0.92, 0.93, 0.95, 1},
          {0.3, 0.32, 0.4, 1},
@@ -165,7 +166,7 @@ std::vector<OutFile> Figures() {
          false},
         {"janitor",
          "ch_civ_b",
-         0,
+         -0.1,
          1,
          {0.2, 0.35, 0.6, 1},
          {0.2, 0.3, 0.5, 1},
@@ -180,7 +181,7 @@ std::vector<OutFile> Figures() {
          false},
         {"guard",
          "ch_guard",
-         0,
+         -0.1,
          1.05,
          {0.18, 0.2, 0.22, 1},
          {0.12, 0.13, 0.14, 1},
