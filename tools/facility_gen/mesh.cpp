@@ -200,7 +200,12 @@ std::string GltfText(const Mesh& m, const std::string& name, const std::array<do
     Vec3 lo = m.Min(), hi = m.Max();
 
     ordered_json g;
-    g["asset"] = {{"version", "2.0"}, {"generator", "kestrin facility_gen"}};
+    // Positions are the engine's own coordinates (left-handed: +X right, +Y up, +Z forward), not converted
+    // from glTF's; triangles wind counter-clockwise about their outward normal by the right-hand rule on the
+    // stored numbers, and every vertex carries its normal.
+    g["asset"] = {{"version", "2.0"},
+                  {"generator", "kestrin facility_gen"},
+                  {"extras", {{"coordinates", "kestrin left-handed: +X right, +Y up, +Z forward, metres"}}}};
     g["scene"] = 0;
     g["scenes"] = ordered_json::array({{{"nodes", {0}}}});
     g["nodes"] = ordered_json::array({{{"name", name}, {"mesh", 0}}});
@@ -209,7 +214,7 @@ std::string GltfText(const Mesh& m, const std::string& name, const std::array<do
                                             {{"baseColorFactor", {color[0], color[1], color[2], color[3]}},
                                              {"metallicFactor", 0.0},
                                              {"roughnessFactor", 0.9}}},
-                                           {"doubleSided", false}}});
+                                           {"doubleSided", true}}});
     g["meshes"] = ordered_json::array(
         {{{"name", name},
           {"primitives",
