@@ -26,6 +26,7 @@ void DoorLeaf::Update() {
                 if (c.name == name) rate_ = 1.0f / std::max(c.length, 0.01f);
         }
     }
+    if (openness == target_) return; // a leaf at rest leaves its transform unchanged
     float step = rate_ * Time::deltaTime();
     openness = openness < target_ ? std::min(target_, openness + step) : std::max(target_, openness - step);
     transform().SetLocalPosition(closed_ + openOffset * openness);

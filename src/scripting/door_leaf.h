@@ -1,11 +1,12 @@
 #pragma once
+// A door leaf that slides between its closed place and an offset while its door's "Open" and "Close" clips
+// play, taking each clip's length to get there. It moves the picture only: the chamber plays "Close" behind
+// whoever leaves it, so a solid leaf would shut the next one out with nothing to open it again.
 #include "platform/animation.h"
 #include "platform/engine.h"
 
 namespace kestrin {
 
-// A door leaf that slides between its closed place and an offset while its door's "Open" and "Close" clips
-// play, taking each clip's length to get there.
 class DoorLeaf : public Component {
     KESTRIN_COMPONENT(DoorLeaf)
   public:

@@ -7,7 +7,7 @@ namespace facility_gen {
 
 namespace {
 
-struct FigureSpec {
+struct FigureDef {
     std::string id;    // id suffix: fg_<id>
     std::string owner; // the character object the figure belongs to
     double rootY;      // the figure's feet from the owner's origin (an agent stands on the navigation mesh,
@@ -36,7 +36,7 @@ J Renderer(const std::string& mesh, const std::array<double, 4>& color, const ch
 // Proportions of a figure 1.75 m tall at scale 1.
 constexpr double kHip = 0.92, kThigh = 0.45, kShin = 0.44, kUpperArm = 0.3, kForearm = 0.28;
 
-void Figure(std::vector<J>& out, const FigureSpec& f) {
+void Figure(std::vector<J>& out, const FigureDef& f) {
     const std::string p = "fg_" + f.id;
     auto obj = [&](const std::string& id, const std::string& name, const std::string& parent, const J& pos,
                    J comps = J::array()) -> J& {
@@ -118,7 +118,7 @@ void Figure(std::vector<J>& out, const FigureSpec& f) {
 } // namespace
 
 std::vector<OutFile> Figures() {
-    const FigureSpec figures[] = {
+    const FigureDef figures[] = {
         {"player",
          "pl_player",
          -0.96,
