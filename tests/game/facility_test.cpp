@@ -5,10 +5,12 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scenes.h"
+#include "rendering/figure_rig.h"
 #include "support/world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -191,4 +193,32 @@ TEST(Facility, EveryMeshAndTextureNamedExists) {
         }
         EXPECT_GT(named, 20);
     }
+}
+
+// The figures are wired to their characters: the monster's legs swing as it walks off on patrol, the
+// technician it kills lies down once his blood shows, and the player's figure stands on the floor under the
+// camera.
+TEST(Facility, FiguresFollowTheirCharacters) {
+    auto w = LoadFacility();
+    auto* monster = w->Find("fg_monster")->GetComponent<FigureRig>();
+    auto* technician = w->Find("fg_technician")->GetComponent<FigureRig>();
+    ASSERT_NE(monster, nullptr);
+    ASSERT_NE(technician, nullptr);
+    EXPECT_GT(w->Find("fg_technician_head")->transform().position().y, 1.5f);
+    float widest = 0;
+    for (int i = 0; i < 60 * 6; ++i) {
+        w->Step();
+        Vector3 thigh = w->Find("fg_monster_l_hip")->transform().rotation() * Vector3(0, -1, 0);
+        Vector3 down = w->Find("fg_monster")->transform().rotation() * Vector3(0, -1, 0);
+        widest = std::max(widest, glm::degrees(std::acos(std::clamp(glm::dot(thigh, down), -1.0f, 1.0f))));
+    }
+    EXPECT_TRUE(w->Find("ch_civ_a_blood")->activeInHierarchy());
+    EXPECT_TRUE(technician->dead);
+    EXPECT_LT(w->Find("fg_technician_head")->transform().position().y, 0.5f);
+    EXPECT_GT(monster->speed, 0.5f);
+    EXPECT_GT(widest, 15);
+    const float feet = w->Find("fg_player")->transform().position().y;
+    EXPECT_NEAR(feet, 0, 0.05f);
+    EXPECT_GT(w->Find("pl_camera")->transform().position().y,
+              w->Find("fg_player_head")->transform().position().y);
 }
