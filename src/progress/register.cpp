@@ -1,5 +1,6 @@
 #include "progress/register.h"
 
+#include "progress/camera_drift.h"
 #include "progress/checkpoints.h"
 #include "progress/menu_widgets.h"
 #include "progress/scene_loading.h"
@@ -46,6 +47,7 @@ void RegisterProgressComponents() {
     GenericButtonSound::StaticDesc();
     InfoManager::StaticDesc();
     DropSocialMedia::StaticDesc();
+    CameraDrift::StaticDesc();
 }
 
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #include "rendering/register.h"
 
 #include "rendering/feature_switch.h"
+#include "rendering/figure_rig.h"
 #include "rendering/small_shadow_optimizer.h"
 #include "rendering/spinner.h"
 
@@ -11,6 +12,7 @@ void RegisterRenderingComponents() {
     SwitchFeatures_SmallShadows::StaticDesc();
     FPS_SS::StaticDesc();
     Spinner::StaticDesc();
+    FigureRig::StaticDesc();
 }
 
 } // namespace kestrin

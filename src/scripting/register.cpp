@@ -3,6 +3,7 @@
 #include "scripting/cinematics.h"
 #include "scripting/code_panel.h"
 #include "scripting/descontaminator.h"
+#include "scripting/door_leaf.h"
 #include "scripting/env_register.h"
 #include "scripting/trigger_utilities.h"
 
@@ -13,6 +14,7 @@ void RegisterScriptingComponents() {
     HoldToCinema::StaticDesc();
     CallAnimationScriptTrigger::StaticDesc();
     Descontaminator::StaticDesc();
+    DoorLeaf::StaticDesc();
     ActiveByCondition::StaticDesc();
     AreaObjects::StaticDesc();
     TirggerActivator::StaticDesc();

@@ -4,7 +4,8 @@
 namespace kestrin::audiotest {
 namespace {
 
-// The Facility's audio fragment, walked along the player's route toward +z.
+// The Facility's audio fragment, walked along the player's route toward +z: quarters, machinery hall, its
+// far door, the vent duct, the washroom, storage.
 TEST_F(AudioWorld, FacilityFragmentLoadsCleanlyAndActsAlongTheRoute) {
     Load(R"({"include": ["scenes/facility/audio.json"], "objects": [)" +
          Body("walker", "Player", {0, 0.95f, -20}) + "]}");
@@ -16,8 +17,8 @@ TEST_F(AudioWorld, FacilityFragmentLoadsCleanlyAndActsAlongTheRoute) {
         float z;
         bool machinery, vents, washroom;
     } route[] = {
-        {-20, false, false, false}, {-14, true, false, false}, {-9, false, false, false},
-        {-3, false, true, false},   {8, false, false, true},   {20, false, false, false},
+        {-20, false, false, false},  {-14, true, false, false},   {-9, false, false, false},
+        {-1.3f, false, true, false}, {18.5f, false, false, true}, {27, false, false, false},
     };
     for (const Stop& s : route) {
         SCOPED_TRACE(s.z);

@@ -41,14 +41,21 @@ TEST_F(ScriptingTest, FacilityFragmentPlaysAlongTheRoute) {
     walkTo(-6); // into the chamber, and wait there for its doors
     Seconds(5.2f);
     EXPECT_EQ(CountFor("clip", "Chamber door out"), 1u);
+    // The leaves stand open for the body to walk in and out.
+    for (const char* leaf : {"sc_decon_door_in_leaf", "sc_decon_door_out_leaf"})
+        EXPECT_GT(Obj(leaf)->transform().localPosition().x, 0.1f) << leaf;
     EXPECT_EQ(CountFor("particles", "Chamber spray left"), 2u); // started, then stopped
 
-    walkTo(-1);
+    walkTo(4.5f); // through the vent duct into the code room
     ASSERT_TRUE(Active("sc_code_ui"));
     GameObject* field = Obj("sc_code_field");
     w.engine().ui().ScriptedAction(*field, "submit", "1234", 0, {});
     EXPECT_TRUE(Active("sc_lab_door_open"));
     EXPECT_FALSE(Active("sc_lab_door_closed"));
+    // Behind the body the chamber's doors have played "Close": their leaves slide shut.
+    Seconds(1.6f);
+    for (const char* leaf : {"sc_decon_door_in_leaf", "sc_decon_door_out_leaf"})
+        EXPECT_LT(Obj(leaf)->transform().localPosition().x, 0.01f) << leaf;
 
     walkTo(16);
     EXPECT_EQ(Obj("player")->GetComponent<Recolector>()->ValorActual, 3);
