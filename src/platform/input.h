@@ -95,6 +95,8 @@ class InputSystem {
     DeviceState& live() { return live_; }
     void SetLiveControllers(bool on) { liveControllers_ = on; }
     const std::string& inputString() const { return current_.text; }
+    // This frame's merged device state (the UI routes its touches, keys and gamepad buttons).
+    const DeviceState& current() const { return current_; }
 
     void BeginFrame(std::uint64_t frame, double gameTime);
 

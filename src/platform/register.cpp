@@ -29,6 +29,8 @@ void RegisterEngineComponents() {
     MeshRenderer::StaticDesc();
     PostProcessEffect::StaticDesc();
     ParticleSystem::StaticDesc();
+    Canvas::StaticDesc();
+    RectTransform::StaticDesc();
     Text::StaticDesc();
     Image::StaticDesc();
     Selectable::StaticDesc();

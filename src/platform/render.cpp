@@ -1,4 +1,5 @@
 #include "platform/render.h"
+#include "platform/ui.h"
 
 #include <cmath>
 
@@ -52,6 +53,7 @@ void RenderState::DrawFrame() {
     frame_.ambient = settings.ambientLight;
     frame_.fog = {settings.fog,        static_cast<int>(settings.fogMode), settings.fogColor,
                   settings.fogDensity, settings.fogStartDistance,          settings.fogEndDistance};
+    Engine::Get().ui().BuildDrawList(screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
     backend_->Draw(frame_);
 }
 

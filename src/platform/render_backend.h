@@ -53,6 +53,22 @@ struct ShadowParams {
     bool soft = true;
 };
 
+// The interface as textured, tinted quads in screen pixels (origin at the top left), drawn after the scene in
+// order. Every quad samples the single-channel atlas as coverage; flat colours sample its white texel.
+struct UiQuad {
+    float x = 0, y = 0, w = 0, h = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    Color color{1, 1, 1, 1};
+    // Pixels outside [x, y, w, h] of the clip are not drawn; a width below 0 clips nothing.
+    Vector4 clip{0, 0, -1, -1};
+};
+
+struct UiAtlas {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> coverage; // width x height, rows from the top
+    std::uint64_t version = 0;          // changes whenever the pixels do, so a renderer re-uploads only then
+};
+
 struct RenderFrame {
     int width = 1280, height = 720;
     bool hasCamera = false;
@@ -62,6 +78,8 @@ struct RenderFrame {
     ShadowParams shadows;
     std::vector<LightItem> lights;
     std::vector<DrawItem> items;
+    std::vector<UiQuad> ui;
+    UiAtlas uiAtlas;
 };
 
 class RenderBackend {

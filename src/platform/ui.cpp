@@ -5,9 +5,18 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(Text, "", ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize)}), ({}))
-KESTRIN_DESCRIBE(Image, "", ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFIELD(Image, sprite)}), ({}))
-KESTRIN_DESCRIBE(Selectable, "", ({KFIELD(Selectable, interactable)}), ({KOP(Selectable, Select)}))
+KESTRIN_DESCRIBE(Text, "",
+                 ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize), KFIELD(Text, alignment)}),
+                 ({}))
+KESTRIN_DESCRIBE(Image, "",
+                 ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFIELD(Image, sprite),
+                   KFIELD(Image, raycastTarget), KFIELD(Image, round)}),
+                 ({}))
+KESTRIN_DESCRIBE(Selectable, "",
+                 ({KFIELD(Selectable, interactable), KFIELD(Selectable, normalColor),
+                   KFIELD(Selectable, highlightedColor), KFIELD(Selectable, pressedColor),
+                   KFIELD(Selectable, selectedColor), KFIELD(Selectable, disabledColor)}),
+                 ({KOP(Selectable, Select)}))
 KESTRIN_DESCRIBE_DERIVED(Button, Selectable, ({KFIELD(Button, onClick)}), ({KOP(Button, Click)}))
 KESTRIN_DESCRIBE_DERIVED(Toggle, Selectable, ({KFIELD(Toggle, isOn), KFIELD(Toggle, onValueChanged)}),
                          ({KOP(Toggle, SetIsOn)}))
@@ -20,8 +29,8 @@ KESTRIN_DESCRIBE_DERIVED(Slider, Selectable,
                            KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
                          ({KOP(Slider, SetValue)}))
 KESTRIN_DESCRIBE_DERIVED(InputField, Selectable,
-                         ({KFIELD(InputField, text), KFIELD(InputField, onValueChanged),
-                           KFIELD(InputField, onEndEdit)}),
+                         ({KFIELD(InputField, text), KFIELD(InputField, fontSize),
+                           KFIELD(InputField, onValueChanged), KFIELD(InputField, onEndEdit)}),
                          ({KOP(InputField, SetText), KOP(InputField, Submit)}))
 KESTRIN_DESCRIBE(Joystick, "", ({KFIELD(Joystick, Direction)}), ({}))
 KESTRIN_DESCRIBE(TouchField, "", ({KFIELD(TouchField, TouchDist), KFIELD(TouchField, Pressed)}), ({}))

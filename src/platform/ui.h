@@ -3,11 +3,54 @@
 // selection and notifications bound in level data to component operations; the on-screen joystick and the
 // touch-look field.
 #include "platform/engine.h"
+#include "platform/render_backend.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrin {
+
+// The root of a screen layout: its rect is the screen's safe area, measured in units of a reference
+// resolution scaled to the screen (match 0 follows the width, 1 the height, between blends them).
+class Canvas : public Component {
+    KESTRIN_COMPONENT(Canvas)
+  public:
+    Vector2 referenceResolution{1280, 720};
+    float matchWidthOrHeight = 0.5f;
+    bool useSafeArea = true;
+    // Pixels per canvas unit on the current screen (set by the layout).
+    float scaleFactor() const { return scale_; }
+    void SetScaleFactor(float s) { scale_ = s; }
+
+  private:
+    float scale_ = 1;
+};
+
+// A control's rect inside its parent's: anchors are fractions of the parent rect (0, 0 is its top left),
+// the pivot a fraction of the own rect; the anchored position moves the pivot from the anchor point and the
+// size delta is added to the anchors' span, both in canvas units (y grows downwards).
+class RectTransform : public Component {
+    KESTRIN_COMPONENT(RectTransform)
+  public:
+    Vector2 anchorMin{0.5f};
+    Vector2 anchorMax{0.5f};
+    Vector2 pivot{0.5f};
+    Vector2 anchoredPosition{0};
+    Vector2 sizeDelta{100, 100};
+    // [x, y, width, height] in pixels from the top left of the screen, as of the last layout.
+    Vector4 screenRect() const { return rect_; }
+    bool Contains(Vector2 p) const {
+        return p.x >= rect_.x && p.y >= rect_.y && p.x < rect_.x + rect_.z && p.y < rect_.y + rect_.w;
+    }
+    void SetScreenRect(Vector4 r) { rect_ = r; }
+
+  private:
+    Vector4 rect_{0};
+};
+
+enum class TextAlign { Left, Center, Right };
+KESTRIN_ENUM(TextAlign, Left, Center, Right)
 
 class Text : public Component {
     KESTRIN_COMPONENT(Text)
@@ -15,6 +58,7 @@ class Text : public Component {
     std::string text;
     Color color{1, 1, 1, 1};
     int fontSize = 14;
+    TextAlign alignment = TextAlign::Center;
 };
 
 class Image : public Component {
@@ -23,6 +67,9 @@ class Image : public Component {
     Color color{1, 1, 1, 1};
     float fillAmount = 1;
     std::string sprite;
+    // Whether a finger on it stops there (a backdrop over the menu) or reaches what lies below.
+    bool raycastTarget = true;
+    bool round = false; // drawn as a disc filling its rect
 };
 
 // Anything that can be selected; selection sends OnSelect / OnDeselect to the components of its object.
@@ -30,6 +77,12 @@ class Selectable : public Component {
     KESTRIN_COMPONENT(Selectable)
   public:
     bool interactable = true;
+    // Tints of its image (or of its own background when it has none) by state.
+    Color normalColor{0.16f, 0.17f, 0.19f, 0.85f};
+    Color highlightedColor{0.26f, 0.27f, 0.3f, 0.9f};
+    Color pressedColor{0.55f, 0.12f, 0.1f, 1};
+    Color selectedColor{0.85f, 0.86f, 0.88f, 0.95f};
+    Color disabledColor{0.12f, 0.12f, 0.12f, 0.5f};
     void Select();
 };
 
@@ -77,6 +130,7 @@ class InputField : public Selectable {
     KESTRIN_COMPONENT(InputField)
   public:
     std::string text;
+    int fontSize = 20;
     std::vector<Binding> onValueChanged;
     std::vector<Binding> onEndEdit;
     void SetText(const std::string& t);
@@ -100,17 +154,87 @@ class TouchField : public Component {
     bool Pressed = false;
 };
 
+class UiFontAtlas;
+
 class UISystem {
   public:
+    UISystem();
+    ~UISystem();
     GameObject* selected() const { return selected_.get(); }
     void Select(GameObject* g);
     void BeginFrame();
+    // After input: lays out every rect for the screen, then routes touches, keys and gamepad buttons.
+    void FrameInput();
+    // Lays out again (panels may have changed) and lists the active controls as quads in hierarchy order.
+    void BuildDrawList(int width, int height, std::vector<UiQuad>& quads, UiAtlas& atlas);
+    // Computes every rect for a screen of this size.
+    void Layout(int width, int height);
+    // [x, y, width, height] in pixels from the top left; false for an object without a rect.
+    static bool ScreenRect(const GameObject& g, Vector4& rect);
+    // The display's safe area in pixels [x, y, width, height]; a width of 0 means the whole screen.
+    Vector4 safeArea{0, 0, 0, 0};
+    // TrueType fonts tried in order for each character (Latin and Cyrillic first, then CJK).
+    std::vector<std::string> fontPaths{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                       "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+    Dropdown* openDropdown() const;
+    InputField* focusedField() const;
     // Scripted actions by kind: "click", "select", "deselect", "dropdown", "slider", "toggle", "text",
     // "submit", "joystick", "touchField".
     void ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value,
                         Vector2 vec);
 
   private:
+    struct Pointer {
+        int fingerId = 0;
+        Ref<GameObject> target;
+        Vector2 start{0}, last{0};
+        bool onList = false; // pressed inside the open dropdown's list
+        bool scrolled = false;
+    };
+    struct Nav {
+        bool up = false, down = false, left = false, right = false, submit = false, cancel = false;
+    };
+    void RoutePointers();
+    void Navigate();
+    void Type();
+    GameObject* HitTest(Vector2 p) const;
+    void Press(Pointer& p);
+    void Drag(Pointer& p, Vector2 pos, Vector2 delta);
+    void Release(Pointer& p, Vector2 pos);
+    bool ListGeometry(Vector4& box, float& itemHeight) const;
+    void SetSliderFromPoint(Slider& s, Vector2 p);
+    void SetJoystickFromPoint(Joystick& j, Vector2 p);
+    void DrawObject(GameObject& g, std::vector<UiQuad>& q);
+    void DrawText(const std::string& text, Vector4 rect, float pixelSize, Color color, TextAlign align,
+                  std::vector<UiQuad>& q, Vector4 clip = Vector4(0, 0, -1, -1));
+    void Rect(Vector4 r, Color c, std::vector<UiQuad>& q, Vector4 clip = Vector4(0, 0, -1, -1));
+    void Disc(Vector4 r, Color c, std::vector<UiQuad>& q);
+    float ScaleOf(const GameObject& g) const;
+
+    // Scratch lists kept between frames so that a steady frame allocates nothing.
+    struct LayoutItem {
+        GameObject* g;
+        Vector4 parent;
+    };
+    struct TextLine {
+        std::size_t begin, end;
+        float width;
+    };
+    std::vector<LayoutItem> stack_;
+    std::vector<int> seen_;
+    std::vector<std::uint32_t> codepoints_;
+    std::vector<TextLine> lines_;
+    std::vector<Ref<GameObject>> order_;   // active objects with a rect, in drawing order
+    std::vector<Ref<GameObject>> targets_; // the ones a finger can land on, same order
+    std::vector<Pointer> pointers_;
+    Ref<Dropdown> open_;
+    float listScroll_ = 0;
+    int listHighlight_ = 0;
+    Ref<InputField> focused_;
+    Nav nav_;
+    int width_ = 0, height_ = 0;
+    float defaultScale_ = 1;
+    std::unique_ptr<UiFontAtlas> font_;
     Ref<GameObject> selected_;
     // Scripted drags and stick directions last only for the frame they were scripted in.
     std::vector<Ref<TouchField>> dragged_;

@@ -1,0 +1,239 @@
+#include "platform/ui_font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace kestrin {
+
+namespace {
+constexpr std::uintmax_t kMaxFontBytes = 64u << 20;
+constexpr int kDiscSize = 64;
+constexpr int kPad = 1;
+} // namespace
+
+struct UiFontAtlas::Font {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+};
+
+UiFontAtlas::UiFontAtlas(int size) {
+    atlas_.width = atlas_.height = size;
+    Reset();
+}
+
+UiFontAtlas::~UiFontAtlas() = default;
+
+void UiFontAtlas::SetFonts(const std::vector<std::string>& paths) {
+    if (paths == paths_) return;
+    paths_ = paths;
+    fonts_.clear();
+    loaded_ = false;
+    Reset();
+}
+
+std::vector<std::string> UiFontAtlas::TakeWarnings() {
+    std::vector<std::string> w;
+    w.swap(warnings_);
+    return w;
+}
+
+void UiFontAtlas::Load() {
+    loaded_ = true;
+    for (auto& p : paths_) {
+        std::error_code ec;
+        auto st = std::filesystem::status(p, ec);
+        if (ec || !std::filesystem::is_regular_file(st)) {
+            warnings_.push_back("UI font \"" + p + "\" is not a readable file; its characters show blank");
+            continue;
+        }
+        auto size = std::filesystem::file_size(p, ec);
+        if (ec || size > kMaxFontBytes || size == 0) {
+            warnings_.push_back("UI font \"" + p + "\" is empty or too large; its characters show blank");
+            continue;
+        }
+        auto f = std::make_unique<Font>();
+        f->data.resize(static_cast<std::size_t>(size));
+        std::ifstream in(p, std::ios::binary);
+        in.read(reinterpret_cast<char*>(f->data.data()), static_cast<std::streamsize>(size));
+        int offset = in ? stbtt_GetFontOffsetForIndex(f->data.data(), 0) : -1;
+        if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) {
+            warnings_.push_back("UI font \"" + p + "\" is not a TrueType font; its characters show blank");
+            continue;
+        }
+        fonts_.push_back(std::move(f));
+    }
+}
+
+void UiFontAtlas::Reset() {
+    atlas_.coverage.assign(static_cast<std::size_t>(atlas_.width) * static_cast<std::size_t>(atlas_.height),
+                           0);
+    ++atlas_.version;
+    glyphs_.clear();
+    // The white texel block and the disc sit at the top left.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            atlas_.coverage[static_cast<std::size_t>(y * atlas_.width + x)] = 255;
+    for (int y = 0; y < kDiscSize; ++y)
+        for (int x = 0; x < kDiscSize; ++x) {
+            float dx = static_cast<float>(x) + 0.5f - kDiscSize / 2.0f;
+            float dy = static_cast<float>(y) + 0.5f - kDiscSize / 2.0f;
+            float d = kDiscSize / 2.0f - 1 - std::sqrt(dx * dx + dy * dy);
+            float c = std::clamp(d + 0.5f, 0.0f, 1.0f);
+            atlas_.coverage[static_cast<std::size_t>(y * atlas_.width + 4 + kPad + x)] =
+                static_cast<std::uint8_t>(std::lround(c * 255));
+        }
+    shelfX_ = 0;
+    shelfY_ = kDiscSize + kPad;
+    shelfH_ = 0;
+}
+
+Vector4 UiFontAtlas::WhiteUv() const {
+    float w = static_cast<float>(atlas_.width), h = static_cast<float>(atlas_.height);
+    return {1.5f / w, 1.5f / h, 2.5f / w, 2.5f / h};
+}
+
+Vector4 UiFontAtlas::DiscUv() const {
+    float w = static_cast<float>(atlas_.width), h = static_cast<float>(atlas_.height);
+    float x0 = 4 + kPad;
+    return {x0 / w, 0, (x0 + kDiscSize) / w, kDiscSize / h};
+}
+
+bool UiFontAtlas::Place(int w, int h, int& x, int& y) {
+    if (w + kPad > atlas_.width || h + kPad > atlas_.height) return false;
+    if (shelfX_ + w + kPad > atlas_.width) {
+        shelfY_ += shelfH_ + kPad;
+        shelfX_ = 0;
+        shelfH_ = 0;
+    }
+    if (shelfY_ + h + kPad > atlas_.height) return false;
+    x = shelfX_;
+    y = shelfY_;
+    shelfX_ += w + kPad;
+    shelfH_ = std::max(shelfH_, h);
+    return true;
+}
+
+UiFontAtlas::Font* UiFontAtlas::FontFor(std::uint32_t cp, int& glyphIndex) {
+    if (!loaded_) Load();
+    for (auto& f : fonts_) {
+        int g = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp));
+        if (g != 0) {
+            glyphIndex = g;
+            return f.get();
+        }
+    }
+    // Nothing has it: the first font's missing-glyph box is at least visible.
+    glyphIndex = 0;
+    return fonts_.empty() ? nullptr : fonts_.front().get();
+}
+
+float UiFontAtlas::Ascent(int px) {
+    int g;
+    Font* f = FontFor('A', g);
+    if (!f) return static_cast<float>(px) * 0.8f;
+    int asc, desc, gap;
+    stbtt_GetFontVMetrics(&f->info, &asc, &desc, &gap);
+    return static_cast<float>(asc) * stbtt_ScaleForPixelHeight(&f->info, static_cast<float>(px));
+}
+
+float UiFontAtlas::LineHeight(int px) {
+    int g;
+    Font* f = FontFor('A', g);
+    if (!f) return static_cast<float>(px);
+    int asc, desc, gap;
+    stbtt_GetFontVMetrics(&f->info, &asc, &desc, &gap);
+    return static_cast<float>(asc - desc + gap) * stbtt_ScaleForPixelHeight(&f->info, static_cast<float>(px));
+}
+
+float UiFontAtlas::Kern(std::uint32_t a, std::uint32_t b, int px) {
+    int ga, gb;
+    Font* fa = FontFor(a, ga);
+    Font* fb = FontFor(b, gb);
+    if (!fa || fa != fb) return 0;
+    return static_cast<float>(stbtt_GetGlyphKernAdvance(&fa->info, ga, gb)) *
+           stbtt_ScaleForPixelHeight(&fa->info, static_cast<float>(px));
+}
+
+const Glyph& UiFontAtlas::Get(std::uint32_t cp, int px) {
+    px = std::clamp(px, 4, 256);
+    std::uint64_t key = (static_cast<std::uint64_t>(cp) << 16) | static_cast<std::uint64_t>(px);
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+    Glyph gl;
+    int gi = 0;
+    if (Font* f = FontFor(cp, gi)) {
+        float scale = stbtt_ScaleForPixelHeight(&f->info, static_cast<float>(px));
+        int adv, lsb;
+        stbtt_GetGlyphHMetrics(&f->info, gi, &adv, &lsb);
+        gl.advance = static_cast<float>(adv) * scale;
+        int x0, y0, x1, y1;
+        stbtt_GetGlyphBitmapBox(&f->info, gi, scale, scale, &x0, &y0, &x1, &y1);
+        int w = x1 - x0, h = y1 - y0;
+        int ax = 0, ay = 0;
+        if (w > 0 && h > 0 && !Place(w, h, ax, ay)) {
+            // Full: start the atlas over; glyphs of this frame are placed again as they are asked for.
+            Reset();
+            if (!Place(w, h, ax, ay)) w = h = 0;
+        }
+        if (w > 0 && h > 0) {
+            stbtt_MakeGlyphBitmap(&f->info,
+                                  &atlas_.coverage[static_cast<std::size_t>(ay * atlas_.width + ax)], w, h,
+                                  atlas_.width, scale, scale, gi);
+            ++atlas_.version;
+            float aw = static_cast<float>(atlas_.width), ah = static_cast<float>(atlas_.height);
+            gl.u0 = static_cast<float>(ax) / aw;
+            gl.v0 = static_cast<float>(ay) / ah;
+            gl.u1 = static_cast<float>(ax + w) / aw;
+            gl.v1 = static_cast<float>(ay + h) / ah;
+            gl.width = static_cast<float>(w);
+            gl.height = static_cast<float>(h);
+            gl.xOffset = static_cast<float>(x0);
+            gl.yOffset = static_cast<float>(y0);
+        }
+        gl.valid = true;
+    }
+    return glyphs_[key] = gl;
+}
+
+std::uint32_t NextCodepoint(const std::string& s, std::size_t& i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || i + static_cast<std::size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) {
+        ++i;
+        return 0xFFFD;
+    }
+    if (n == 0) {
+        ++i;
+        return c;
+    }
+    std::uint32_t cp = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+        unsigned char x = b(i + static_cast<std::size_t>(k));
+        if ((x & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (x & 0x3F);
+    }
+    i += static_cast<std::size_t>(n) + 1;
+    return cp;
+}
+
+} // namespace kestrin

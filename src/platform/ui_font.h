@@ -1,0 +1,57 @@
+#pragma once
+// Glyphs from TrueType fonts rasterised on demand into one coverage atlas, which also holds a white texel
+// for flat colours and a disc for round controls.
+#include "platform/render_backend.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrin {
+
+struct Glyph {
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    float xOffset = 0, yOffset = 0; // from the pen on the baseline to the bitmap's top left, pixels
+    float width = 0, height = 0;    // bitmap size, pixels
+    float advance = 0;
+    bool valid = false;
+};
+
+class UiFontAtlas {
+  public:
+    explicit UiFontAtlas(int size = 1024);
+    ~UiFontAtlas();
+    // Fonts are read on first use; a missing one is reported once through `warn`.
+    void SetFonts(const std::vector<std::string>& paths);
+    const Glyph& Get(std::uint32_t codepoint, int pixelSize);
+    float Ascent(int pixelSize);
+    float LineHeight(int pixelSize);
+    // Kerning between two characters at a size, pixels (0 across fonts).
+    float Kern(std::uint32_t a, std::uint32_t b, int pixelSize);
+    Vector4 WhiteUv() const;
+    Vector4 DiscUv() const;
+    const UiAtlas& atlas() const { return atlas_; }
+    std::vector<std::string> TakeWarnings();
+
+  private:
+    struct Font;
+    bool Place(int w, int h, int& x, int& y);
+    void Reset();
+    Font* FontFor(std::uint32_t codepoint, int& glyphIndex);
+    void Load();
+
+    UiAtlas atlas_;
+    std::vector<std::string> paths_;
+    std::vector<std::unique_ptr<Font>> fonts_;
+    bool loaded_ = false;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+    std::vector<std::string> warnings_;
+};
+
+// Decodes one UTF-8 character at `i` and moves past it; an ill-formed byte reads as U+FFFD.
+std::uint32_t NextCodepoint(const std::string& s, std::size_t& i);
+
+} // namespace kestrin
