@@ -29,8 +29,9 @@ KESTRIN_DESCRIBE_DERIVED(Slider, Selectable,
                            KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
                          ({KOP(Slider, SetValue)}))
 KESTRIN_DESCRIBE_DERIVED(InputField, Selectable,
-                         ({KFIELD(InputField, text), KFIELD(InputField, fontSize),
-                           KFIELD(InputField, onValueChanged), KFIELD(InputField, onEndEdit)}),
+                         ({KFIELD(InputField, text), KFIELD(InputField, placeholder),
+                           KFIELD(InputField, fontSize), KFIELD(InputField, onValueChanged),
+                           KFIELD(InputField, onEndEdit)}),
                          ({KOP(InputField, SetText), KOP(InputField, Submit)}))
 KESTRIN_DESCRIBE(Joystick, "", ({KFIELD(Joystick, Direction)}), ({}))
 KESTRIN_DESCRIBE(TouchField, "", ({KFIELD(TouchField, TouchDist), KFIELD(TouchField, Pressed)}), ({}))

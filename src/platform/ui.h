@@ -17,7 +17,7 @@ class Canvas : public Component {
     KESTRIN_COMPONENT(Canvas)
   public:
     Vector2 referenceResolution{1280, 720};
-    float matchWidthOrHeight = 0.5f;
+    float matchWidthOrHeight = 1;
     bool useSafeArea = true;
     // Pixels per canvas unit on the current screen (set by the layout).
     float scaleFactor() const { return scale_; }
@@ -130,6 +130,7 @@ class InputField : public Selectable {
     KESTRIN_COMPONENT(InputField)
   public:
     std::string text;
+    std::string placeholder; // shown dimmed while the text is empty
     int fontSize = 20;
     std::vector<Binding> onValueChanged;
     std::vector<Binding> onEndEdit;

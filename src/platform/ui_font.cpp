@@ -144,6 +144,11 @@ UiFontAtlas::Font* UiFontAtlas::FontFor(std::uint32_t cp, int& glyphIndex) {
     return fonts_.empty() ? nullptr : fonts_.front().get();
 }
 
+bool UiFontAtlas::Covers(std::uint32_t cp) {
+    int g = 0;
+    return FontFor(cp, g) && g != 0;
+}
+
 float UiFontAtlas::Ascent(int px) {
     int g;
     Font* f = FontFor('A', g);

@@ -26,6 +26,8 @@ class UiFontAtlas {
     // Fonts are read on first use; a missing one is reported once through `warn`.
     void SetFonts(const std::vector<std::string>& paths);
     const Glyph& Get(std::uint32_t codepoint, int pixelSize);
+    // Whether some font has a real glyph for it (not the missing-glyph box).
+    bool Covers(std::uint32_t codepoint);
     float Ascent(int pixelSize);
     float LineHeight(int pixelSize);
     // Kerning between two characters at a size, pixels (0 across fonts).

@@ -80,7 +80,7 @@ void UISystem::Layout(int width, int height) {
     height_ = std::max(height, 1);
     order_.clear();
     targets_.clear();
-    defaultScale_ = CanvasScale(Vector2(1280, 720), 0.5f, width_, height_);
+    defaultScale_ = CanvasScale(Vector2(1280, 720), 1, width_, height_);
     Vector4 full(0, 0, static_cast<float>(width_), static_cast<float>(height_));
     Vector4 safe = safeArea.z > 0 && safeArea.w > 0 ? safeArea : full;
 
@@ -100,6 +100,7 @@ void UISystem::Layout(int width, int height) {
             canvas->SetScaleFactor(
                 CanvasScale(canvas->referenceResolution, canvas->matchWidthOrHeight, width_, height_));
             rect = canvas->useSafeArea ? safe : full;
+            if (rt) rect = ChildRect(*rt, rect, canvas->scaleFactor());
         } else if (rt) {
             rect = ChildRect(*rt, item.parent, ScaleOf(g));
         }
@@ -412,8 +413,8 @@ void UISystem::Navigate() {
         }
         Vector2 d = centre(*g) - centre(*cur);
         float along = glm::dot(d, dir);
-        if (along <= 0.5f) continue;
         float across = std::abs(d.x * dir.y - d.y * dir.x);
+        if (along <= 0.5f || across > along) continue; // only what lies within 45 degrees of the direction
         float score = along + 2 * across;
         if (!best || score < bestScore) {
             best = g;
@@ -576,11 +577,17 @@ void UISystem::DrawObject(GameObject& g, std::vector<UiQuad>& q) {
         Color tc = TextOn(face);
         std::size_t first = q.size();
         DrawText(f->text, inner, static_cast<float>(f->fontSize) * s, tc, TextAlign::Left, q, r);
+        bool empty = q.size() == first;
+        if (f->text.empty()) {
+            Color dim{tc.r, tc.g, tc.b, 0.45f};
+            DrawText(f->placeholder, inner, static_cast<float>(f->fontSize) * s, dim, TextAlign::Left, q, r);
+        }
         if (focused_.get() == f) {
+            if (empty) q.resize(first); // the caret starts at the left, not after the placeholder
             float x = inner.x;
             for (std::size_t i = first; i < q.size(); ++i)
                 x = std::max(x, q[i].x + q[i].w);
-            if (q.size() > first) x += 2 * s;
+            if (!empty) x += 2 * s;
             float ch = static_cast<float>(f->fontSize) * s * 1.1f;
             Rect({x, r.y + (r.w - ch) / 2, std::max(2 * s, 1.0f), ch}, tc, q);
         }

@@ -1,0 +1,147 @@
+// The Facility's HUD and code panel operated by fingers and typing; a scrolled dropdown list; the glyphs of
+// every language the settings offer.
+#include "platform/ui_font.h"
+#include "ui/ui_fixture.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+using namespace kestrin;
+using namespace kestrin::testing;
+
+namespace {
+
+class HudUi : public ::testing::TestWithParam<ScreenSize> {
+  protected:
+    UiScreen s{GetParam(), "Facility"};
+};
+
+} // namespace
+
+TEST_P(HudUi, TwoFingersDriveTheJoystickAndTheLookFieldWhileAThirdPauses) {
+    Joystick* joy = s.w().Get<Joystick>("pl_joystick");
+    TouchField* look = s.w().Get<TouchField>("pl_look_field");
+    Vector4 j = s.RectOf("pl_joystick");
+    Vector2 jc = s.Centre("pl_joystick"), lc = s.Centre("pl_look_field");
+    float radius = j.z / 2;
+    s.Fingers({UiScreen::Finger(1, jc, TouchPhase::Began), UiScreen::Finger(2, lc, TouchPhase::Began)});
+    // Stick pushed up and right by half its radius, look finger moving 30 px right and 10 px up.
+    Vector2 stick = jc + Vector2(0.5f * radius * 0.6f, -0.5f * radius * 0.8f);
+    s.Fingers({UiScreen::Finger(1, stick, TouchPhase::Moved),
+               UiScreen::Finger(2, lc + Vector2(30, -10), TouchPhase::Moved)});
+    EXPECT_NEAR(joy->Direction.x, 0.3f, 1e-3f);
+    EXPECT_NEAR(joy->Direction.y, 0.4f, 1e-3f);
+    EXPECT_NEAR(look->TouchDist.x, 30, 1e-3f);
+    EXPECT_NEAR(look->TouchDist.y, 10, 1e-3f);
+    EXPECT_TRUE(look->Pressed);
+    s.Shot("hud");
+    // The knob follows the finger: a light disc centred on it.
+    Color knob = s.Picture().At(static_cast<int>(stick.x), static_cast<int>(stick.y));
+    EXPECT_GT(knob.r, 0.35f);
+    // Far past the rim the stick stays at full length; a still look finger turns nothing.
+    s.Fingers({UiScreen::Finger(1, jc + Vector2(0, 4 * radius), TouchPhase::Moved),
+               UiScreen::Finger(2, lc + Vector2(30, -10), TouchPhase::Stationary)});
+    EXPECT_NEAR(joy->Direction.y, -1, 1e-3f);
+    EXPECT_EQ(look->TouchDist, Vector2(0));
+    // A third finger taps the pause button while both others stay down.
+    Vector2 pause = s.Centre("pl_pause_button");
+    s.Fingers({UiScreen::Finger(1, jc, TouchPhase::Stationary),
+               UiScreen::Finger(2, lc, TouchPhase::Stationary),
+               UiScreen::Finger(3, pause, TouchPhase::Began)});
+    s.Fingers({UiScreen::Finger(1, jc, TouchPhase::Stationary),
+               UiScreen::Finger(2, lc, TouchPhase::Stationary),
+               UiScreen::Finger(3, pause, TouchPhase::Ended)});
+    EXPECT_TRUE(s.w().Find("pl_pause_panel")->activeInHierarchy());
+    // Lifting both fingers lets the stick and the field go.
+    s.Fingers({UiScreen::Finger(1, jc, TouchPhase::Ended), UiScreen::Finger(2, lc, TouchPhase::Ended)});
+    EXPECT_EQ(joy->Direction, Vector2(0));
+    EXPECT_FALSE(look->Pressed);
+}
+
+TEST_P(HudUi, CodePanelFieldTakesTypedTextAndAcceptsTheCode) {
+    s.w().Find("sc_code_ui")->SetActive(true);
+    s.w().Step();
+    s.Tap(s.Centre("sc_code_field"));
+    InputField* field = s.w().Get<InputField>("sc_code_field");
+    ASSERT_EQ(s.engine().ui().focusedField(), field);
+    s.Type("12");
+    s.Type("5");
+    s.Key("backspace");
+    s.Type("34");
+    EXPECT_EQ(field->text, "1234");
+    s.Shot("code_panel");
+    EXPECT_FALSE(s.w().Find("sc_code_ok")->activeInHierarchy());
+    s.Key("return");
+    EXPECT_TRUE(s.w().Find("sc_code_ok")->activeInHierarchy());
+    EXPECT_FALSE(s.w().Find("sc_code_error")->activeInHierarchy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HudUi, ::testing::ValuesIn(kScreens),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(DropdownList, ALongListScrollsByDragAndATapAfterwardsPicksTheShownEntry) {
+    UiScreen s(kScreens[1], "");
+    std::string options;
+    for (int i = 0; i < 12; ++i)
+        options += std::string(i ? ", " : "") + "\"Entry " + std::to_string(i) + "\"";
+    s.w().Load(LevelText({R"({"id": "c", "components": [{"type": "Canvas"}]})",
+                          R"({"id": "d", "parent": "c", "components": [
+                               {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+                                "anchoredPosition": [100, 400], "sizeDelta": [300, 40]},
+                               {"type": "Dropdown", "options": [)" +
+                              options + R"(]}]})"}));
+    s.w().Step();
+    Dropdown* d = s.w().Get<Dropdown>("d");
+    s.Tap(s.Centre("d"));
+    ASSERT_EQ(s.engine().ui().openDropdown(), d);
+    // 280 px below the box hold 7 of the 12 entries; a drag of 100 px up shows entries 2.5 further on.
+    s.Drag(Vector2(250, 600), Vector2(250, 500));
+    ASSERT_EQ(s.engine().ui().openDropdown(), d) << "a drag on the list is not a tap";
+    EXPECT_EQ(d->value, 0);
+    s.Tap(Vector2(250, 445)); // the top row now shows the lower half of entry 2 (scrolled by 100 px)
+    EXPECT_EQ(d->value, 2);
+    // Scrolling stops at the last entry.
+    s.Tap(s.Centre("d"));
+    s.Drag(Vector2(250, 700), Vector2(250, 100));
+    s.Tap(Vector2(250, 715));
+    EXPECT_EQ(d->value, 11);
+}
+
+TEST(UiText, EveryLanguageOfTheSettingsHasItsGlyphs) {
+    // Every translated label of the Menu and the Facility, and the language names themselves.
+    std::vector<std::string> texts;
+    for (const char* f : {"scenes/Menu.json", "scenes/facility/progress.json"}) {
+        std::ifstream in(ContentDir() + "/" + f);
+        auto j = nlohmann::json::parse(in);
+        for (auto& o : j["objects"])
+            for (auto& c : o.value("components", nlohmann::json::array())) {
+                if (c.value("type", "") == "GetIdioma")
+                    for (const char* k : {"Ing", "Esp", "Chin", "Rus", "Jap"})
+                        texts.push_back(c.value(k, ""));
+                if (c.value("type", "") == "Dropdown" && o.value("id", "") == "mn_set_language")
+                    for (auto& opt : c["options"])
+                        texts.push_back(opt.get<std::string>());
+            }
+    }
+    ASSERT_GT(texts.size(), 20u);
+    UiFontAtlas atlas;
+    atlas.SetFonts(UISystem().fontPaths);
+    for (auto& t : texts)
+        for (std::size_t i = 0; i < t.size();) {
+            std::uint32_t cp = NextCodepoint(t, i);
+            if (cp == ' ') continue;
+            EXPECT_TRUE(atlas.Covers(cp)) << "U+" << std::hex << cp << " of \"" << t << "\"";
+            EXPECT_GT(atlas.Get(cp, 24).width, 0) << t;
+        }
+    EXPECT_TRUE(atlas.TakeWarnings().empty());
+}
+
+TEST(UiText, AMissingFontIsReportedOnceAndTextDrawsNothing) {
+    UiScreen s(kScreens[1], "");
+    s.engine().ui().fontPaths = {"/nonexistent/font.ttf"};
+    s.w().Load(LevelText(
+        {R"({"id": "c", "components": [{"type": "Canvas"}, {"type": "RectTransform"}, {"type": "Text", "text": "Hello"}]})"}));
+    s.w().Step(3);
+    EXPECT_EQ(s.w().Warned("/nonexistent/font.ttf"), 1u);
+    EXPECT_TRUE(s.engine().render().lastFrame().ui.empty());
+}
