@@ -1,0 +1,219 @@
+#include "backends/gl/ui_pass.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kestrin {
+
+namespace {
+
+// Positions in pixels from the top left; clipping by the quad's own rect in the fragment stage, so a scrolled
+// list needs no scissor change between quads.
+const char* const kVertex = R"(#version 300 es
+uniform vec2 uScreen;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aClip;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vClip;
+out vec2 vPix;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vClip = aClip;
+    vPix = aPos;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uAtlas;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vClip;
+in vec2 vPix;
+out vec4 fragColor;
+void main() {
+    if (vClip.z >= 0.0 && (vPix.x < vClip.x || vPix.y < vClip.y || vPix.x >= vClip.x + vClip.z ||
+                           vPix.y >= vClip.y + vClip.w))
+        discard;
+    float coverage = texture(uAtlas, vUv).r;
+    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+}
+)";
+
+constexpr int kFloatsPerVertex = 2 + 2 + 4 + 4;
+
+GLuint Compile(GLenum kind, const char* src, std::string* error) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("UI shader: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+} // namespace
+
+UiPass::~UiPass() { Shutdown(); }
+
+bool UiPass::Init(std::string* error) {
+    if (program_) return true;
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
+    if (!vs) return false;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+        if (error) *error = std::string("UI shader link: ") + log;
+        glDeleteProgram(program_);
+        program_ = 0;
+        return false;
+    }
+    screenLoc_ = glGetUniformLocation(program_, "uScreen");
+    atlasLoc_ = glGetUniformLocation(program_, "uAtlas");
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    auto attrib = [&](GLuint loc, GLint n, int offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(
+            loc, n, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset * sizeof(float))));
+    };
+    attrib(0, 2, 0);
+    attrib(1, 2, 2);
+    attrib(2, 4, 4);
+    attrib(3, 4, 8);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBindVertexArray(0);
+
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+void UiPass::Shutdown() {
+    if (!program_) return;
+    glDeleteTextures(1, &texture_);
+    glDeleteBuffers(1, &ibo_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+    program_ = vao_ = vbo_ = ibo_ = texture_ = 0;
+    hasAtlas_ = false;
+    indexQuads_ = 0;
+}
+
+void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height) {
+    if (!program_ || quads.empty() || width <= 0 || height <= 0) return;
+    if (atlas.width <= 0 || atlas.height <= 0 ||
+        atlas.coverage.size() <
+            static_cast<std::size_t>(atlas.width) * static_cast<std::size_t>(atlas.height))
+        return;
+
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    if (!hasAtlas_ || atlas.version != atlasVersion_) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     atlas.coverage.data());
+        atlasVersion_ = atlas.version;
+        hasAtlas_ = true;
+    }
+
+    vertices_.clear();
+    vertices_.reserve(quads.size() * 4 * kFloatsPerVertex);
+    for (const UiQuad& q : quads) {
+        const float xs[4] = {q.x, q.x + q.w, q.x + q.w, q.x};
+        const float ys[4] = {q.y, q.y, q.y + q.h, q.y + q.h};
+        const float us[4] = {q.u0, q.u1, q.u1, q.u0};
+        const float vs[4] = {q.v0, q.v0, q.v1, q.v1};
+        for (int k = 0; k < 4; ++k) {
+            const float v[kFloatsPerVertex] = {xs[k],     ys[k],     us[k],    vs[k],    q.color.r, q.color.g,
+                                               q.color.b, q.color.a, q.clip.x, q.clip.y, q.clip.z,  q.clip.w};
+            vertices_.insert(vertices_.end(), v, v + kFloatsPerVertex);
+        }
+    }
+
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    // 16-bit indices cover 16384 quads per draw; a longer list is drawn in batches.
+    constexpr std::size_t kBatch = 16384;
+    if (indexQuads_ < std::min(quads.size(), kBatch)) {
+        indexQuads_ = std::min(std::max(quads.size(), std::size_t(256)), kBatch);
+        std::vector<std::uint16_t> idx;
+        idx.reserve(indexQuads_ * 6);
+        for (std::size_t i = 0; i < indexQuads_; ++i) {
+            auto b = static_cast<std::uint16_t>(i * 4);
+            for (std::uint16_t o : {0, 1, 2, 0, 2, 3})
+                idx.push_back(static_cast<std::uint16_t>(b + o));
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint16_t)),
+                     idx.data(), GL_STATIC_DRAW);
+    }
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(atlasLoc_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    for (std::size_t first = 0; first < quads.size(); first += kBatch) {
+        std::size_t n = std::min(kBatch, quads.size() - first);
+        // Each batch reuses the same indices over its own stretch of vertices.
+        const GLsizei stride = kFloatsPerVertex * sizeof(float);
+        const std::uintptr_t base = first * 4 * static_cast<std::uintptr_t>(stride);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + 2 * sizeof(float)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + 4 * sizeof(float)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + 8 * sizeof(float)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+}
+
+} // namespace kestrin

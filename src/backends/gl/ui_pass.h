@@ -1,0 +1,34 @@
+#pragma once
+// The interface drawn over the scene: the frame's quad list in screen pixels, one shader, one dynamic
+// vertex buffer, and the glyph atlas as a single-channel texture uploaded only when its version changes.
+// Needs a current OpenGL ES 3.0 (or desktop 3.3 core) context; call Draw after the scene, before Present.
+#include "platform/render_backend.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrin {
+
+class UiPass {
+  public:
+    UiPass() = default;
+    ~UiPass();
+    UiPass(const UiPass&) = delete;
+    UiPass& operator=(const UiPass&) = delete;
+
+    // Compiles the shader and makes the buffers; false (with the driver's log in `error`) when it cannot.
+    bool Init(std::string* error = nullptr);
+    void Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height);
+    void Draw(const RenderFrame& frame) { Draw(frame.ui, frame.uiAtlas, frame.width, frame.height); }
+    void Shutdown();
+
+  private:
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0;
+    int screenLoc_ = -1, atlasLoc_ = -1;
+    std::uint64_t atlasVersion_ = 0;
+    bool hasAtlas_ = false;
+    std::size_t indexQuads_ = 0;
+    std::vector<float> vertices_;
+};
+
+} // namespace kestrin
