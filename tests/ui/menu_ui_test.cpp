@@ -81,6 +81,7 @@ TEST_P(MenuUi, TapOnNewGameStartsTheLoadAndTheBarFills) {
     EXPECT_TRUE(s.w().Find("mn_loading_screen")->activeInHierarchy());
     EXPECT_FALSE(s.w().Find("mn_menu")->activeInHierarchy());
     EXPECT_EQ(s.w().Count("scene_load"), 1u);
+    s.Shot("loading"); // "Loading..." over the bar's empty track
     // The bar's quad grows with the load's progress and is never hidden behind the delay screen.
     Image* bar = s.w().Get<Image>("mn_loading_bar");
     Vector4 track = s.RectOf("mn_loading_bar");
@@ -100,7 +101,7 @@ TEST_P(MenuUi, TapOnNewGameStartsTheLoadAndTheBarFills) {
                 Color mid = pic.At(static_cast<int>(track.x + track.z * bar->fillAmount / 2),
                                    static_cast<int>(track.y + track.w / 2));
                 EXPECT_GT(mid.r, 0.6f);
-                s.Shot("loading");
+                s.Shot("loading_ready");
             }
             sawBar = true;
         }
