@@ -500,7 +500,8 @@ void UISystem::DrawText(const std::string& text, Vector4 r, float pixelSize, Col
     lines.push_back({begin, cps.size(), w});
     float lh = font_->LineHeight(px);
     float asc = font_->Ascent(px);
-    float top = r.y + (r.w - lh * static_cast<float>(lines.size())) / 2;
+    // Centred in the rect; a block taller than its rect starts at the rect's top instead of above it.
+    float top = r.y + std::max((r.w - lh * static_cast<float>(lines.size())) / 2, 0.0f);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const TextLine& ln = lines[li];
         float x = align == TextAlign::Left    ? r.x

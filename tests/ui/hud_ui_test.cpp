@@ -52,6 +52,7 @@ TEST_P(HudUi, TwoFingersDriveTheJoystickAndTheLookFieldWhileAThirdPauses) {
                UiScreen::Finger(2, lc, TouchPhase::Stationary),
                UiScreen::Finger(3, pause, TouchPhase::Ended)});
     EXPECT_TRUE(s.w().Find("pl_pause_panel")->activeInHierarchy());
+    s.Shot("pause");
     // Lifting both fingers lets the stick and the field go.
     s.Fingers({UiScreen::Finger(1, jc, TouchPhase::Ended), UiScreen::Finger(2, lc, TouchPhase::Ended)});
     EXPECT_EQ(joy->Direction, Vector2(0));
@@ -144,4 +145,28 @@ TEST(UiText, AMissingFontIsReportedOnceAndTextDrawsNothing) {
     s.w().Step(3);
     EXPECT_EQ(s.w().Warned("/nonexistent/font.ttf"), 1u);
     EXPECT_TRUE(s.engine().render().lastFrame().ui.empty());
+}
+
+TEST(UiText, TheFrameCounterShowsWhatItWritesInTheSameFrame) {
+    UiScreen s(kScreens[1], "");
+    s.w().Load(LevelText({R"({"id": "fc", "components": [{"type": "FPS_SS"},
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+         "anchoredPosition": [24, 20], "sizeDelta": [600, 96]},
+        {"type": "Text", "fontSize": 20, "alignment": "Left"}]})"}));
+    Text* label = s.w().Get<Text>("fc");
+    for (int i = 0; i < 90 && label->text.empty(); ++i)
+        s.w().Step();
+    ASSERT_FALSE(label->text.empty());
+    // One glyph quad per visible character, every one inside the counter's rect.
+    std::size_t visible = 0;
+    for (std::size_t i = 0; i < label->text.size();) {
+        std::uint32_t cp = NextCodepoint(label->text, i);
+        if (cp != ' ' && cp != '\n') ++visible;
+    }
+    const auto& quads = s.engine().render().lastFrame().ui;
+    EXPECT_EQ(quads.size(), visible) << label->text;
+    Vector4 r = s.RectOf("fc");
+    for (const UiQuad& q : quads)
+        EXPECT_TRUE(q.x >= r.x && q.y >= r.y && q.x + q.w <= r.x + r.z && q.y + q.h <= r.y + r.w)
+            << q.x << "," << q.y;
 }

@@ -55,7 +55,10 @@ def build():
              {"type": "SmallShadowOptimizer", "SizeThreshold": 16},
              {"type": "SwitchFeatures_SmallShadows"},
              {"type": "FPS_SS"},
-             {"type": "Text", "fontSize": 24}]},
+             # The frame counter at the top left of the screen.
+             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+              "anchoredPosition": [24, 20], "sizeDelta": [600, 96]},
+             {"type": "Text", "fontSize": 20, "alignment": "Left"}]},
         # The light's kind stays at its default: its field "type" cannot be told apart from the component's.
         {"id": "sb_sun", "name": "Sun", "rotation": [50, -30, 0],
          "components": [{"type": "Light", "intensity": 1.2, "castShadows": True}]},
