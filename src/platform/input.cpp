@@ -214,7 +214,6 @@ const ButtonBinding* InputSystem::FindButton(std::string_view n) const {
     return nullptr;
 }
 
-bool InputSystem::HasAxis(std::string_view n) const { return FindAxis(n) != nullptr; }
 bool InputSystem::HasButton(std::string_view n) const { return FindButton(n) != nullptr; }
 
 float InputSystem::GetAxis(std::string_view name) const {
@@ -267,11 +266,6 @@ bool InputSystem::GetButton(std::string_view name) const {
 bool InputSystem::GetButtonDown(std::string_view name) const {
     const ButtonBinding* b = FindButton(name);
     return b && ButtonHeld(*b, current_) && !ButtonHeld(*b, previous_);
-}
-
-bool InputSystem::GetButtonUp(std::string_view name) const {
-    const ButtonBinding* b = FindButton(name);
-    return b && !ButtonHeld(*b, current_) && ButtonHeld(*b, previous_);
 }
 
 bool InputSystem::GetKey(std::string_view key) const { return current_.HasKey(key); }
@@ -341,10 +335,8 @@ Touch InputSystem::GetTouch(int i) const {
 
 namespace Input {
 float GetAxis(std::string_view n) { return Engine::Get().input().GetAxis(n); }
-float GetAxisRaw(std::string_view n) { return Engine::Get().input().GetAxis(n); }
 bool GetButton(std::string_view n) { return Engine::Get().input().GetButton(n); }
 bool GetButtonDown(std::string_view n) { return Engine::Get().input().GetButtonDown(n); }
-bool GetButtonUp(std::string_view n) { return Engine::Get().input().GetButtonUp(n); }
 bool GetKey(std::string_view k) { return Engine::Get().input().GetKey(k); }
 bool GetKeyDown(std::string_view k) { return Engine::Get().input().GetKeyDown(k); }
 int touchCount() { return Engine::Get().input().touchCount(); }

@@ -101,17 +101,14 @@ class InputSystem {
     float GetAxis(std::string_view name) const;
     bool GetButton(std::string_view name) const;
     bool GetButtonDown(std::string_view name) const;
-    bool GetButtonUp(std::string_view name) const;
     bool GetKey(std::string_view key) const;
     bool GetKeyDown(std::string_view key) const;
     int touchCount() const { return static_cast<int>(current_.touches.size()); }
     Touch GetTouch(int i) const;
     const std::vector<std::string>& GetJoystickNames() const { return current_.controllers; }
-    bool HasAxis(std::string_view name) const;
     bool HasButton(std::string_view name) const;
 
     bool cursorLocked = false;
-    bool cursorVisible = true;
 
   private:
     const AxisBinding* FindAxis(std::string_view n) const;
@@ -135,10 +132,8 @@ class InputSystem {
 
 namespace Input {
 float GetAxis(std::string_view name);
-float GetAxisRaw(std::string_view name);
 bool GetButton(std::string_view name);
 bool GetButtonDown(std::string_view name);
-bool GetButtonUp(std::string_view name);
 bool GetKey(std::string_view key);
 bool GetKeyDown(std::string_view key);
 int touchCount();
