@@ -106,9 +106,11 @@ step() {
     local body
     case "$surface" in
         concrete)
-            body="$(mix "$(synth "$len" pinknoise lowpass 2600 highpass 120 fade q 0.002 "$len" $(awk "BEGIN{print $len-0.01}"))" \
-                "$(synth "$len" sine 90 fade l 0 0.12 0.11 vol 0.8)")"
-            body="$(fx "$body" fade l 0.002 0.16 0.15)"
+            # Heel and toe: two short scuffs of grit over a soft thud.
+            local heel toe
+            heel="$(synth "$len" pinknoise highpass 500 lowpass 5000 fade t 0.002 0.13 0.12)"
+            toe="$(fx "$(synth "$len" pinknoise highpass 700 lowpass 6000 fade t 0.002 0.1 0.09 vol 0.6)" pad 0.08 0)"
+            body="$(mix "$heel" "$toe" "$(synth "$len" sine 90 fade l 0 0.08 0.075 vol 0.4)")"
             ;;
         grass)
             body="$(synth "$len" whitenoise highpass 1800 lowpass 7000 tremolo 35 90)"
@@ -125,7 +127,7 @@ step() {
                 "$(synth "$len" pinknoise lowpass 4000 fade l 0.001 0.05 0.049)")"
             ;;
         water)
-            body="$(mix "$(synth "$len" whitenoise bandpass 1400 1.2 fade q 0.01 "$len" 0.45)" \
+            body="$(mix "$(synth "$len" whitenoise bandpass 1400 1.2o fade q 0.01 "$len" 0.45)" \
                 "$(synth 0.08 sine 600-1500 pad 0.12 0 vol 0.4)" "$(synth 0.06 sine 900-2000 pad 0.22 0 vol 0.3)")"
             ;;
         wood)
@@ -153,7 +155,7 @@ done
 # breath LENGTH RATE: breaths of filtered noise in and out.
 breath() {
     local len="$1" period="$2" colour="$3"
-    local one; one="$(synth "$period" pinknoise bandpass "$colour" 1.5 fade q $(awk "BEGIN{print $period*0.35}") "$period" $(awk "BEGIN{print $period*0.5}"))"
+    local one; one="$(synth "$period" pinknoise bandpass "$colour" 1.5o fade q $(awk "BEGIN{print $period*0.35}") "$period" $(awk "BEGIN{print $period*0.5}"))"
     local reps; reps=$(awk "BEGIN{print int($len/$period)}")
     fx "$one" repeat "$reps"
 }
@@ -176,7 +178,7 @@ clip "$(growl 1.4 "rrroaah" -1000)" characters/enemy/attack_3.wav 1.4 reverb 40 
 clip "$(growl 4.0 "hmmm... hhhh... mmm" -1100)" characters/enemy/voice_idle.wav 4.0 reverb 50 vol 0.7
 clip "$(growl 3.0 "ghaa ghaa hhaaa" -900)" characters/enemy/voice_chase.wav 3.0 tremolo 6 40 reverb 40
 clip "$(mix "$(synth 5 sawtooth 60 lowpass 400 tremolo 0.4 60)" "$(synth 5 sine 120 vol 0.3)")" \
-    characters/standard/patrol.wav 5.0 vol 0.7
+    characters/standard/patrol.wav 5.0 gain -6
 clip "$(mix "$(speak en+m7 150 20 "Target sighted.")" "$(synth 2 square 880 tremolo 4 100 vol 0.15)")" \
     characters/standard/alert.wav 2.0 overdrive 6 highpass 300
 clip "$(mix "$(synth 0.8 pinknoise lowpass 1500)" "$(synth 0.8 sine 70 vol 0.8)")" characters/standard/hit.wav 0.8 \
@@ -191,17 +193,17 @@ clip "$(speak en+f4 80 99 "aaaaaaaah")" characters/civilian/death.wav 2.0 pitch 
 # The black screen: a low heartbeat fading into a ringing tone.
 heart="$(fx "$(mix "$(synth 0.12 sine 55 fade l 0 0.12 0.1)" "$(synth 0.12 sine 45 fade l 0 0.12 0.1 pad 0.22 0)")" \
     pad 0 0.86 repeat 6)"
-clip "$(mix "$heart" "$(synth 6 sine 3100 fade h 2 6 2 vol 0.08)")" characters/gameover/black_screen.wav 6.0 \
+clip "$(mix "$heart" "$(synth 6 sine 1550 fade h 2 6 2 vol 0.03)")" characters/gameover/black_screen.wav 6.0 \
     fade h 0 6 2
 
 # ---- Atmosphere, zones and ambient sources --------------------------------------------------------------
 clip "$(mix "$(synth 12 sine 50 vol 0.6)" "$(synth 12 sine 100 vol 0.3)" "$(synth 12 sine 150 vol 0.15)" \
-    "$(synth 12 brownnoise lowpass 250 vol 0.4)")" audio/atmosphere/facility_hum.wav 12.0 tremolo 0.2 15
+    "$(synth 12 brownnoise lowpass 250 vol 0.4)")" audio/atmosphere/facility_hum.wav 12.0 tremolo 0.2 15 gain -6
 # Machinery: a thumping piston over a geared whine.
 piston="$(fx "$(mix "$(synth 0.5 sine 70 fade l 0 0.3 0.28)" "$(synth 0.5 pinknoise lowpass 600 fade l 0 0.25 0.24)")" \
     repeat 15)"
 clip "$(mix "$piston" "$(synth 8 sawtooth 180 lowpass 1200 tremolo 3 30 vol 0.3)" "$(synth 8 sine 720 vol 0.05)")" \
-    audio/zones/lab_machinery.wav 8.0
+    audio/zones/lab_machinery.wav 8.0 gain -4
 clip "$(synth 6 brownnoise lowpass 700 highpass 60 tremolo 0.35 35)" audio/zones/vent_drone.wav 6.0
 # Drips: plinks at uneven moments, with a wet echo.
 plink() { fx "$(synth 0.1 sine "$1" fade l 0 0.1 0.09)" pad "$2" 0; }
@@ -215,7 +217,7 @@ clip "$(mix "$(synth 3 sawtooth 55-38 lowpass 500 vol 0.6)" "$(synth 3 sine 310-
     audio/cues/metal_groan.wav 3.0 reverb 70 fade q 0.3 3 1
 for i in 1 2 3; do
     case $i in 1) len=1.2 ;; 2) len=1.4 ;; 3) len=0.9 ;; esac
-    clip "$(synth "$len" whitenoise bandpass $((1500 + 400 * i)) 0.8 tremolo $((7 * i)) 70)" \
+    clip "$(synth "$len" whitenoise bandpass $((1500 + 400 * i)) 1.5o tremolo $((7 * i)) 70)" \
         "audio/random/radio_static_$i.wav" "$len" overdrive 8
 done
 
@@ -225,9 +227,9 @@ clip "$(synth 1.5 sine 660-220 vol 0.5)" scripting/cinematic_out.wav 1.5 fade q 
 # The decontamination chamber: its voice, the spray, the door and the all-clear.
 clip "$(speak en+m1 140 35 "Decontamination in progress. Please stand still.")" scripting/decon_voice.wav 4.0 \
     highpass 300 lowpass 3400 overdrive 4 reverb 30
-clip "$(synth 6 whitenoise highpass 1500 lowpass 9000 tremolo 0.8 15)" scripting/decon_spray.wav 6.0 \
-    fade q 0.4 6 0.8
-clip "$(synth 2 whitenoise bandpass 3000 1 fade q 0.05 2 1.2)" scripting/door_hiss.wav 2.0
+clip "$(synth 6 pinknoise highpass 800 lowpass 6000 tremolo 0.8 15)" scripting/decon_spray.wav 6.0 \
+    fade q 0.4 6 0.8 gain -12
+clip "$(synth 2 whitenoise bandpass 3000 2o fade q 0.05 2 1.2)" scripting/door_hiss.wav 2.0 gain -9
 clip "$(cat_ "$(synth 0.4 sine 880 fade q 0.01 0.4 0.1)" "$(synth 0.4 sine 1320 fade q 0.01 0.4 0.1)" \
     "$(synth 1.7 sine 1760 fade q 0.01 1.7 1.2)")" scripting/alarm_clear.wav 2.5 vol 0.4
 

@@ -347,7 +347,9 @@ class OpenALAudioImpl final : public OpenALAudio {
         std::vector<ALCint> attrs;
         if (loopback_)
             attrs.insert(attrs.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                       ALC_FLOAT_SOFT, ALC_FREQUENCY, rate_, ALC_HRTF_SOFT, ALC_FALSE});
+                                       ALC_FLOAT_SOFT, ALC_FREQUENCY, rate_, ALC_HRTF_SOFT, ALC_FALSE,
+                                       // Loud moments are held under full scale instead of clipping.
+                                       ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
         if (efx) attrs.insert(attrs.end(), {ALC_MAX_AUXILIARY_SENDS, kMaxSends});
         attrs.push_back(0);
         context_ = alcCreateContext(device_, attrs.data());
