@@ -344,5 +344,31 @@ TEST_F(Sound, AClipsLengthComesFromItsFileAndAMissingFileIsAWarning) {
     EXPECT_LT(Rms(Listen(0.2f)), 1e-6);
 }
 
+TEST(SoundDevice, WithoutADeviceTheGamePlaysOnAndSaysSoOnce) {
+    std::vector<std::string> told;
+    OpenALConfig c;
+    c.output = OpenALConfig::Output::Device;
+    c.log = [&](const std::string& m) { told.push_back(m); };
+    auto a = MakeOpenALAudio(std::move(c));
+    std::string err;
+    ClipId clip = a->LoadClip(ContentDir() + "/audio/ui/click.wav", &err);
+    VoiceId v = a->Play(clip, VoiceParams{}, false);
+    a->SetListener({});
+    a->SetReverb({{static_cast<int>(AudioReverbPreset::Cave), 1.0f}});
+    a->SetPaused(true);
+    a->SetPaused(false);
+    a->EndFrame(1.0f / 60);
+    if (a->hasDevice()) {
+        EXPECT_TRUE(clip) << err;
+        EXPECT_TRUE(a->IsPlaying(v));
+        a->Stop(v);
+        EXPECT_FALSE(a->IsPlaying(v));
+    } else {
+        EXPECT_FALSE(v);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("no sound device"), std::string::npos) << told[0];
+    }
+}
+
 } // namespace
 } // namespace kestrin::testing

@@ -273,6 +273,10 @@ class OpenALAudioImpl final : public OpenALAudio {
                     slotPreset_[s] = z.preset;
                 }
                 gain = std::min(z.weight, 1.0f);
+            } else if (slotPreset_[s] != 0) {
+                // An unused slot drops its environment: nothing to compute, and no old tail if it comes back.
+                efx_.Sloti(slots_[s], AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+                slotPreset_[s] = 0;
             }
             if (slotGain_[s] != gain) {
                 efx_.Slotf(slots_[s], AL_EFFECTSLOT_GAIN, gain);
