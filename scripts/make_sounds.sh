@@ -190,10 +190,10 @@ clip "$(speak en+f4 80 99 "aaaaaaaah")" characters/civilian/death.wav 2.0 pitch 
     fade q 0.01 2 0.6
 
 # ---- Game over ------------------------------------------------------------------------------------------
-# The black screen: a low heartbeat fading into a ringing tone.
-heart="$(fx "$(mix "$(synth 0.12 sine 55 fade l 0 0.12 0.1)" "$(synth 0.12 sine 45 fade l 0 0.12 0.1 pad 0.22 0)")" \
-    pad 0 0.86 repeat 6)"
-clip "$(mix "$heart" "$(synth 6 sine 1550 fade h 2 6 2 vol 0.03)")" characters/gameover/black_screen.wav 6.0 \
+# The black screen: a slow, heavy heartbeat (lub-dub: a thump of low noise over a sine) under a ringing tone.
+beat() { mix "$(synth 0.16 sine "$1" fade l 0 0.16 0.14)" "$(synth 0.16 pinknoise lowpass 450 fade l 0.002 0.12 0.11 vol 0.7)"; }
+heart="$(fx "$(mix "$(beat 62)" "$(fx "$(beat 50)" pad 0.24 0 vol 0.7)")" pad 0 0.6 repeat 6)"
+clip "$(mix "$heart" "$(synth 6 sine 1550 fade h 2 6 2 vol 0.02)")" characters/gameover/black_screen.wav 6.0 \
     fade h 0 6 2
 
 # ---- Atmosphere, zones and ambient sources --------------------------------------------------------------

@@ -283,6 +283,21 @@ TEST_F(Sound, TheVolumeSettingsScaleTheLevel) {
     EXPECT_LT(level(0.0f), 1e-6);
 }
 
+TEST_F(Sound, StreamedMusicLoopsPastItsEndAndStopsWhenNotLooping) {
+    Load("volumes.json"); // the menu's music, long enough to stream from its file
+    auto* music = Get<AudioSource>("music");
+    float length = music->clip->length;
+    ASSERT_GT(length, 10.0f);
+    w().StepSeconds(length + 2.0f, 0.25f);
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_TRUE(w().engine().audio().backend().IsPlaying(music->voice));
+    EXPECT_GT(Rms(Listen(1.0f)), 0.005) << "the loop goes on from the start of the file";
+    music->loop = false;
+    w().StepSeconds(length + 1.0f, 0.25f);
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_LT(Rms(Listen(1.0f)), 1e-6) << "without the loop the stream runs out";
+}
+
 TEST_F(Sound, AMixerGroupsVolumeInDecibelsScalesItsSources) {
     auto level = [&](float db) {
         Load("filters.json");
