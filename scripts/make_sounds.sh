@@ -40,7 +40,8 @@ speak() {
     echo "$f"
 }
 
-# Writes IN to the clip PATH (as level data names it) with exactly LENGTH seconds, after EFFECTS.
+# clip IN PATH LENGTH EFFECTS...: writes IN, normalised then through EFFECTS, as the clip PATH (as level data
+# names it), exactly LENGTH seconds long.
 clip() {
     local in="$1" path="$2" len="$3"; shift 3
     local dest
@@ -152,7 +153,7 @@ for surface in concrete grass dirt metal water wood; do
 done
 
 # ---- Breathing ------------------------------------------------------------------------------------------
-# breath LENGTH RATE: breaths of filtered noise in and out.
+# breath LENGTH PERIOD COLOUR: breaths of band-passed noise, in and out, one per PERIOD.
 breath() {
     local len="$1" period="$2" colour="$3"
     local one; one="$(synth "$period" pinknoise bandpass "$colour" 1.5o fade q $(awk "BEGIN{print $period*0.35}") "$period" $(awk "BEGIN{print $period*0.5}"))"
@@ -210,7 +211,7 @@ plink() { fx "$(synth 0.1 sine "$1" fade l 0 0.1 0.09)" pad "$2" 0; }
 clip "$(mix "$(plink 1800-900 0.3)" "$(plink 1500-700 1.45)" "$(plink 2000-1000 2.2)" "$(plink 1700-800 3.6)" \
     "$(synth 5 brownnoise lowpass 300 vol 0.05)")" audio/ambient/dripping_water.wav 5.0 reverb 60 50 100
 clip "$(synth 4 whitenoise highpass 2500 tremolo 0.5 20)" audio/ambient/pipe_hiss.wav 4.0
-# Steam bursts ride on the pipe hiss at run time; the scream and groan are distant cues.
+# Steam leaking from a pipe; then the distant cues, a scream and a groan of metal.
 clip "$(speak en+f2 70 99 "aaaaaaaaaa")" audio/cues/distant_scream.wav 2.5 pitch 500 lowpass 2500 reverb 90 50 100 \
     fade q 0.05 2.5 1
 clip "$(mix "$(synth 3 sawtooth 55-38 lowpass 500 vol 0.6)" "$(synth 3 sine 310-270 tremolo 5 50 vol 0.3)")" \
