@@ -159,6 +159,12 @@ void AudioSystem::UnregisterZone(AudioReverbZone* z) {
 
 std::vector<ReverbParams> AudioSystem::ReverbAt(const Vector3& listener) const {
     std::vector<ReverbParams> out;
+    ReverbAt(listener, out);
+    return out;
+}
+
+void AudioSystem::ReverbAt(const Vector3& listener, std::vector<ReverbParams>& out) const {
+    out.clear();
     for (const AudioReverbZone* z : zones_) {
         if (z->reverbPreset == AudioReverbPreset::Off) continue;
         float d = glm::length(z->transform().position() - listener);
@@ -166,7 +172,6 @@ std::vector<ReverbParams> AudioSystem::ReverbAt(const Vector3& listener) const {
         float w = d <= lo ? 1.0f : d >= hi ? 0.0f : 1.0f - (d - lo) / (hi - lo);
         if (w > 0) out.push_back({static_cast<int>(z->reverbPreset), w});
     }
-    return out;
 }
 
 void AudioSystem::Register(AudioSource* s) {
@@ -246,10 +251,11 @@ void AudioSystem::FrameOutput(float) {
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();
         backend_->SetListener({t.position(), t.forward(), t.up()});
-        backend_->SetReverb(ReverbAt(t.position()));
+        ReverbAt(t.position(), reverb_);
     } else {
-        backend_->SetReverb({});
+        reverb_.clear();
     }
+    backend_->SetReverb(reverb_);
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         AudioSource* s = sources_[i];
         s->Advance(dt);

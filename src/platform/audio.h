@@ -169,6 +169,7 @@ class AudioSystem : public EngineSystem {
     void UnregisterZone(AudioReverbZone* z);
     // The environments the listener is in this frame, weighted by its distance to each zone.
     std::vector<ReverbParams> ReverbAt(const Vector3& listener) const;
+    void ReverbAt(const Vector3& listener, std::vector<ReverbParams>& out) const;
 
   private:
     VoiceParams ParamsOf(const AudioSource& s, float volume) const;
@@ -179,6 +180,7 @@ class AudioSystem : public EngineSystem {
     std::uint64_t epoch_ = 0; // which backend the clips' handles belong to
     std::vector<AudioSource*> sources_;
     std::vector<AudioReverbZone*> zones_;
+    std::vector<ReverbParams> reverb_; // this frame's, kept so that a steady frame allocates nothing
     std::vector<std::pair<int, Observer>> observers_;
     int nextObserver_ = 1;
 };

@@ -252,7 +252,8 @@ class OpenALAudioImpl final : public OpenALAudio {
         if (!efxOn_) return;
         Use();
         // The strongest environments get the slots; one preset twice counts once, at its larger weight.
-        std::vector<ReverbParams> chosen;
+        std::vector<ReverbParams>& chosen = chosen_; // kept, so that a steady frame allocates nothing
+        chosen.clear();
         for (auto& z : zones) {
             if (z.preset <= 0 || z.preset >= kPresetCount || z.weight <= 0) continue;
             auto it =
@@ -639,6 +640,7 @@ class OpenALAudioImpl final : public OpenALAudio {
     double elapsed_ = 0;
     std::int64_t rendered_ = 0;
     std::vector<float> frame_;
+    std::vector<ReverbParams> chosen_;
 };
 
 } // namespace
