@@ -1,6 +1,7 @@
 // kestrin: plays a scene. Headless for now: scripted input, a readable account on standard output, an
 // optional trace of every event and a dump of the state at exit.
 #include "account.h"
+#include "audio_out.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "game.h"
 #include "options.h"
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     }
     Engine engine(cfg);
     InstallBackends(engine);
+    AudioOut audioOut;
+    if (std::string err; !audioOut.Install(engine, o, &err)) {
+        std::fprintf(stderr, "kestrin: %s\n", err.c_str());
+        return 2;
+    }
 
     std::ofstream trace;
     if (!o.trace.empty()) {
@@ -118,5 +124,6 @@ int main(int argc, char** argv) {
         d << DumpState(engine) << '\n';
     }
     engine.prefs().Commit();
+    audioOut.Finish();
     return 0;
 }

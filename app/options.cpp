@@ -10,7 +10,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestrin [--headless] [--frames N | --seconds S] [--dt SECONDS] [--input FILE] [--seed N]\n"
-    "               [--prefs FILE] [--trace FILE] [--dump FILE] [--content DIR] [--quiet] [SCENE]\n"
+    "               [--prefs FILE] [--trace FILE] [--dump FILE] [--audio-out FILE] [--content DIR]\n"
+    "               [--quiet] [SCENE]\n"
     "SCENE is a scene name from the catalogue or the path of a level file; without it, the first scene "
     "(Menu).\n";
 
@@ -64,14 +65,16 @@ int ParseOptions(int argc, char** argv, Options& o) {
                     return BadArgument("--seed needs a whole number from 0 to 4294967295");
                 o.seed = static_cast<std::uint32_t>(num);
             }
-        } else if (a == "--input" || a == "--prefs" || a == "--trace" || a == "--dump" || a == "--content") {
+        } else if (a == "--input" || a == "--prefs" || a == "--trace" || a == "--dump" || a == "--content" ||
+                   a == "--audio-out") {
             const char* v = next(a.c_str());
             if (!v || !*v) return BadArgument(a + " needs a file name");
-            (a == "--input"   ? o.input
-             : a == "--prefs" ? o.prefs
-             : a == "--trace" ? o.trace
-             : a == "--dump"  ? o.dump
-                              : o.content) = v;
+            (a == "--input"       ? o.input
+             : a == "--prefs"     ? o.prefs
+             : a == "--trace"     ? o.trace
+             : a == "--dump"      ? o.dump
+             : a == "--audio-out" ? o.audioOut
+                                  : o.content) = v;
         } else if (!a.empty() && a[0] == '-') {
             return BadArgument("unknown option " + a);
         } else if (o.scene.empty()) {

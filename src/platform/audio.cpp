@@ -1,8 +1,11 @@
 #include "platform/audio.h"
 
 #include "platform/render.h"
+#include "platform/window_backend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 namespace kestrin {
 
@@ -34,6 +37,13 @@ bool AudioMixer::GetFloat(const std::string& param, float& value) const {
     if (it == exposed.end()) return false;
     value = it->second;
     return true;
+}
+
+float AudioMixer::GroupGain(const std::string& group) const {
+    float db = 0;
+    if (!GetFloat((group.empty() ? name : group) + "Volume", db)) return 1.0f;
+    if (db <= -80.0f) return 0.0f; // the mixer's floor is silence
+    return std::pow(10.0f, std::min(db, 20.0f) / 20.0f);
 }
 
 void AudioSource::Play() {
@@ -100,16 +110,68 @@ void AudioLowPassFilter::SetCutoff(float hz) { cutoffFrequency = std::clamp(hz, 
 
 void AudioReverbZone::OnEnable() {
     Engine& e = Engine::Get();
+    e.audio().RegisterZone(this);
     if (e.tracing())
         e.Emit("reverb", {{"object", gameObject().name},
                           {"preset", EnumTableOf<AudioReverbPreset>()[static_cast<int>(reverbPreset)].name}});
 }
 
-AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()) {}
+void AudioReverbZone::OnDisable() { Engine::Get().audio().UnregisterZone(this); }
+void AudioReverbZone::OnDestroy() { Engine::Get().audio().UnregisterZone(this); }
+
+namespace {
+// Clips are shared by every engine of the process; an epoch per backend tells whose handle a clip holds.
+std::uint64_t NextEpoch() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+} // namespace
+
+AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()), epoch_(NextEpoch()) {}
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
+    // Voices and clips belong to the backend that made them.
+    for (AudioSource* s : sources_)
+        s->voice = VoiceId{};
     backend_ = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
+    epoch_ = NextEpoch();
+}
+
+ClipId AudioSystem::BackendClip(const AudioClip& clip) {
+    if (clip.backendEpoch == epoch_) return clip.backendId;
+    clip.backendId = ClipId{};
+    clip.backendEpoch = epoch_; // a failure is told once, not on every play
+    if (clip.file.empty()) return ClipId{};
+    std::string err;
+    clip.backendId = backend_->LoadClip(clip.file, &err);
+    if (!err.empty()) Engine::Get().LogWarning("clip \"" + clip.path + "\": " + err + "; it plays silence");
+    return clip.backendId;
+}
+
+void AudioSystem::RegisterZone(AudioReverbZone* z) {
+    if (std::find(zones_.begin(), zones_.end(), z) == zones_.end()) zones_.push_back(z);
+}
+
+void AudioSystem::UnregisterZone(AudioReverbZone* z) {
+    zones_.erase(std::remove(zones_.begin(), zones_.end(), z), zones_.end());
+}
+
+std::vector<ReverbParams> AudioSystem::ReverbAt(const Vector3& listener) const {
+    std::vector<ReverbParams> out;
+    ReverbAt(listener, out);
+    return out;
+}
+
+void AudioSystem::ReverbAt(const Vector3& listener, std::vector<ReverbParams>& out) const {
+    out.clear();
+    for (const AudioReverbZone* z : zones_) {
+        if (z->reverbPreset == AudioReverbPreset::Off) continue;
+        float d = glm::length(z->transform().position() - listener);
+        float lo = std::max(z->minDistance, 0.0f), hi = std::max(z->maxDistance, lo);
+        float w = d <= lo ? 1.0f : d >= hi ? 0.0f : 1.0f - (d - lo) / (hi - lo);
+        if (w > 0) out.push_back({static_cast<int>(z->reverbPreset), w});
+    }
 }
 
 void AudioSystem::Register(AudioSource* s) {
@@ -154,6 +216,7 @@ VoiceParams AudioSystem::ParamsOf(const AudioSource& s, float volume) const {
     VoiceParams p;
     p.position = s.transform().position();
     p.volume = s.mute ? 0.0f : volume;
+    if (const AudioMixer* m = s.mixer.get()) p.volume *= m->GroupGain(s.mixerGroup);
     p.pitch = s.pitch;
     p.loop = s.loop;
     p.spatialBlend = s.spatialBlend;
@@ -164,8 +227,8 @@ VoiceParams AudioSystem::ParamsOf(const AudioSource& s, float volume) const {
 }
 
 void AudioSystem::StartVoice(AudioSource& s) {
-    if (!s.clip || !s.clip->backendId) return;
-    s.voice = backend_->Play(s.clip->backendId, ParamsOf(s, s.volume), false);
+    if (!s.clip) return;
+    if (ClipId id = BackendClip(*s.clip)) s.voice = backend_->Play(id, ParamsOf(s, s.volume), false);
 }
 
 void AudioSystem::StopVoice(AudioSource& s) {
@@ -174,15 +237,25 @@ void AudioSystem::StopVoice(AudioSource& s) {
 }
 
 void AudioSystem::OneShot(AudioSource& s, const AudioClip& clip, float volume) {
-    if (clip.backendId) backend_->Play(clip.backendId, ParamsOf(s, volume), true);
+    if (ClipId id = BackendClip(clip)) backend_->Play(id, ParamsOf(s, volume), true);
 }
 
 void AudioSystem::FrameOutput(float) {
-    float dt = Engine::Get().unscaledDeltaTime();
+    Engine& e = Engine::Get();
+    for (auto& w : TakeClipWarnings())
+        e.LogWarning(w);
+    const WindowEvents& we = e.windowEvents();
+    if (we.enterBackground) backend_->SetPaused(true);
+    if (we.enterForeground) backend_->SetPaused(false);
+    float dt = e.unscaledDeltaTime();
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();
         backend_->SetListener({t.position(), t.forward(), t.up()});
+        ReverbAt(t.position(), reverb_);
+    } else {
+        reverb_.clear();
     }
+    backend_->SetReverb(reverb_);
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         AudioSource* s = sources_[i];
         s->Advance(dt);

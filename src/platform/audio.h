@@ -18,10 +18,19 @@ class AudioClip {
   public:
     static constexpr const char* kAssetKind = "AudioClip";
     std::string name;
-    std::string path;    // under the content folder
-    float length = 1.0f; // seconds
-    ClipId backendId;    // the backend's decoded copy; 0 when it has none
+    std::string path;    // as level data names it
+    std::string file;    // the sound file found for it; empty when there is none (the clip is silent)
+    float length = 1.0f; // seconds, from the file
+    // The audio facility's handle on the backend's copy, valid while backendEpoch is the facility's own.
+    mutable ClipId backendId;
+    mutable std::uint64_t backendEpoch = 0;
 };
+
+// The AudioClip asset loader. A missing or unreadable file is not a load error: the clip is silent and the
+// warning waits in TakeClipWarnings (loads may run off the frame thread) until the audio facility logs it.
+std::shared_ptr<void> LoadAudioClipAsset(const std::string& contentDir, const std::string& path,
+                                         std::string* error);
+std::vector<std::string> TakeClipWarnings();
 
 class AudioMixer {
   public:
@@ -30,6 +39,8 @@ class AudioMixer {
     std::unordered_map<std::string, float> exposed; // parameter name to value
     bool SetFloat(const std::string& param, float value);
     bool GetFloat(const std::string& param, float& value) const;
+    // A group's gain: its exposed "<group>Volume" in decibels (0 dB when not exposed).
+    float GroupGain(const std::string& group) const;
     // "LowpassInterior" drives the low-pass cutoff of the interior group.
     float lowpassCutoff = 22000.0f;
 };
@@ -116,6 +127,8 @@ class AudioReverbZone : public Component {
     float minDistance = 10.0f;
     float maxDistance = 15.0f;
     void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 };
 
 struct AudioEvent {
@@ -152,11 +165,22 @@ class AudioSystem : public EngineSystem {
 
     void FrameOutput(float dt) override;
 
+    void RegisterZone(AudioReverbZone* z);
+    void UnregisterZone(AudioReverbZone* z);
+    // The environments the listener is in this frame, weighted by its distance to each zone.
+    std::vector<ReverbParams> ReverbAt(const Vector3& listener) const;
+    void ReverbAt(const Vector3& listener, std::vector<ReverbParams>& out) const;
+
   private:
     VoiceParams ParamsOf(const AudioSource& s, float volume) const;
+    // The backend's copy of a clip, loaded on first use.
+    ClipId BackendClip(const AudioClip& clip);
 
     std::unique_ptr<AudioBackend> backend_;
+    std::uint64_t epoch_ = 0; // which backend the clips' handles belong to
     std::vector<AudioSource*> sources_;
+    std::vector<AudioReverbZone*> zones_;
+    std::vector<ReverbParams> reverb_; // this frame's, kept so that a steady frame allocates nothing
     std::vector<std::pair<int, Observer>> observers_;
     int nextObserver_ = 1;
 };
