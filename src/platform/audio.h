@@ -3,6 +3,7 @@
 // makes them audible; observers (the trace, the tests' sound log) hear of every play, stop, one-shot and
 // volume change.
 #include "platform/audio_backend.h"
+#include "platform/change_watch.h"
 #include "platform/engine.h"
 
 #include <functional>
@@ -32,6 +33,8 @@ class AudioMixer {
     bool GetFloat(const std::string& param, float& value) const;
     // "LowpassInterior" drives the low-pass cutoff of the interior group.
     float lowpassCutoff = 22000.0f;
+    // The facility's watch on each exposed value, for the trace.
+    std::unordered_map<std::string, ChangeWatch> watches;
 };
 
 class AudioSource : public Component {
@@ -60,8 +63,8 @@ class AudioSource : public Component {
 
     // Facility internals.
     void Advance(float dt);
-    float lastOutputVolume = -1;
-    VoiceId voice; // the backend's voice for Play; one-shots get voices of their own
+    ChangeWatch volumeWatch; // fades are told where they start and end
+    VoiceId voice;           // the backend's voice for Play; one-shots get voices of their own
 
   private:
     bool playing_ = false;
@@ -125,6 +128,10 @@ struct AudioEvent {
     std::string object;
     std::string clip;
     float volume;
+    bool restarted = false; // a Play over the source's own playing sound
+    // Volume events: a fade starting (from `from`) or ending (at `volume`).
+    enum class Fade { None, Start, End } fade = Fade::None;
+    float from = 0;
 };
 
 class AudioSystem : public EngineSystem {
@@ -139,7 +146,8 @@ class AudioSystem : public EngineSystem {
     const std::vector<AudioSource*>& sources() const { return sources_; }
 
     // Told to the observers and the trace.
-    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume);
+    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume,
+                const AudioEvent& extra = {});
     using Observer = std::function<void(const AudioEvent&)>;
     // Returns a token for RemoveObserver.
     int AddObserver(Observer o);
@@ -154,10 +162,12 @@ class AudioSystem : public EngineSystem {
 
   private:
     VoiceParams ParamsOf(const AudioSource& s, float volume) const;
+    void WatchMixer(AudioMixer& m);
 
     std::unique_ptr<AudioBackend> backend_;
     std::vector<AudioSource*> sources_;
     std::vector<std::pair<int, Observer>> observers_;
+    std::vector<AudioMixer*> frameMixers_;
     int nextObserver_ = 1;
 };
 
