@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
         return 3;
     }
 
+    // Scene loads of a run at a fixed frame time take the same frames every time (and --load-frames more).
+    if (o.mode != RunMode::Windowed) engine.scenes().HoldBackgroundLoads(o.loadFrames);
     long frames = FrameCount(o);
     long ran = 0;
     for (; ran < frames && !engine.app().quitRequested(); ++ran) {

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,9 +12,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: kestrin [--headless] [--frames N | --seconds S] [--dt SECONDS] [--input FILE] [--seed N]\n"
     "               [--prefs FILE] [--trace FILE] [--dump FILE] [--audio-out FILE] [--content DIR]\n"
-    "               [--quiet] [SCENE]\n"
+    "               [--load-frames N] [--quiet] [SCENE]\n"
     "SCENE is a scene name from the catalogue or the path of a level file; without it, the first scene "
-    "(Menu).\n";
+    "(Menu).\n"
+    "--load-frames N  offscreen and headless runs hold each background scene load for N frames, its\n"
+    "                 progress rising evenly to 0.9 (default 0: ready in the frame after it starts)\n";
 
 int BadArgument(const std::string& m) {
     std::fprintf(stderr, "kestrin: %s\n%s", m.c_str(), kUsage);
@@ -45,13 +48,18 @@ int ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "--frames" || a == "--seconds" || a == "--dt" || a == "--seed") {
+        } else if (a == "--frames" || a == "--seconds" || a == "--dt" || a == "--seed" ||
+                   a == "--load-frames") {
             const char* v = next(a.c_str());
             if (!v || !ParseNumber(v, num)) return BadArgument(a + " needs a number");
             if (a == "--frames") {
                 if (num < 0 || num != static_cast<long>(num))
                     return BadArgument("--frames needs a whole number >= 0");
                 o.frames = static_cast<long>(num);
+            } else if (a == "--load-frames") {
+                if (num < 0 || num > 1e9 || num != std::floor(num))
+                    return BadArgument("--load-frames needs a whole number from 0 to 1000000000");
+                o.loadFrames = static_cast<long>(num);
             } else if (a == "--seconds") {
                 if (num < 0) return BadArgument("--seconds needs a number >= 0");
                 o.seconds = num;

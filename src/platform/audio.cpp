@@ -50,12 +50,14 @@ void AudioSource::Play() {
     if (!isActiveAndEnabled()) return; // a disabled source plays nothing
     AudioSystem& a = Engine::Get().audio();
     a.Register(this);
+    AudioEvent how{};
+    how.restarted = playing_;
     if (playing_) a.StopVoice(*this); // a play restarts
     playing_ = clip.get() != nullptr;
     position_ = 0;
     if (playing_) {
         a.StartVoice(*this);
-        a.Notify(AudioEvent::Kind::Play, *this, clip.get(), volume);
+        a.Notify(AudioEvent::Kind::Play, *this, clip.get(), volume, how);
     }
 }
 
@@ -194,21 +196,56 @@ void AudioSystem::RemoveObserver(int token) {
                      observers_.end());
 }
 
-void AudioSystem::Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume) {
+void AudioSystem::Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume,
+                         const AudioEvent& extra) {
     Engine& e = Engine::Get();
     if (!observers_.empty()) {
-        AudioEvent ev{kind, e.frameCount(), e.time(), s.gameObject().name, clip ? clip->name : "", volume};
+        AudioEvent ev = extra;
+        ev.kind = kind;
+        ev.frame = e.frameCount();
+        ev.time = e.time();
+        ev.object = s.gameObject().name;
+        ev.clip = clip ? clip->name : "";
+        ev.volume = volume;
         for (auto& [token, o] : observers_)
             o(ev);
     }
     if (e.tracing()) {
+        // One-shots and plays stay one kind ("sound"), told apart by a field.
         const char* k = kind == AudioEvent::Kind::Play      ? "sound"
                         : kind == AudioEvent::Kind::OneShot ? "sound"
                         : kind == AudioEvent::Kind::Stop    ? "sound_stopped"
                                                             : "volume";
-        e.Emit(k, {{"object", s.gameObject().name},
-                   {"clip", clip ? clip->name : ""},
-                   {"volume", FormatFloat(volume)}});
+        std::vector<std::pair<std::string, std::string>> f{{"object", s.gameObject().name},
+                                                           {"clip", clip ? clip->name : ""},
+                                                           {"volume", FormatFloat(volume)}};
+        if (kind == AudioEvent::Kind::OneShot) f.emplace_back("oneShot", "true");
+        if (extra.restarted) f.emplace_back("restarted", "true");
+        if (extra.fade == AudioEvent::Fade::Start) {
+            f.emplace_back("fade", "start");
+            f.emplace_back("from", FormatFloat(extra.from));
+        } else if (extra.fade == AudioEvent::Fade::End) {
+            f.emplace_back("fade", "end");
+        }
+        e.Emit(k, std::move(f));
+    }
+}
+
+void AudioSystem::WatchMixer(AudioMixer& m) {
+    Engine& e = Engine::Get();
+    for (auto& [name, value] : m.exposed) {
+        ChangeWatch& w = m.watches[name];
+        ChangeWatch::Report r = w.Observe(value, e.time());
+        if (r == ChangeWatch::Report::None || !e.tracing()) continue;
+        std::vector<std::pair<std::string, std::string>> f{
+            {"mixer", m.name}, {"parameter", name}, {"value", FormatFloat(w.reported())}};
+        if (r == ChangeWatch::Report::Start) {
+            f.emplace_back("fade", "start");
+            f.emplace_back("from", FormatFloat(w.from()));
+        } else {
+            f.emplace_back("fade", "end");
+        }
+        e.Emit("mixer", std::move(f));
     }
 }
 
@@ -256,16 +293,25 @@ void AudioSystem::FrameOutput(float) {
         reverb_.clear();
     }
     backend_->SetReverb(reverb_);
+    frameMixers_.clear(); // each once, in the order of the sources that use them
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         AudioSource* s = sources_[i];
         s->Advance(dt);
         if (s->voice) backend_->Update(s->voice, ParamsOf(*s, s->volume));
-        if (s->lastOutputVolume != s->volume) {
-            if (s->lastOutputVolume >= 0 && s->isPlaying())
-                Notify(AudioEvent::Kind::Volume, *s, s->clip.get(), s->volume);
-            s->lastOutputVolume = s->volume;
+        // A fade is told where it starts and where it ends, not every frame.
+        ChangeWatch::Report r = s->volumeWatch.Observe(s->volume, Engine::Get().time());
+        if (r != ChangeWatch::Report::None && s->isPlaying()) {
+            AudioEvent fade{};
+            fade.fade = r == ChangeWatch::Report::Start ? AudioEvent::Fade::Start : AudioEvent::Fade::End;
+            fade.from = s->volumeWatch.from();
+            Notify(AudioEvent::Kind::Volume, *s, s->clip.get(), s->volume, fade);
         }
+        if (AudioMixer* m = s->mixer.get();
+            m && std::find(frameMixers_.begin(), frameMixers_.end(), m) == frameMixers_.end())
+            frameMixers_.push_back(m);
     }
+    for (AudioMixer* m : frameMixers_)
+        WatchMixer(*m);
     backend_->EndFrame(dt);
 }
 

@@ -3,6 +3,7 @@
 // makes them audible; observers (the trace, the tests' sound log) hear of every play, stop, one-shot and
 // volume change.
 #include "platform/audio_backend.h"
+#include "platform/change_watch.h"
 #include "platform/engine.h"
 
 #include <functional>
@@ -43,6 +44,8 @@ class AudioMixer {
     float GroupGain(const std::string& group) const;
     // "LowpassInterior" drives the low-pass cutoff of the interior group.
     float lowpassCutoff = 22000.0f;
+    // The facility's watch on each exposed value, for the trace.
+    std::unordered_map<std::string, ChangeWatch> watches;
 };
 
 class AudioSource : public Component {
@@ -71,8 +74,8 @@ class AudioSource : public Component {
 
     // Facility internals.
     void Advance(float dt);
-    float lastOutputVolume = -1;
-    VoiceId voice; // the backend's voice for Play; one-shots get voices of their own
+    ChangeWatch volumeWatch; // fades are told where they start and end
+    VoiceId voice;           // the backend's voice for Play; one-shots get voices of their own
 
   private:
     bool playing_ = false;
@@ -138,6 +141,10 @@ struct AudioEvent {
     std::string object;
     std::string clip;
     float volume;
+    bool restarted = false; // a Play over the source's own playing sound
+    // Volume events: a fade starting (from `from`) or ending (at `volume`).
+    enum class Fade { None, Start, End } fade = Fade::None;
+    float from = 0;
 };
 
 class AudioSystem : public EngineSystem {
@@ -152,7 +159,8 @@ class AudioSystem : public EngineSystem {
     const std::vector<AudioSource*>& sources() const { return sources_; }
 
     // Told to the observers and the trace.
-    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume);
+    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume,
+                const AudioEvent& extra = {});
     using Observer = std::function<void(const AudioEvent&)>;
     // Returns a token for RemoveObserver.
     int AddObserver(Observer o);
@@ -175,6 +183,7 @@ class AudioSystem : public EngineSystem {
     VoiceParams ParamsOf(const AudioSource& s, float volume) const;
     // The backend's copy of a clip, loaded on first use.
     ClipId BackendClip(const AudioClip& clip);
+    void WatchMixer(AudioMixer& m);
 
     std::unique_ptr<AudioBackend> backend_;
     std::uint64_t epoch_ = 0; // which backend the clips' handles belong to
@@ -182,6 +191,7 @@ class AudioSystem : public EngineSystem {
     std::vector<AudioReverbZone*> zones_;
     std::vector<ReverbParams> reverb_; // this frame's, kept so that a steady frame allocates nothing
     std::vector<std::pair<int, Observer>> observers_;
+    std::vector<AudioMixer*> frameMixers_;
     int nextObserver_ = 1;
 };
 

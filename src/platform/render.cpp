@@ -88,12 +88,19 @@ Bounds MeshRenderer::bounds() const {
 
 Material& MeshRenderer::material() {
     if (!materialMade_) {
+        material_ = materialCopy();
         materialMade_ = true;
-        material_.name = materialName + " (copy)";
-        for (std::size_t i = 0; i < materialFloatNames.size() && i < materialFloatValues.size(); ++i)
-            material_.floats[materialFloatNames[i]] = materialFloatValues[i];
     }
     return material_;
+}
+
+Material MeshRenderer::materialCopy() const {
+    if (materialMade_) return material_;
+    Material m;
+    m.name = materialName + " (copy)";
+    for (std::size_t i = 0; i < materialFloatNames.size() && i < materialFloatValues.size(); ++i)
+        m.floats[materialFloatNames[i]] = materialFloatValues[i];
+    return m;
 }
 
 void ParticleSystem::Play() {

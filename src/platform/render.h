@@ -128,6 +128,8 @@ class MeshRenderer : public Component {
     Bounds bounds() const;
     // The renderer's own material copy, made on first use.
     Material& material();
+    // The copy as it stands, or as it would be made, without making it (for the dump).
+    Material materialCopy() const;
 
   private:
     bool materialMade_ = false;

@@ -114,6 +114,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         return op;
     }
     op->result_ = std::make_shared<BuiltScene>();
+    op->held_ = holdLoads_;
+    op->holdFor_ = holdFrames_;
     AsyncOperation* raw = op.get();
     // Parsing and building off the frame thread; activation waits for the frame thread.
     op->worker_ = std::thread([raw, path, name] {
@@ -132,14 +134,36 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 }
 
 void SceneManager::WaitForBackgroundBuilds() {
-    for (auto& op : async_)
+    for (auto& op : async_) {
         if (op->worker_.joinable()) op->worker_.join();
+        op->taken_ = true;
+        if (op->held_ && op->holdFor_ <= 0) op->shown_ = 0.9f;
+    }
+}
+
+void SceneManager::HoldBackgroundLoads(long frames) {
+    holdLoads_ = true;
+    holdFrames_ = frames > 0 ? frames : 0;
+}
+
+bool SceneManager::Built(AsyncOperation& op) {
+    if (!op.held_) return op.built_.load();
+    if (op.holdFor_ <= 0) return op.taken_;
+    if (op.heldFrames_ < op.holdFor_) return false;
+    if (op.worker_.joinable()) op.worker_.join();
+    return true;
 }
 
 void SceneManager::EndOfFrame() {
+    // A held load's frame has passed, whatever else this frame does.
+    for (auto& op : async_)
+        if (op->held_ && op->holdFor_ > 0 && op->heldFrames_ < op->holdFor_) {
+            ++op->heldFrames_;
+            op->shown_ = 0.9f * static_cast<float>(op->heldFrames_) / static_cast<float>(op->holdFor_);
+        }
     for (std::size_t i = 0; i < async_.size();) {
         auto op = async_[i];
-        if (!op->built_.load()) {
+        if (!Built(*op)) {
             ++i;
             continue;
         }
