@@ -205,8 +205,7 @@ void EnemyAi::Validate(LevelWarnings& w) const {
         w.Warn("velocitys", "holds " + std::to_string(velocitys.size()) +
                                 " speeds of 3: the states past the last entry keep the agent's speed");
     if (!headTransform) w.Empty("headTransform", "a caught player's camera is not turned");
-    if (!positionTransofmr)
-        w.Empty("positionTransofmr", "a caught player's camera is not moved or turned");
+    if (!positionTransofmr) w.Empty("positionTransofmr", "a caught player's camera is not moved or turned");
     if (attackRandomList.empty()) w.Empty("attackRandomList", "attacks set no animation parameter");
     if (!g.GetComponentInChildren<EnemyAiAttack>(true))
         w.Warn("EnemyAiAttack", "none on the enemy: attacks are silent");

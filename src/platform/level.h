@@ -59,7 +59,9 @@ class LevelWarnings {
         : out_(out), file_(file), object_(g), component_(c) {}
     void Warn(const std::string& field, const std::string& consequence);
     // An empty slot: "<field>: empty: <consequence>", the one wording every component uses for it.
-    void Empty(const std::string& field, const std::string& consequence) { Warn(field, "empty: " + consequence); }
+    void Empty(const std::string& field, const std::string& consequence) {
+        Warn(field, "empty: " + consequence);
+    }
 
   private:
     std::vector<std::string>& out_;
