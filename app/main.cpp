@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
             engine.LogWarning(w);
     }
 
+    // Runs that decode sounds and pictures need every file a level names; headless runs read none of them.
+    SetAssetFileCheck(o.mode != RunMode::Headless);
     std::string err;
     std::string scene = o.scene.empty() ? "Menu" : o.scene;
     bool isPath = scene.size() > 5 && scene.substr(scene.size() - 5) == ".json" &&

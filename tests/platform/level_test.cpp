@@ -130,6 +130,7 @@ TEST(SceneCatalogue, RefusesUnsafeOrUnknownNamesAndKeepsTheScene) {
         EXPECT_FALSE(err.empty());
     }
     EXPECT_NE(err.find("no scene \"NoSuchScene\""), std::string::npos);
+    EXPECT_NE(err.find("the scenes are: Basic"), std::string::npos) << err; // what to type instead
     EXPECT_EQ(w.engine().scenes().activeSceneName(), "Basic");
     EXPECT_NE(w.engine().FindById("walker"), nullptr);
 }
@@ -166,4 +167,45 @@ TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
     auto bad = w.engine().scenes().LoadSceneAsync("../etc");
     EXPECT_TRUE(bad->isDone());
     EXPECT_TRUE(bad->failed());
+}
+
+// Files that a level names and that are missing from the content folder load with a warning each, located at
+// the field and shown relative to the content folder; files that are there, and built-in mesh names, say
+// nothing.
+TEST(LevelFile, MissingAssetFilesAreLoadWarningsAtTheirField) {
+    WorldOptions o;
+    o.contentDir = FixturesDir() + "/asset_content";
+    std::string err;
+    {
+        World w(o);
+        SetAssetFileCheck(true);
+        bool loaded = w.LoadScene("Assets", &err);
+        SetAssetFileCheck(false);
+        ASSERT_TRUE(loaded) << err;
+        std::vector<std::string> missing;
+        for (auto& m : w.engine().warnings()) {
+            EXPECT_EQ(m.find(o.contentDir), std::string::npos) << "an absolute path: " << m;
+            if (m.find("does not exist in the content folder") != std::string::npos) missing.push_back(m);
+        }
+        ASSERT_EQ(missing.size(), 3u) << ::testing::PrintToString(w.engine().warnings());
+        EXPECT_EQ(missing[0].rfind(
+                      "scenes/Assets.json:4:"
+                      "87: object \"pad\", Image, /objects/1/components/0/sprite: file \"ui/pad_xbox.png\"",
+                      0),
+                  0u)
+            << missing[0];
+        EXPECT_NE(missing[1].find("object \"music\", AudioSource, /objects/2/components/0/clip: file "
+                                  "\"sounds/missing.wav\""),
+                  std::string::npos)
+            << missing[1];
+        EXPECT_NE(missing[2].find("object \"box\", MeshRenderer, /objects/4/components/0/texture: file "
+                                  "\"textures/rust.png\""),
+                  std::string::npos)
+            << missing[2];
+    }
+
+    // Without the check (headless runs read no sound or image file) the same level loads silently.
+    World quiet(o);
+    ASSERT_TRUE(quiet.LoadScene("Assets", &err)) << err;
+    EXPECT_TRUE(quiet.engine().warnings().empty()) << quiet.engine().warnings().front();
 }
