@@ -123,7 +123,8 @@ float Value(const Json& v, const std::string& ptr, const char* what) {
 
 Vector2 Pair(const Json& v, const std::string& ptr, const char* what) {
     Vector2 out(0);
-    if (!jsonutil::ToVec2(v, out)) Bad(ptr, std::string("expected ") + what + " [x, y]" + Found(v));
+    if (!jsonutil::ToVec2(v, out))
+        Bad(ptr, std::string("expected ") + what + " [x, y] of two numbers" + (v.is_array() ? "" : Found(v)));
     return out;
 }
 
@@ -142,7 +143,8 @@ std::vector<std::pair<std::string, std::string>> Names(const Json& v, const std:
     }
     if (!v.is_array()) Bad(ptr, std::string("expected a ") + what + " or a list of them" + Found(v));
     for (std::size_t i = 0; i < v.size(); ++i)
-        out.emplace_back(Text(v[i], ptr + "/" + std::to_string(i), what), ptr + "/" + std::to_string(i));
+        out.emplace_back(Text(v[i], ptr + "/" + std::to_string(i), ("a " + std::string(what)).c_str()),
+                         ptr + "/" + std::to_string(i));
     return out;
 }
 
