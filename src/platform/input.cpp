@@ -33,6 +33,18 @@ TouchPhase PhaseOf(const std::string& s) {
 } // namespace
 
 bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
+    // A binding entry of the wrong kind is reported, never thrown out of the engine's start.
+    try {
+        return ReadSettings(path, error);
+    } catch (const std::exception& e) {
+        if (error) *error = path + ": " + jsonutil::Reason(e);
+        axes_.clear();
+        buttons_.clear();
+        return false;
+    }
+}
+
+bool InputSystem::ReadSettings(const std::string& path, std::string* error) {
     auto j = jsonutil::ReadFile(path, error);
     if (!j) return false;
     if (!j->is_object()) {

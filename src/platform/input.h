@@ -117,6 +117,7 @@ class InputSystem {
     bool cursorVisible = true;
 
   private:
+    bool ReadSettings(const std::string& path, std::string* error);
     const AxisBinding* FindAxis(std::string_view n) const;
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;

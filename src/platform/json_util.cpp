@@ -222,6 +222,21 @@ std::string Located(const std::string& file, const std::string& text, const std:
     return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
+std::string Reason(const std::exception& e) {
+    std::string w = e.what();
+    if (w.rfind("[json.exception.", 0) == 0 && w.find("] ") != std::string::npos)
+        w = w.substr(w.find("] ") + 2);
+    std::size_t must = w.find("type must be "), but = w.find(", but is ");
+    if (must != std::string::npos && but != std::string::npos && but > must) {
+        auto article = [](std::string k) {
+            return (k == "array" || k == "object" ? "an " : k == "null" ? "" : "a ") + k;
+        };
+        return "expected " + article(w.substr(must + 13, but - must - 13)) + ", found " +
+               article(w.substr(but + 9));
+    }
+    return w;
+}
+
 std::optional<Json> ReadFile(const std::string& path, std::string* error, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -29,6 +29,10 @@ TextPosition PositionOfByte(const std::string& text, std::size_t byte);
 // "file:line:column" for a pointer into the file's text.
 std::string Located(const std::string& file, const std::string& text, const std::string& pointer);
 
+// What went wrong, in our words, when the JSON library refused a value (a wrong kind read by a loader):
+// "expected a number, found a string" rather than the library's own coded text.
+std::string Reason(const std::exception& e);
+
 bool ToVec2(const Json& j, Vector2& out);
 bool ToVec3(const Json& j, Vector3& out);
 bool ToVec4(const Json& j, Vector4& out);

@@ -370,9 +370,8 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
         if (error) *error = Locate(e, b);
         out = BuiltScene{};
         return false;
-    } catch (const std::exception&) {
-        // A fault of the loader itself, never of the file's data alone: say so in our words.
-        if (error) *error = ContentRelative(where) + ": the level could not be built (an internal error)";
+    } catch (const std::exception& e) {
+        if (error) *error = ContentRelative(where) + ": the level could not be built: " + jsonutil::Reason(e);
         out = BuiltScene{};
         return false;
     }

@@ -145,7 +145,13 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
         if (path.find("..") != std::string::npos || (!path.empty() && path[0] == '/'))
             Fail(ptr, "asset path \"" + path + "\" must stay inside the content folder");
         std::string err;
-        auto a = AssetRegistry::Get().Load(t.assetKind, path, &err);
+        std::shared_ptr<void> a;
+        try {
+            a = AssetRegistry::Get().Load(t.assetKind, path, &err);
+        } catch (const std::exception& e) {
+            // An asset file whose values are of the wrong kind: said at the field that names it.
+            err = jsonutil::Reason(e);
+        }
         if (!a) Fail(ptr, "asset \"" + path + "\" (" + t.assetKind + "): " + err);
         t.setAsset(p, a, path);
         CheckAssetFile(path, ptr, ctx);

@@ -209,3 +209,20 @@ TEST(LevelFile, MissingAssetFilesAreLoadWarningsAtTheirField) {
     ASSERT_TRUE(quiet.LoadScene("Assets", &err)) << err;
     EXPECT_TRUE(quiet.engine().warnings().empty()) << quiet.engine().warnings().front();
 }
+
+// An asset file with a value of the wrong kind fails the load at the field that names the asset, in our
+// words.
+TEST(LevelFile, AnAssetFileOfTheWrongKindFailsAtTheFieldThatNamesIt) {
+    WorldOptions o;
+    o.contentDir = FixturesDir() + "/asset_content";
+    World w(o);
+    std::string err;
+    ASSERT_FALSE(w.LoadScene("BadController", &err));
+    EXPECT_EQ(err.rfind("scenes/BadController.json:4:59: object \"walker\", Animator, "
+                        "/objects/0/components/0/controller: asset \"controllers/bad.json\"",
+                        0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("expected a string, found a number"), std::string::npos) << err;
+    EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
+}
