@@ -185,6 +185,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::CallForVersion&) {
         std::cout << "kestrin " << Version() << '\n';
         return kExitOk;
+    } catch (const CLI::ArgumentMismatch& e) {
+        std::string what = e.what();
+        std::string name = what.substr(0, what.find(':'));
+        std::fprintf(stderr, "kestrin: %s needs a value\nRun kestrin --help for every option.\n",
+                     name.c_str());
+        return kExitBadArgument;
+    } catch (const CLI::ExtrasError& e) {
+        std::string what = e.what();
+        std::size_t colon = what.find(": ");
+        std::fprintf(stderr,
+                     "kestrin: unknown option or a second scene: %s\nRun kestrin --help for every option.\n",
+                     colon == std::string::npos ? what.c_str() : what.substr(colon + 2).c_str());
+        return kExitBadArgument;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestrin: %s\nRun kestrin --help for every option.\n", e.what());
         return kExitBadArgument;

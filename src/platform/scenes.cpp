@@ -23,6 +23,10 @@ void SceneManager::LoadProjectSettings() {
     const std::string& dir = engine_.config().contentDir;
     RegisterEngineAssets(dir);
     std::string err;
+    // Messages name the settings files as they sit in the content folder.
+    auto shown = [&](const std::string& e) {
+        return e.rfind(dir + "/", 0) == 0 ? e.substr(dir.size() + 1) : e;
+    };
     if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err)) {
         std::vector<std::string> tags;
         const auto& list = j->is_object() && j->contains("tags") ? (*j)["tags"] : *j;
@@ -31,10 +35,10 @@ void SceneManager::LoadProjectSettings() {
                 if (t.is_string()) tags.push_back(t);
         engine_.DeclareTags(tags);
     } else {
-        engine_.LogWarning(err);
+        engine_.LogWarning(shown(err));
     }
     err.clear();
-    if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(err);
+    if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(shown(err));
 }
 
 bool SceneManager::Resolve(const std::string& name, std::string& path, std::string* error) const {

@@ -95,8 +95,9 @@ TEST(KestrinCommandLine, BadArgumentsAndUnknownScenesSayWhatToGive) {
         {{"--size", "1280"}, 2, "--size needs WIDTHxHEIGHT"},
         {{"--shots", "pics"}, 2, "--shots DIR and --every S go together"},
         {{"--headless", "--offscreen"}, 2, "give --headless or --offscreen, not both"},
-        {{"--no-such-option"}, 2, "--no-such-option"},
-        {{"Menu", "Facility"}, 2, "Facility"},
+        {{"--no-such-option"}, 2, "unknown option or a second scene: --no-such-option"},
+        {{"Menu", "Facility"}, 2, "unknown option or a second scene: Facility"},
+        {{"--frames"}, 2, "kestrin: --frames needs a value"},
     };
     for (auto& c : cases) {
         RunResult r = RunKestrin(c.args);
