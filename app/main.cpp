@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     cfg.seed = o.seed;
     if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
         std::fprintf(stderr, "kestrin: content folder %s has no scenes/\n", cfg.contentDir.c_str());
-        return 2;
+        return kExitBadArgument;
     }
     Engine engine(cfg);
     InstallBackends(engine);
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         trace.open(o.trace);
         if (!trace) {
             std::fprintf(stderr, "kestrin: cannot write the trace file %s\n", o.trace.c_str());
-            return 2;
+            return kExitBadArgument;
         }
         engine.AddListener([&](const TraceEvent& e) { trace << TraceLine(e) << '\n'; });
     }
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     if (o.prefs.empty() && !o.quiet && prefsOnDisk) {
         std::string level = engine.prefs().GetString(prefkeys::kScene, "");
         bool checkpoint = !std::isnan(engine.prefs().GetFloat(prefkeys::kPosX, NAN));
+        if (account) account->Flush(); // what the store reported comes first
         if (!level.empty() || checkpoint)
             std::cout
                 << "note: the preferences file " << prefsPath << " holds saved progress ("
