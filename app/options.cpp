@@ -53,8 +53,8 @@ bool HasDisplay() {
 
 std::string Footer(const std::string& contentDir) {
     std::string s =
-        "\nSCENE is a scene name of the catalogue or the path of a level file (a .json file); without "
-        "it, the first scene, Menu.\nScenes in " +
+        "\nSCENE is a scene name of the catalogue or the path of a level file (a .json file); without it,\n"
+        "the first scene, Menu. Scenes in " +
         contentDir + ":\n ";
     std::vector<std::string> names = SceneManager::CatalogueOf(contentDir);
     std::size_t col = 1;
@@ -98,8 +98,8 @@ std::string DefaultContentDir() {
 
 int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{
-        "kestrin: plays a scene of the game. Headless runs read a scripted input and tell what happens, "
-        "one line per event.",
+        "kestrin: plays a scene of the game. A headless run plays a scripted input and tells what happens,\n"
+        "one line per event, then how the run ended and the files it wrote.",
         "kestrin"};
     app.get_formatter()->column_width(30);
     app.set_version_flag("--version", std::string("kestrin ") + Version(), "Print the version and exit");
