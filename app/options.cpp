@@ -180,7 +180,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
+        // One blank line between groups, where the library's layout leaves two.
+        std::string help = app.help();
+        for (std::size_t at; (at = help.find("\n\n\n")) != std::string::npos;)
+            help.erase(at, 1);
+        std::cout << help;
         return kExitOk;
     } catch (const CLI::CallForVersion&) {
         std::cout << "kestrin " << Version() << '\n';
