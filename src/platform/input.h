@@ -82,7 +82,10 @@ class InputSystem {
     bool LoadSettings(const std::string& path, std::string* error);
     void AddAxis(AxisBinding a) { axes_.push_back(std::move(a)); }
     void AddButton(ButtonBinding b) { buttons_.push_back(std::move(b)); }
-    bool LoadScript(const std::string& path, std::string* error);
+    // A scripted input file; on failure error names the file, line:column and the entry's JSON pointer.
+    // Unknown key, button and axis names are not errors: they are added to warnings, located the same way.
+    bool LoadScript(const std::string& path, std::string* error,
+                    std::vector<std::string>* warnings = nullptr);
     void AddScript(ScriptedInput s) { script_.push_back(std::move(s)); }
     void ClearScript() { script_.clear(); }
 
@@ -111,6 +114,7 @@ class InputSystem {
     bool cursorLocked = false;
 
   private:
+    bool ReadSettings(const std::string& path, std::string* error);
     const AxisBinding* FindAxis(std::string_view n) const;
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;

@@ -24,16 +24,19 @@ void RegisterDescribedAssetKind(const std::string& kind, const std::vector<Field
     AssetRegistry::Get().RegisterKind(
         kind, [k, kind](const std::string& path, std::string* error) -> std::shared_ptr<void> {
             std::string file = ContentRoot() + "/" + path;
-            auto j = jsonutil::ReadFile(file, error);
+            std::string text;
+            auto j = jsonutil::ReadFile(file, error, &text);
             if (!j) return nullptr;
             auto obj = k->make();
             std::unordered_map<std::string, GameObject*> ids;
             std::vector<std::string> warnings;
-            Ctx ctx{file, ids, warnings};
+            Ctx ctx{file, ids, warnings, &text};
             try {
                 LoadRecord(k->fields, *j, obj.get(), "", ctx, kind);
             } catch (const LoadError& e) {
-                if (error) *error = file + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
+                if (error)
+                    *error = jsonutil::Located(ContentRelative(file), text, e.pointer) + ": " +
+                             (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
                 return nullptr;
             }
             return obj;

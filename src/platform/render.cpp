@@ -15,7 +15,7 @@ KESTRIN_DESCRIBE(Light, "",
 KESTRIN_DESCRIBE(MeshRenderer, "",
                  ({KFIELD(MeshRenderer, shadowCastingMode), KFIELD(MeshRenderer, receiveShadows),
                    KFIELD(MeshRenderer, boundsCenter), KFIELD(MeshRenderer, boundsSize),
-                   KFIELD(MeshRenderer, mesh), KFIELD(MeshRenderer, color), KFIELD(MeshRenderer, texture),
+                   KFILE(MeshRenderer, mesh), KFIELD(MeshRenderer, color), KFILE(MeshRenderer, texture),
                    KFIELD(MeshRenderer, emissionColor), KFIELD(MeshRenderer, materialName),
                    KFIELD(MeshRenderer, materialFloatNames), KFIELD(MeshRenderer, materialFloatValues)}),
                  ({}))

@@ -50,6 +50,8 @@ class SceneManager {
     // The catalogue: a name with a path separator, "..", or no level file is refused with a message.
     bool Resolve(const std::string& name, std::string& path, std::string* error) const;
     std::vector<std::string> Catalogue() const;
+    // The scene names of a content folder, sorted: the stems of scenes/*.json.
+    static std::vector<std::string> CatalogueOf(const std::string& contentDir);
 
     // Loads now (for start-up and tests); on failure the current scene stays and error says why.
     bool LoadNow(const std::string& nameOrPath, std::string* error, bool isPath = false);

@@ -6,7 +6,7 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Text, "", ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize)}), ({}))
-KESTRIN_DESCRIBE(Image, "", ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFIELD(Image, sprite)}), ({}))
+KESTRIN_DESCRIBE(Image, "", ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFILE(Image, sprite)}), ({}))
 KESTRIN_DESCRIBE(Selectable, "", ({KFIELD(Selectable, interactable)}), ({KOP(Selectable, Select)}))
 KESTRIN_DESCRIBE_DERIVED(Button, Selectable, ({KFIELD(Button, onClick)}), ({KOP(Button, Click)}))
 KESTRIN_DESCRIBE_DERIVED(Toggle, Selectable, ({KFIELD(Toggle, isOn), KFIELD(Toggle, onValueChanged)}),
