@@ -1,9 +1,10 @@
-// kestrin: plays a scene. Headless for now: scripted input, a readable account on standard output, an
-// optional trace of every event and a dump of the state at exit.
+// kestrin: plays a scene in a window, offscreen or headless (run_modes.cpp), with a readable account on
+// standard output, an optional trace of every event and a dump of the state at exit.
 #include "account.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "game.h"
 #include "options.h"
+#include "run_modes.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/level.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     }
     Engine engine(cfg);
     InstallBackends(engine);
+    if (int status = SetUpRunMode(o, engine); status >= 0) return status;
 
     std::ofstream trace;
     if (!o.trace.empty()) {
@@ -96,14 +98,8 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    long frames = FrameCount(o);
-    long ran = 0;
-    for (; ran < frames && !engine.app().quitRequested(); ++ran) {
-        // Faster than real time: wait for background scene builds so that a load takes the same frames each
-        // run.
-        if (o.mode != RunMode::Windowed) engine.scenes().WaitForBackgroundBuilds();
-        engine.Step(static_cast<float>(o.dt));
-    }
+    long ran = RunFrames(o, engine);
+    bool shotFailed = !o.screenshot.empty() && !WriteScreenshot(engine, o.screenshot);
 
     if (!o.quiet)
         std::cout << "ran " << ran << " frames, " << engine.time() << " s of game time, scene "
@@ -118,5 +114,5 @@ int main(int argc, char** argv) {
         d << DumpState(engine) << '\n';
     }
     engine.prefs().Commit();
-    return 0;
+    return shotFailed ? 2 : 0;
 }

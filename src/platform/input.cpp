@@ -135,6 +135,22 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
                     tt.phase = PhaseOf(t.value("phase", "Began"));
                     in.state.touches.push_back(tt);
                 }
+            if (s.contains("tap") || s.contains("drag")) {
+                if (s.contains("frames")) throw std::runtime_error("taps and drags are timed by \"at\" or \"from\"");
+                in.pointer.on = true;
+                bool ok = s.contains("tap") ? jsonutil::ToVec2(s["tap"], in.pointer.start)
+                                            : s["drag"].is_object() && s["drag"].contains("from") &&
+                                                  s["drag"].contains("to") &&
+                                                  jsonutil::ToVec2(s["drag"]["from"], in.pointer.start) &&
+                                                  jsonutil::ToVec2(s["drag"]["to"], in.pointer.end);
+                if (!ok)
+                    throw std::runtime_error(s.contains("tap") ? "\"tap\" must be [x, y] in pixels"
+                                                               : "\"drag\" must be {\"from\": [x, y], \"to\": [x, y]}");
+                if (s.contains("tap")) {
+                    in.pointer.end = in.pointer.start;
+                    in.to = in.from;
+                }
+            }
             if (s.contains("ui"))
                 for (auto& a : s["ui"]) {
                     ScriptedInput::Action act;
@@ -195,11 +211,40 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
                                      : (realTime >= s.from && realTime < s.to);
             if (active && !s.actions.empty()) ApplyActions(s, first);
         }
+        for (auto& s : script_)
+            if (s.pointer.on) PointerStep(s);
     }
     current_.Merge(live_);
     if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
+}
+
+// One finger of a scripted tap or drag: down in the first frame of its range, moving evenly, lifted in
+// the first frame at or past its end (a tap: the frame after it went down).
+void InputSystem::PointerStep(ScriptedInput& s) {
+    auto& p = s.pointer;
+    if (p.state == 2 || realTime_ < s.from) return;
+    double span = s.to - s.from;
+    float t = span > 0 ? static_cast<float>(std::clamp((realTime_ - s.from) / span, 0.0, 1.0)) : 1.0f;
+    Vector2 pos = p.start + (p.end - p.start) * t;
+    Touch touch;
+    touch.fingerId = 0;
+    if (p.state == 0) {
+        p.state = 1;
+        pos = p.start;
+        touch.phase = TouchPhase::Began;
+    } else if (realTime_ >= s.to) {
+        p.state = 2;
+        pos = p.end;
+        touch.phase = TouchPhase::Ended;
+    } else {
+        touch.phase = pos == p.last ? TouchPhase::Stationary : TouchPhase::Moved;
+    }
+    touch.position = pos;
+    touch.deltaPosition = touch.phase == TouchPhase::Began ? Vector2(0) : pos - p.last;
+    p.last = pos;
+    current_.touches.push_back(touch);
 }
 
 const AxisBinding* InputSystem::FindAxis(std::string_view n) const {
