@@ -4,12 +4,12 @@
 #include "backends/sqlite/sqlite_prefs.h"
 #include "game.h"
 #include "options.h"
-#include "run_modes.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
+#include "run_modes.h"
 
 #include <cstdio>
 #include <cstdlib>

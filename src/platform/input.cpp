@@ -136,7 +136,8 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
                     in.state.touches.push_back(tt);
                 }
             if (s.contains("tap") || s.contains("drag")) {
-                if (s.contains("frames")) throw std::runtime_error("taps and drags are timed by \"at\" or \"from\"");
+                if (s.contains("frames"))
+                    throw std::runtime_error("taps and drags are timed by \"at\" or \"from\"");
                 in.pointer.on = true;
                 bool ok = s.contains("tap") ? jsonutil::ToVec2(s["tap"], in.pointer.start)
                                             : s["drag"].is_object() && s["drag"].contains("from") &&
@@ -144,8 +145,9 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
                                                   jsonutil::ToVec2(s["drag"]["from"], in.pointer.start) &&
                                                   jsonutil::ToVec2(s["drag"]["to"], in.pointer.end);
                 if (!ok)
-                    throw std::runtime_error(s.contains("tap") ? "\"tap\" must be [x, y] in pixels"
-                                                               : "\"drag\" must be {\"from\": [x, y], \"to\": [x, y]}");
+                    throw std::runtime_error(s.contains("tap")
+                                                 ? "\"tap\" must be [x, y] in pixels"
+                                                 : "\"drag\" must be {\"from\": [x, y], \"to\": [x, y]}");
                 if (s.contains("tap")) {
                     in.pointer.end = in.pointer.start;
                     in.to = in.from;

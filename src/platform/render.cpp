@@ -47,7 +47,8 @@ template <typename E> std::optional<E> EnumByName(const jsonutil::Json& j) {
 }
 
 glm::mat4 WorldMatrix(const Transform& t) {
-    return glm::scale(glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()), t.lossyScale());
+    return glm::scale(glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()),
+                      t.lossyScale());
 }
 } // namespace
 
@@ -69,7 +70,8 @@ void RenderState::GatherItems() {
                                          l.intensity, l.range, l.spotAngle, l.castShadows});
             } else if (&d == &meshDesc) {
                 auto& r = static_cast<MeshRenderer&>(*c);
-                if (r.loadedFor_ != backendSerial_ || r.loadedMesh_ != r.mesh || r.loadedTexture_ != r.texture) {
+                if (r.loadedFor_ != backendSerial_ || r.loadedMesh_ != r.mesh ||
+                    r.loadedTexture_ != r.texture) {
                     r.loadedFor_ = backendSerial_;
                     r.loadedMesh_ = r.mesh;
                     r.loadedTexture_ = r.texture;
@@ -190,14 +192,16 @@ bool RenderState::LoadQuality(const std::string& path, std::string* error) {
             if (s.contains(kNames[i])) {
                 const auto& v = s[kNames[i]];
                 if (!v.is_number_integer() || v.get<long long>() < 16 || v.get<long long>() > 8192)
-                    return fail(std::string("/shadowMapSizes/") + kNames[i], "expected a whole number from 16 to 8192");
+                    return fail(std::string("/shadowMapSizes/") + kNames[i],
+                                "expected a whole number from 16 to 8192");
                 sizes[i] = v.get<int>();
             }
     }
     int def = static_cast<int>(levels.size()) - 1;
     if (j->contains("default")) {
         const auto& d = (*j)["default"];
-        if (!d.is_number_integer() || d.get<long long>() < 0 || d.get<long long>() >= static_cast<long long>(levels.size()))
+        if (!d.is_number_integer() || d.get<long long>() < 0 ||
+            d.get<long long>() >= static_cast<long long>(levels.size()))
             return fail("/default", "expected the index of one of the levels");
         def = d.get<int>();
     }

@@ -179,7 +179,8 @@ void UISystem::ApplyTouches(const InputSystem& input, int screenWidth) {
         Touch t = input.GetTouch(i);
         auto it = std::find(lookFingers_.begin(), lookFingers_.end(), t.fingerId);
         if (t.phase == TouchPhase::Began) {
-            if (t.position.x >= screenWidth * 0.5f && it == lookFingers_.end()) lookFingers_.push_back(t.fingerId);
+            if (t.position.x >= screenWidth * 0.5f && it == lookFingers_.end())
+                lookFingers_.push_back(t.fingerId);
             continue;
         }
         if (it == lookFingers_.end()) continue;
