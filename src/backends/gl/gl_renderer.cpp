@@ -5,7 +5,6 @@
 #include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_shaders.h"
 
-#include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
 
 #include <algorithm>
