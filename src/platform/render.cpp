@@ -92,8 +92,10 @@ void RenderState::GatherItems() {
                 it.color = r.color;
                 it.texture = r.textureId_;
                 it.emission = r.emissionColor;
+                // Without the property the emission shows as it is.
+                static const std::string kEmissionFactor = "_EmissionFactor";
                 Material& m = r.material();
-                it.emissionFactor = m.HasProperty("_EmissionFactor") ? m.GetFloat("_EmissionFactor") : 1.0f;
+                it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
                 it.castMode = static_cast<int>(r.shadowCastingMode);
                 it.receiveShadows = r.receiveShadows;
             }

@@ -2,6 +2,7 @@
 #include "render_fixture.h"
 
 #include "rendering/small_shadow_optimizer.h"
+#include "support/alloc_counter.h"
 
 namespace kestrin::testing {
 namespace {
@@ -158,6 +159,40 @@ TEST_F(Shadows, ALowerQualityLevelGivesACoarserShadowEdge) {
     EXPECT_GT(lowRough, 0.4) << "high " << highRough << " px, low " << lowRough << " px";
     EXPECT_GT(lowRough, 2.5 * highRough) << "high " << highRough << " px, low " << lowRough << " px";
     if (HasFailure() || KeepPictures()) high.Save("edge_high"), low.Save("edge_low");
+}
+
+// A steady frame gathers and draws without touching the heap: the frame's lists keep their room.
+TEST_F(Shadows, ASteadyFrameAllocatesNothing) {
+    Load("shadow_box.json");
+    w.Step(3);
+    RenderState& r = w.engine().render();
+    EXPECT_EQ(CountAllocations([&] { r.DrawFrame(); }), 0u);
+    EXPECT_EQ(r.lastFrame().items.size(), 2u);
+    EXPECT_EQ(r.lastFrame().lights.size(), 1u);
+}
+
+// Emission adds to the lit colour, scaled by the material copy's "_EmissionFactor" when it has one.
+TEST_F(Shadows, EmissionFollowsTheMaterialCopysFactor) {
+    Load("shadow_box.json");
+    Get<Light>("sun")->intensity = 0;
+    w.engine().render().settings.ambientLight = Color(0, 0, 0, 1);
+    MeshRenderer* box = Get<MeshRenderer>("caster");
+    box->emissionColor = Color(0, 0.8f, 0, 1);
+    Picture full = Shot();
+    box->material().SetFloat("_EmissionFactor", 0.5f);
+    Picture half = Shot();
+    box->material().SetFloat("_EmissionFactor", 0);
+    Picture none = Shot();
+    auto greenest = [](const Picture& p) {
+        float g = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                g = std::max(g, p.At(x, y).g);
+        return g;
+    };
+    EXPECT_NEAR(greenest(full), 0.8f, 0.02f);
+    EXPECT_NEAR(greenest(half), 0.4f, 0.02f);
+    EXPECT_LT(greenest(none), 0.02f) << "unlit and not glowing: black";
 }
 
 class View : public RenderTest {};
