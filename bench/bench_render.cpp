@@ -94,6 +94,7 @@ void ShadowPass(benchmark::State& state, bool culling) {
     }
     s.renderer->SetTimeShadowPass(false);
     state.counters["shadow_casters"] = s.renderer->stats().shadowCasters;
+    state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
     state.SetLabel(gpu ? "GPU timer query" : "no timer query: CPU time of the whole frame up to glFinish");
 }
 

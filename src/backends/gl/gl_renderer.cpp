@@ -29,6 +29,33 @@ using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    glm::vec3 centre{0}; // the mesh's bounding sphere, for culling against a view
+    float radius = 0;
+};
+
+// The six planes of a view's clip volume (a point p is inside when dot(plane.xyz, p) + plane.w >= 0 for all).
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes)
+            p /= glm::length(glm::vec3(p));
+    }
+    bool Sees(const GpuMesh& mesh, const glm::mat4& model) const {
+        glm::vec3 c = model * glm::vec4(mesh.centre, 1);
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        float r = mesh.radius * scale;
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
 };
 
 struct GpuTexture {
@@ -189,6 +216,14 @@ class GlRenderer final : public GlRenderBackend {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
         glBindVertexArray(0);
         m.count = static_cast<GLsizei>(data.indices.size());
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        for (const auto& v : data.vertices) {
+            lo = glm::min(lo, glm::vec3(v.px, v.py, v.pz));
+            hi = glm::max(hi, glm::vec3(v.px, v.py, v.pz));
+        }
+        m.centre = (lo + hi) * 0.5f;
+        for (const auto& v : data.vertices)
+            m.radius = std::max(m.radius, glm::length(glm::vec3(v.px, v.py, v.pz) - m.centre));
         meshes_.push_back(m);
         MeshId id{static_cast<std::uint32_t>(meshes_.size())};
         meshByName_[nameOrPath] = id;
@@ -265,6 +300,7 @@ class GlRenderer final : public GlRenderBackend {
             glUseProgram(lit_.program);
             glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
             glUniformMatrix4fv(lit_.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
+            glUniform1f(lit_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
             glUniform3f(lit_.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
             glUniform3f(lit_.cameraPos, camPos.x, camPos.y, camPos.z);
             UploadLights(f);
@@ -283,10 +319,11 @@ class GlRenderer final : public GlRenderBackend {
             glCullFace(GL_BACK);
             glFrontFace(GL_CCW);
             glActiveTexture(GL_TEXTURE0);
+            Frustum view(viewProj);
             for (const DrawItem& it : f.items) {
                 if (it.castMode == 3) continue; // shadows only
                 const GpuMesh* m = Mesh(it.mesh);
-                if (!m) continue;
+                if (!m || !view.Sees(*m, it.model)) continue;
                 glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
                 glUniformMatrix4fv(lit_.model, 1, GL_FALSE, &it.model[0][0]);
                 glUniformMatrix3fv(lit_.normalMatrix, 1, GL_FALSE, &nm[0][0]);
@@ -346,9 +383,9 @@ class GlRenderer final : public GlRenderBackend {
   private:
     struct LitProgram {
         GLuint program = 0;
-        GLint model, normalMatrix, viewProj, shadowMatrix, color, texture, emission, ambient, cameraPos,
-            lightCount, lightPos, lightDir, lightColor, shadowLight, shadowMap, shadowTexel, shadowSoft,
-            receive, fogMode, fogColor, fogParams;
+        GLint model, normalMatrix, viewProj, shadowMatrix, shadowNormalOffset, color, texture, emission,
+            ambient, cameraPos, lightCount, lightPos, lightDir, lightColor, shadowLight, shadowMap,
+            shadowTexel, shadowSoft, receive, fogMode, fogColor, fogParams;
     };
     struct DepthProgram {
         GLuint program = 0;
@@ -361,6 +398,7 @@ class GlRenderer final : public GlRenderBackend {
         lit_.normalMatrix = u("uNormalMatrix");
         lit_.viewProj = u("uViewProj");
         lit_.shadowMatrix = u("uShadowMatrix");
+        lit_.shadowNormalOffset = u("uShadowNormalOffset");
         lit_.color = u("uColor");
         lit_.texture = u("uTexture");
         lit_.emission = u("uEmission");
@@ -463,6 +501,7 @@ class GlRenderer final : public GlRenderBackend {
             glm::mat4 rot = glm::lookAtLH(Vector3(0), d, up);
             Vector3 lc = rot * glm::vec4(centre, 1);
             float texel = 2 * r / static_cast<float>(size);
+            shadowTexelWorld_ = texel;
             lc.x = std::floor(lc.x / texel) * texel;
             lc.y = std::floor(lc.y / texel) * texel;
             centre = glm::inverse(rot) * glm::vec4(lc, 1);
@@ -470,6 +509,10 @@ class GlRenderer final : public GlRenderBackend {
             lightView = glm::lookAtLH(centre - d * back, centre, up);
             lightProj = glm::orthoLH_NO(-r, r, -r, r, 0.1f, back + r);
         } else {
+            // A texel's size halfway along the light's range.
+            shadowTexelWorld_ = L.range *
+                                std::tan(glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)) * 0.5f) /
+                                static_cast<float>(size);
             lightView = glm::lookAtLH(L.position, L.position + d, up);
             lightProj = glm::perspectiveLH_NO(glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)), 1.0f,
                                               0.05f, std::max(L.range, 0.1f));
@@ -491,16 +534,19 @@ class GlRenderer final : public GlRenderBackend {
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
+        Frustum volume(vp);
         for (const DrawItem& it : f.items) {
             if (it.castMode == 0) continue;
             const GpuMesh* m = Mesh(it.mesh);
             if (!m) continue;
+            ++stats_.shadowCasters;
+            // Outside the map's volume a caster would be clipped away anyway.
+            if (!volume.Sees(*m, it.model)) continue;
             glUniformMatrix4fv(depth_.model, 1, GL_FALSE, &it.model[0][0]);
             glBindVertexArray(m->vao);
             glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
             ++stats_.shadowDrawCalls;
-            ++stats_.shadowCasters;
         }
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -609,6 +655,7 @@ class GlRenderer final : public GlRenderBackend {
     int targetW_ = 0, targetH_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0, dummyShadow_ = 0;
     int shadowSize_ = 0;
+    float shadowTexelWorld_ = 0;
     bool shadowSoft_ = false;
     int lightIndex_[gl::kMaxLights] = {};
     int lightCount_ = 0;

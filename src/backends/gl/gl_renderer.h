@@ -33,7 +33,7 @@ std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error);
 struct GlFrameStats {
     int drawCalls = 0;       // every draw call of the frame, shadow pass included
     int shadowDrawCalls = 0; // of those, the shadow pass's
-    int shadowCasters = 0;
+    int shadowCasters = 0;   // renderers whose casting mode casts, inside the map's volume or not
     double shadowGpuMs = -1; // the shadow pass on the GPU, from a timer query; -1 when none is available
 };
 

@@ -12,6 +12,7 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -21,8 +22,8 @@ void main() {
     vWorld = world.xyz;
     vNormal = normalize(uNormalMatrix * aNormal);
     vUv = aUv;
-    // A small push along the normal keeps lit faces out of their own shadow.
-    vShadow = uShadowMatrix * vec4(world.xyz + vNormal * 0.02, 1.0);
+    // A push along the normal of about one shadow texel keeps lit faces out of their own shadow.
+    vShadow = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
     gl_Position = uViewProj * world;
 }
 )";
