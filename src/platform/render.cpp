@@ -55,15 +55,21 @@ glm::mat4 WorldMatrix(const Transform& t) {
 void RenderState::GatherItems() {
     frame_.lights.clear();
     frame_.items.clear();
+    frame_.particles.clear();
     Engine& e = Engine::Get();
     const ClassDesc& meshDesc = MeshRenderer::StaticDesc();
     const ClassDesc& lightDesc = Light::StaticDesc();
+    const ClassDesc& particleDesc = ParticleSystem::StaticDesc();
     for (auto& g : e.objects()) {
         if (!g->activeInHierarchy()) continue;
         for (auto& c : g->components()) {
             if (c->destroyed() || !c->enabled()) continue;
             const ClassDesc& d = c->Desc();
-            if (&d == &lightDesc) {
+            if (&d == &particleDesc) {
+                auto& ps = static_cast<ParticleSystem&>(*c);
+                if (ps.isPlaying())
+                    frame_.particles.push_back({ps.transform().position(), static_cast<float>(e.time())});
+            } else if (&d == &lightDesc) {
                 auto& l = static_cast<Light&>(*c);
                 const Transform& t = l.transform();
                 frame_.lights.push_back({static_cast<int>(l.lightType), t.position(), t.forward(), l.color,
@@ -130,6 +136,7 @@ void RenderState::DrawFrame() {
     if (dynamic_cast<NullRenderBackend*>(backend_.get())) {
         frame_.lights.clear();
         frame_.items.clear();
+        frame_.particles.clear();
     } else {
         GatherItems();
     }

@@ -227,6 +227,23 @@ TEST_F(View, TheBackgroundColourShowsWhereNothingIsDrawn) {
     EXPECT_EQ(Shot().CountUnlike(Vector3(0.7f, 0.1f, 0.5f), 0.02f), 0);
 }
 
+TEST_F(View, APlayingParticleSystemShowsPuffsAndAStoppedOneNothing) {
+    Load("box_in_view.json");
+    Get<MeshRenderer>("box")->gameObject().SetActive(false);
+    GameObject* smoke = w.Create("smoke", Vector3(0, -0.5f, 3));
+    auto* ps = smoke->AddComponent<ParticleSystem>();
+    const Vector3 bg(0.1f, 0.6f, 0.2f);
+    ps->Play();
+    w.Step(30);
+    Picture playing = Shot();
+    int puffs = playing.CountUnlike(bg, 0.03f);
+    EXPECT_GT(puffs, 100);
+    EXPECT_LT(puffs, kW * kH / 2);
+    if (HasFailure() || KeepPictures()) playing.Save("particles");
+    ps->Stop();
+    EXPECT_EQ(Shot().CountUnlike(bg, 0.01f), 0);
+}
+
 TEST_F(View, ScreenSizeChangesReachThePictureInTheSameFrame) {
     Load("box_in_view.json");
     w.engine().render().screenWidth = 96;

@@ -127,6 +127,8 @@ class GlRenderer final : public GlRenderBackend {
         glDeleteTextures(1, &white_);
         glDeleteProgram(lit_.program);
         glDeleteProgram(depth_.program);
+        glDeleteProgram(particles_.program);
+        glDeleteVertexArrays(1, &emptyVao_);
         DeleteTargets();
         DeleteShadowMap();
         if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
@@ -154,6 +156,12 @@ class GlRenderer final : public GlRenderBackend {
             if (error) *error = "the depth shader does not build: " + log;
             return false;
         }
+        particles_.program = Link(header, gl::kParticleVertex, gl::kParticleFragment, log);
+        if (!particles_.program) {
+            if (error) *error = "the particle shader does not build: " + log;
+            return false;
+        }
+        glGenVertexArrays(1, &emptyVao_);
         FindUniforms();
         glGenTextures(1, &white_);
         glBindTexture(GL_TEXTURE_2D, white_);
@@ -341,6 +349,7 @@ class GlRenderer final : public GlRenderBackend {
             }
             glBindVertexArray(0);
             glFrontFace(GL_CCW);
+            DrawParticles(f, viewProj);
         }
         drawn_ = true;
         frameW_ = w;
@@ -391,6 +400,40 @@ class GlRenderer final : public GlRenderBackend {
         GLuint program = 0;
         GLint model, viewProj;
     };
+    struct ParticleProgram {
+        GLuint program = 0;
+        GLint viewProj, origin, right, up, time, count, color;
+    };
+
+    // Puffs blended over the scene, tested against its depth but not writing it.
+    void DrawParticles(const RenderFrame& f, const glm::mat4& viewProj) {
+        if (f.particles.empty()) return;
+        constexpr int kPuffs = 16;
+        glUseProgram(particles_.program);
+        glUniformMatrix4fv(particles_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        Vector3 right = f.camera.rotation * Vector3(1, 0, 0), up = f.camera.rotation * Vector3(0, 1, 0);
+        glUniform3f(particles_.right, right.x, right.y, right.z);
+        glUniform3f(particles_.up, up.x, up.y, up.z);
+        glUniform1f(particles_.count, static_cast<float>(kPuffs));
+        // Lit by the scene's ambient light, so a puff in the dark stays dim.
+        Color a = f.ambient;
+        glUniform3f(particles_.color, std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g),
+                    std::min(1.0f, 0.4f + a.b));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(emptyVao_);
+        for (const ParticleItem& p : f.particles) {
+            glUniform3f(particles_.origin, p.position.x, p.position.y, p.position.z);
+            glUniform1f(particles_.time, p.time);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPuffs);
+            ++stats_.drawCalls;
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
 
     void FindUniforms() {
         auto u = [&](const char* n) { return glGetUniformLocation(lit_.program, n); };
@@ -416,6 +459,14 @@ class GlRenderer final : public GlRenderBackend {
         lit_.fogMode = u("uFogMode");
         lit_.fogColor = u("uFogColor");
         lit_.fogParams = u("uFogParams");
+        auto pu = [&](const char* n) { return glGetUniformLocation(particles_.program, n); };
+        particles_.viewProj = pu("uViewProj");
+        particles_.origin = pu("uOrigin");
+        particles_.right = pu("uRight");
+        particles_.up = pu("uUp");
+        particles_.time = pu("uTime");
+        particles_.count = pu("uCount");
+        particles_.color = pu("uColor");
         depth_.model = glGetUniformLocation(depth_.program, "uModel");
         depth_.viewProj = glGetUniformLocation(depth_.program, "uViewProj");
     }
@@ -646,6 +697,8 @@ class GlRenderer final : public GlRenderBackend {
     std::string device_;
     LitProgram lit_;
     DepthProgram depth_;
+    ParticleProgram particles_;
+    GLuint emptyVao_ = 0;
     GLuint white_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GpuTexture> textures_;
