@@ -125,6 +125,9 @@ long RunFrames(const Options& o, Engine& engine) {
             engine.scenes().WaitForBackgroundBuilds();
         }
         engine.Step(dt);
+        // F2 shows colliders and trigger volumes as lines (windowed runs: a person is looking).
+        if (windowed && engine.input().GetKeyDown("f2"))
+            engine.render().debugLines = !engine.render().debugLines;
         if (!o.shotsDir.empty() && engine.time() + 1e-9 >= nextShot) {
             char name[64];
             std::snprintf(name, sizeof name, "shot_%04zu.png", shots.size() + 1);

@@ -1,6 +1,7 @@
 #include "platform/render.h"
 
 #include "platform/json_util.h"
+#include "platform/physics.h"
 
 #include <cmath>
 #include <filesystem>
@@ -56,6 +57,7 @@ void RenderState::GatherItems() {
     frame_.lights.clear();
     frame_.items.clear();
     frame_.particles.clear();
+    frame_.lines.clear();
     Engine& e = Engine::Get();
     const ClassDesc& meshDesc = MeshRenderer::StaticDesc();
     const ClassDesc& lightDesc = Light::StaticDesc();
@@ -65,6 +67,10 @@ void RenderState::GatherItems() {
         for (auto& c : g->components()) {
             if (c->destroyed() || !c->enabled()) continue;
             const ClassDesc& d = c->Desc();
+            if (debugLines)
+                if (auto* col = dynamic_cast<Collider*>(c.get()))
+                    AddBoxLines(col->bounds(),
+                                col->isTrigger ? Color(0.2f, 1, 0.3f, 1) : Color(1, 0.6f, 0.1f, 1));
             if (&d == &particleDesc) {
                 auto& ps = static_cast<ParticleSystem&>(*c);
                 if (ps.isPlaying())
@@ -109,6 +115,17 @@ void RenderState::GatherItems() {
     }
 }
 
+void RenderState::AddBoxLines(const Bounds& b, const Color& c) {
+    Vector3 lo = b.min(), hi = b.max();
+    auto corner = [&](int i) {
+        return Vector3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    };
+    // The twelve edges join corners that differ in one coordinate.
+    for (int i = 0; i < 8; ++i)
+        for (int bit : {1, 2, 4})
+            if (!(i & bit)) frame_.lines.push_back({corner(i), corner(i | bit), c});
+}
+
 void RenderState::DrawFrame() {
     frame_.width = screenWidth;
     frame_.height = screenHeight;
@@ -137,6 +154,7 @@ void RenderState::DrawFrame() {
         frame_.lights.clear();
         frame_.items.clear();
         frame_.particles.clear();
+        frame_.lines.clear();
     } else {
         GatherItems();
     }

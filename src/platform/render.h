@@ -79,9 +79,12 @@ class RenderState {
     bool LoadQuality(const std::string& path, std::string* error);
     // Where meshes and textures are read from by the backend.
     std::string contentDir;
+    // Colliders (orange) and trigger volumes (green) as their world boxes over the picture.
+    bool debugLines = false;
 
   private:
     void GatherItems();
+    void AddBoxLines(const Bounds& b, const Color& c);
     std::unique_ptr<RenderBackend> backend_;
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;

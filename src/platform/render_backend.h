@@ -46,6 +46,12 @@ struct ParticleItem {
     float time = 0; // game time, which moves the stream
 };
 
+// A debug line in world space.
+struct LineItem {
+    Vector3 from{0}, to{0};
+    Color color{1, 1, 1, 1};
+};
+
 struct FogParams {
     bool enabled = false;
     int mode = 0; // FogMode: 0 linear, 1 exponential, 2 exponential squared
@@ -69,6 +75,7 @@ struct RenderFrame {
     std::vector<LightItem> lights;
     std::vector<DrawItem> items;
     std::vector<ParticleItem> particles;
+    std::vector<LineItem> lines; // drawn over the scene, only while debug lines are on
 };
 
 class RenderBackend {

@@ -1,6 +1,7 @@
 // What a person sees in small offscreen scenes: fog, shadows, field of view, background.
 #include "render_fixture.h"
 
+#include "platform/physics.h"
 #include "rendering/small_shadow_optimizer.h"
 #include "support/alloc_counter.h"
 
@@ -242,6 +243,28 @@ TEST_F(View, APlayingParticleSystemShowsPuffsAndAStoppedOneNothing) {
     if (HasFailure() || KeepPictures()) playing.Save("particles");
     ps->Stop();
     EXPECT_EQ(Shot().CountUnlike(bg, 0.01f), 0);
+}
+
+TEST_F(View, DebugLinesShowCollidersAndTriggerVolumesOnlyWhenAskedFor) {
+    Load("box_in_view.json");
+    Get<MeshRenderer>("box")->gameObject().SetActive(false);
+    w.Add<BoxCollider>(w.Create("wall", Vector3(-1.5f, 0, 6)));
+    w.Add<BoxCollider>(w.Create("zone", Vector3(1.5f, 0, 6)))->isTrigger = true;
+    auto count = [](const Picture& p, const Vector3& c) {
+        int n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                n += Distance(p.At(x, y), c) < 0.1f;
+        return n;
+    };
+    const Vector3 solid(1, 0.6f, 0.1f), trigger(0.2f, 1, 0.3f);
+    Picture plain = Shot();
+    EXPECT_EQ(count(plain, solid) + count(plain, trigger), 0);
+    w.engine().render().debugLines = true;
+    Picture lines = Shot();
+    EXPECT_GT(count(lines, solid), 40);
+    EXPECT_GT(count(lines, trigger), 40);
+    if (HasFailure() || KeepPictures()) lines.Save("debug_lines");
 }
 
 TEST_F(View, ScreenSizeChangesReachThePictureInTheSameFrame) {

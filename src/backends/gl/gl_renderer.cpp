@@ -129,6 +129,9 @@ class GlRenderer final : public GlRenderBackend {
         glDeleteProgram(depth_.program);
         glDeleteProgram(particles_.program);
         glDeleteVertexArrays(1, &emptyVao_);
+        glDeleteProgram(lineProgram_);
+        glDeleteVertexArrays(1, &lineVao_);
+        glDeleteBuffers(1, &lineVbo_);
         DeleteTargets();
         DeleteShadowMap();
         if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
@@ -162,6 +165,21 @@ class GlRenderer final : public GlRenderBackend {
             return false;
         }
         glGenVertexArrays(1, &emptyVao_);
+        lineProgram_ = Link(header, gl::kLineVertex, gl::kLineFragment, log);
+        if (!lineProgram_) {
+            if (error) *error = "the line shader does not build: " + log;
+            return false;
+        }
+        lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
+        glGenVertexArrays(1, &lineVao_);
+        glGenBuffers(1, &lineVbo_);
+        glBindVertexArray(lineVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(12));
+        glBindVertexArray(0);
         FindUniforms();
         glGenTextures(1, &white_);
         glBindTexture(GL_TEXTURE_2D, white_);
@@ -350,6 +368,7 @@ class GlRenderer final : public GlRenderBackend {
             glBindVertexArray(0);
             glFrontFace(GL_CCW);
             DrawParticles(f, viewProj);
+            DrawLines(f, viewProj);
         }
         drawn_ = true;
         frameW_ = w;
@@ -404,6 +423,24 @@ class GlRenderer final : public GlRenderBackend {
         GLuint program = 0;
         GLint viewProj, origin, right, up, time, count, color;
     };
+
+    void DrawLines(const RenderFrame& f, const glm::mat4& viewProj) {
+        if (f.lines.empty()) return;
+        lineData_.clear();
+        for (const LineItem& l : f.lines)
+            for (const Vector3& p : {l.from, l.to})
+                lineData_.insert(lineData_.end(),
+                                 {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
+        glUseProgram(lineProgram_);
+        glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        glBindVertexArray(lineVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData_.size() * sizeof(float)),
+                     lineData_.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(f.lines.size() * 2));
+        ++stats_.drawCalls;
+        glBindVertexArray(0);
+    }
 
     // Puffs blended over the scene, tested against its depth but not writing it.
     void DrawParticles(const RenderFrame& f, const glm::mat4& viewProj) {
@@ -699,6 +736,9 @@ class GlRenderer final : public GlRenderBackend {
     DepthProgram depth_;
     ParticleProgram particles_;
     GLuint emptyVao_ = 0;
+    GLuint lineProgram_ = 0, lineVao_ = 0, lineVbo_ = 0;
+    GLint lineViewProj_ = -1;
+    std::vector<float> lineData_;
     GLuint white_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GpuTexture> textures_;
