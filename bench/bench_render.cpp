@@ -68,16 +68,23 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
 // thousands of frames.
 BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void ShadowPass(benchmark::State& state, bool culling) {
+void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
     Scene s = Open("ShadowBench");
     RenderState& rs = s.world->engine().render();
     // The scene's own switch, as the space key works it: off gives every caster its shadow back, on culls the
     // small ones.
     SwitchFeatures_SmallShadows::selection = culling ? 0 : 1;
     s.world->Step(2);
-    if (s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
+    if (!empty && s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
         std::fprintf(stderr, "bench_render: the culling switch did not take\n");
         std::exit(1);
+    }
+    // The baseline: the pass with nothing to draw, only its fixed cost (the map cleared, the query run).
+    if (empty) {
+        SwitchFeatures_SmallShadows::selection = 1;
+        s.world->Step(1);
+        for (MeshRenderer* r : s.world->engine().FindObjectsOfType<MeshRenderer>())
+            r->shadowCastingMode = ShadowCastingMode::Off;
     }
     s.renderer->SetTimeShadowPass(true);
     bool gpu = true;
@@ -100,7 +107,12 @@ void ShadowPass(benchmark::State& state, bool culling) {
 
 void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, true); }
 void BM_ShadowBench_ShadowPass_CullingOff(benchmark::State& state) { ShadowPass(state, false); }
+void BM_ShadowBench_ShadowPass_NoCasters(benchmark::State& state) { ShadowPass(state, false, true); }
 BENCHMARK(BM_ShadowBench_ShadowPass_CullingOn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPass_NoCasters)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
