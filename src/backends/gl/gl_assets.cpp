@@ -328,6 +328,29 @@ bool AddNode(const tinygltf::Model& model, int nodeIndex, const glm::mat4& paren
                 out.indices.push_back(base + b);
                 out.indices.push_back(base + c);
             }
+            // Without normals in the file, each vertex takes the mean of its faces' normals.
+            // Counter-clockwise seen from the front in a left-handed world, (c - a) x (b - a) points out of
+            // the front.
+            if (!hasN) {
+                for (std::size_t v = base; v < out.vertices.size(); ++v)
+                    out.vertices[v].nx = out.vertices[v].ny = out.vertices[v].nz = 0;
+                for (std::size_t t = out.indices.size() - (idx.size() / 3) * 3; t + 2 < out.indices.size();
+                     t += 3) {
+                    Vertex& va = out.vertices[out.indices[t]];
+                    Vertex& vb = out.vertices[out.indices[t + 1]];
+                    Vertex& vc = out.vertices[out.indices[t + 2]];
+                    glm::vec3 pa(va.px, va.py, va.pz), pb(vb.px, vb.py, vb.pz), pc(vc.px, vc.py, vc.pz);
+                    glm::vec3 n = glm::cross(pc - pa, pb - pa);
+                    for (Vertex* v : {&va, &vb, &vc})
+                        v->nx += n.x, v->ny += n.y, v->nz += n.z;
+                }
+                for (std::size_t v = base; v < out.vertices.size(); ++v) {
+                    Vertex& x = out.vertices[v];
+                    glm::vec3 n(x.nx, x.ny, x.nz);
+                    n = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 1, 0);
+                    x.nx = n.x, x.ny = n.y, x.nz = n.z;
+                }
+            }
         }
     }
     for (int child : node.children)
