@@ -230,6 +230,14 @@ class SdlWindow final : public SdlWindowBackend {
 
     // No touch screen: the left mouse button is one finger, so the touch controls work on a desktop.
     bool MouseIsFinger() const { return SDL_GetNumTouchDevices() == 0; }
+    // Mouse positions come in window points; the screen is in drawable pixels (more of them on a HiDPI one).
+    Vector2 ToPixels(int x, int y) const {
+        int ww = 0, wh = 0;
+        if (video_) SDL_GetWindowSize(video_->window, &ww, &wh);
+        Vector2 scale =
+            ww > 0 && wh > 0 ? Vector2(static_cast<float>(w_) / ww, static_cast<float>(h_) / wh) : Vector2(1);
+        return Vector2(static_cast<float>(x), static_cast<float>(y)) * scale;
+    }
     static constexpr SDL_FingerID kMouseFinger = -1000;
 
     void Handle(const SDL_Event& e, WindowEvents& ev, DeviceState& live) {
@@ -285,8 +293,8 @@ class SdlWindow final : public SdlWindowBackend {
             // Screen y grows downward; the look axes take up as positive.
             mouseDelta_ += Vector2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel));
             if (MouseIsFinger() && FindFinger(kMouseFinger)) {
-                Vector2 p = locked_ ? FindFinger(kMouseFinger)->pos + Vector2(e.motion.xrel, e.motion.yrel)
-                                    : Vector2(e.motion.x, e.motion.y);
+                Vector2 p = locked_ ? FindFinger(kMouseFinger)->pos + ToPixels(e.motion.xrel, e.motion.yrel)
+                                    : ToPixels(e.motion.x, e.motion.y);
                 FingerMove(kMouseFinger, glm::clamp(p, Vector2(0), Vector2(w_ - 1, h_ - 1)));
             }
             break;
@@ -302,7 +310,7 @@ class SdlWindow final : public SdlWindowBackend {
                 held_.erase(std::remove(held_.begin(), held_.end(), k), held_.end());
             }
             if (b == 0 && MouseIsFinger()) {
-                Vector2 p(e.button.x, e.button.y);
+                Vector2 p = ToPixels(e.button.x, e.button.y);
                 if (locked_) p = Vector2(w_ / 2, h_ / 2);
                 if (e.type == SDL_MOUSEBUTTONDOWN)
                     FingerDown(kMouseFinger, p);
