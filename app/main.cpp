@@ -1,5 +1,5 @@
-// kestrin: plays a scene. Headless for now: scripted input, a readable account on standard output, an
-// optional trace of every event and a dump of the state at exit.
+// kestrin: plays a scene in a window, offscreen or headless (run_modes.cpp), with a readable account on
+// standard output, an optional trace of every event and a dump of the state at exit.
 #include "account.h"
 #include "audio_out.h"
 #include "backends/sqlite/sqlite_prefs.h"
@@ -11,6 +11,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "progress/pref_keys.h"
+#include "run_modes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
     Engine engine(cfg);
     InstallBackends(engine);
+    if (int status = SetUpRunMode(o, engine); status >= 0) return status;
     AudioOut audioOut;
     if (std::string err; !audioOut.Install(engine, o, &err)) {
         std::fprintf(stderr, "kestrin: %s\n", err.c_str());
@@ -107,25 +109,21 @@ int main(int argc, char** argv) {
                                           : std::string("the default run length");
     outcome.dt = o.dt;
     const double cap = std::min(o.dt, static_cast<double>(1.0f / 3.0f));
-    for (; outcome.frames < outcome.framesAsked && !engine.app().quitRequested(); ++outcome.frames) {
-        // Faster than real time: wait for background scene builds so that a load takes the same frames each
-        // run.
-        if (o.mode != RunMode::Windowed) engine.scenes().WaitForBackgroundBuilds();
-        double before = engine.time();
-        engine.Step(static_cast<float>(o.dt));
+    outcome.frames = RunFrames(o, engine, [&](double before, double after) {
         // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
-        double advanced = engine.time() - before;
+        double advanced = after - before;
         if (advanced <= 0)
             ++outcome.stillFrames;
         else if (advanced < cap - 1e-6)
             outcome.slowTime += cap - advanced;
         outcome.capLost += o.dt - cap;
-    }
+    });
     outcome.gameTime = engine.time();
     outcome.quit = engine.app().quitRequested();
     outcome.scene = engine.scenes().activeSceneName();
 
     int status = kExitOk;
+    if (!o.screenshot.empty() && !WriteScreenshot(engine, o.screenshot)) status = kExitBadArgument;
     if (!o.dump.empty()) {
         std::ofstream d(o.dump);
         if (d) d << DumpState(engine) << '\n';

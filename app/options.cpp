@@ -249,6 +249,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         o.every = num;
     }
     if (o.shotsDir.empty() != every.empty()) return bad("--shots DIR and --every S go together");
+    if (o.mode == RunMode::Headless && o.modeGiven && (!o.screenshot.empty() || !o.shotsDir.empty()))
+        return bad("--headless draws nothing: --screenshot and --shots need a window or --offscreen");
     const std::pair<const char*, const std::string*> named[] = {
         {"--input", &o.input},           {"--record", &o.record},  {"--prefs", &o.prefs},
         {"--trace", &o.trace},           {"--dump", &o.dump},      {"--content", &o.content},

@@ -138,6 +138,7 @@ void Engine::Step(float realElapsed) {
         render_->screenHeight = windowEvents_->height;
     }
     input_->BeginFrame(frame_, realtime_);
+    ui_->ApplyTouches(*input_, render_->screenWidth);
     // A component created since the last frame starts before physics touches it, so a body it freezes
     // never moves.
     RunPendingStarts();

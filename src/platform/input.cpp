@@ -315,6 +315,22 @@ void ReadUi(const Json& v, const std::string& ptr, ScriptedInput& in, StepContex
     }
 }
 
+// A tap or a one-finger drag at pixel positions of the screen (origin top left), timed by "at" or
+// "from"/"to".
+void ReadTap(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    in.pointer.on = true;
+    in.pointer.start = in.pointer.end = Pair(v, ptr, "a tap position");
+}
+
+void ReadDrag(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_object() || !v.contains("from") || !v.contains("to"))
+        Bad(ptr, "expected {\"from\": [x, y], \"to\": [x, y]}" + (v.is_object() ? std::string() : Found(v)));
+    Unknown(v, ptr, {"from", "to"}, "drag");
+    in.pointer.on = true;
+    in.pointer.start = Pair(v["from"], ptr + "/from", "a drag start");
+    in.pointer.end = Pair(v["to"], ptr + "/to", "a drag end");
+}
+
 struct StepEntry {
     const char* name;
     EntryReader read;
@@ -327,6 +343,7 @@ const StepEntry kStepEntries[] = {
     {"mouse", ReadMouse},     {"gamepad", ReadGamepad},
     {"axes", ReadAxes},       {"controllers", ReadControllers},
     {"touches", ReadTouches}, {"ui", ReadUi},
+    {"tap", ReadTap},         {"drag", ReadDrag},
 };
 
 // One step: every entry through its reader, then the timing entries checked against each other.
@@ -349,6 +366,8 @@ ScriptedInput ReadStep(const Json& s, const std::string& ptr, StepContext& cx) {
         Bad(ptr + "/frames",
             "a step is timed by \"frames\" or by seconds (\"at\", \"from\", \"to\"), not both");
     if (cx.at && (cx.from || cx.to)) Bad(ptr + "/at", "a step has \"at\" or \"from\"/\"to\", not both");
+    if (in.pointer.on && cx.frames)
+        Bad(ptr + "/frames", "taps and drags are timed by \"at\" or \"from\", not by frames");
     if (!cx.frames) {
         if (cx.at || !cx.to) in.to = in.from + 1e-6;
         if (in.to < in.from) Bad(ptr + "/to", "\"to\" comes before \"from\"");
@@ -458,11 +477,40 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
                                      : (realTime >= s.from && realTime < s.to);
             if (active && !s.actions.empty()) ApplyActions(s, first);
         }
+        for (auto& s : script_)
+            if (s.pointer.on) PointerStep(s);
     }
     current_.Merge(live_);
     if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
+}
+
+// One finger of a scripted tap or drag: down in the first frame of its range, moving evenly, lifted in
+// the first frame at or past its end (a tap: the frame after it went down).
+void InputSystem::PointerStep(ScriptedInput& s) {
+    auto& p = s.pointer;
+    if (p.state == 2 || realTime_ < s.from) return;
+    double span = s.to - s.from;
+    float t = span > 0 ? static_cast<float>(std::clamp((realTime_ - s.from) / span, 0.0, 1.0)) : 1.0f;
+    Vector2 pos = p.start + (p.end - p.start) * t;
+    Touch touch;
+    touch.fingerId = 0;
+    if (p.state == 0) {
+        p.state = 1;
+        pos = p.start;
+        touch.phase = TouchPhase::Began;
+    } else if (realTime_ >= s.to) {
+        p.state = 2;
+        pos = p.end;
+        touch.phase = TouchPhase::Ended;
+    } else {
+        touch.phase = pos == p.last ? TouchPhase::Stationary : TouchPhase::Moved;
+    }
+    touch.position = pos;
+    touch.deltaPosition = touch.phase == TouchPhase::Began ? Vector2(0) : pos - p.last;
+    p.last = pos;
+    current_.touches.push_back(touch);
 }
 
 const AxisBinding* InputSystem::FindAxis(std::string_view n) const {

@@ -74,6 +74,14 @@ struct ScriptedInput {
         Vector2 vec{0};
     };
     std::vector<Action> actions;
+    // A tap or a one-finger drag at pixel positions of the screen (origin top left): down at `from`,
+    // moving evenly to `to`, lifted at its end (a tap: in the next frame).
+    struct Pointer {
+        bool on = false;
+        Vector2 start{0}, end{0};
+        int state = 0; // 0 not yet down, 1 down, 2 lifted
+        Vector2 last{0};
+    } pointer;
 };
 
 class InputSystem {
@@ -119,6 +127,7 @@ class InputSystem {
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
     void ApplyActions(const ScriptedInput& s, bool first);
+    void PointerStep(ScriptedInput& s);
 
     std::vector<AxisBinding> axes_;
     std::vector<ButtonBinding> buttons_;

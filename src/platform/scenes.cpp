@@ -1,5 +1,7 @@
 #include "platform/scenes.h"
 
+#include "platform/render.h"
+
 #include "platform/input.h"
 #include "platform/json_util.h"
 #include "platform/level.h"
@@ -39,6 +41,9 @@ void SceneManager::LoadProjectSettings() {
     }
     err.clear();
     if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(shown(err));
+    err.clear();
+    engine_.render().contentDir = dir;
+    if (!engine_.render().LoadQuality(dir + "/quality.json", &err)) engine_.LogWarning(shown(err));
 }
 
 bool SceneManager::Resolve(const std::string& name, std::string& path, std::string* error) const {

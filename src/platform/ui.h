@@ -109,12 +109,17 @@ class UISystem {
     // "submit", "joystick", "touchField".
     void ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value,
                         Vector2 vec);
+    // Fingers on the screen (pixels, origin top left). Until the controls have a layout, a finger that
+    // went down on the right half of the screen drags every enabled touch-look field (the left half is
+    // the on-screen joystick's).
+    void ApplyTouches(const InputSystem& input, int screenWidth);
 
   private:
     Ref<GameObject> selected_;
     // Scripted drags and stick directions last only for the frame they were scripted in.
     std::vector<Ref<TouchField>> dragged_;
     std::vector<Ref<Joystick>> steered_;
+    std::vector<int> lookFingers_;
 };
 
 } // namespace kestrin

@@ -56,9 +56,9 @@ def build():
              {"type": "SwitchFeatures_SmallShadows"},
              {"type": "FPS_SS"},
              {"type": "Text", "fontSize": 24}]},
-        # The light's kind stays at its default: its field "type" cannot be told apart from the component's.
+        # The sun is the directional light whose shadow map the casters draw into.
         {"id": "sb_sun", "name": "Sun", "rotation": [50, -30, 0],
-         "components": [{"type": "Light", "intensity": 1.2, "castShadows": True}]},
+         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.2, "castShadows": True}]},
         # The ground receives shadows but casts none, so it is not one of the casters.
         {"id": "sb_ground", "name": "Ground", "static": True, "position": [0, -0.5, 0],
          "components": [{"type": "MeshRenderer", "shadowCastingMode": "Off",
