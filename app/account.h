@@ -1,12 +1,61 @@
 #pragma once
-// The readable account of a headless run: one line per event a person would notice.
+// The readable account of a run: one line per event a person would notice, and at the end how the run ended
+// and which files it wrote.
 #include "platform/engine.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrin {
-// Returns "" for events too fine-grained for the account (volume fades, preference writes of sliders...).
+
+// Returns "" for events too fine-grained for the account (volume fades, preference writes...).
 std::string DescribeEvent(const TraceEvent& e);
 std::string TraceLine(const TraceEvent& e);
+
+// A number as a person reads it: at most two decimals, no trailing zeros, no "-0".
+std::string Rounded(double v);
+
+// Gathers the lines of one frame before writing them, so that the frame reads as one: a line said twice in a
+// frame is said once, and the checkpoint's seven saved values read as one saved checkpoint.
+class Account {
+  public:
+    explicit Account(std::ostream& out) : out_(out) {}
+    ~Account() { Flush(); }
+    void Add(const TraceEvent& e);
+    void Flush();
+
+  private:
+    std::string Head(std::uint64_t frame, double time) const;
+    std::ostream& out_;
+    bool open_ = false;
+    std::uint64_t frame_ = 0;
+    double time_ = 0;
+    std::vector<std::string> lines_;
+    // Checkpoint pose values written this frame, by key, and where in the frame's lines they go.
+    std::vector<std::pair<std::string, std::string>> pose_;
+    std::size_t poseLine_ = 0;
+    // Keys deleted this frame, said in one line.
+    std::vector<std::string> deleted_;
+    std::size_t deletedLine_ = 0;
+};
+
+// How a run ended, for the account's last lines.
+struct RunOutcome {
+    long frames = 0;        // frames run
+    long framesAsked = 0;   // frames the run was given
+    std::string framesFrom; // what set that number: "--frames 10", "--seconds 40", "the default"
+    double dt = 1.0 / 60.0;
+    double gameTime = 0;
+    long stillFrames = 0; // frames in which game time stood still (paused)
+    double slowTime = 0;  // game time lost to a time scale below 1 outside the pause
+    double capLost = 0;   // frame time beyond the 1/3 s cap
+    bool quit = false;
+    std::string scene;
+    std::vector<std::pair<std::string, std::string>> files; // what, path
+};
+std::vector<std::string> DescribeOutcome(const RunOutcome& r);
+
 } // namespace kestrin

@@ -1,6 +1,7 @@
-// kestrin: plays a scene. Headless for now: scripted input, a readable account on standard output, an
-// optional trace of every event and a dump of the state at exit.
+// kestrin: plays a scene in a window, offscreen or headless (run_modes.cpp), with a readable account on
+// standard output, an optional trace of every event and a dump of the state at exit.
 #include "account.h"
+#include "audio_out.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "game.h"
 #include "options.h"
@@ -9,35 +10,18 @@
 #include "platform/level.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
+#include "progress/pref_keys.h"
+#include "run_modes.h"
 
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits.h>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace kestrin;
-
-namespace {
-
-std::string DefaultContent() {
-    // Next to the program first (an installed game), then the source tree it was built from.
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = 0;
-        auto dir = std::filesystem::path(buf).parent_path();
-        for (auto cand : {dir / "content", dir.parent_path() / "share" / "kestrin" / "content"})
-            if (std::filesystem::is_directory(cand / "scenes")) return cand.string();
-    }
-    return KESTRIN_DEFAULT_CONTENT;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     Options o;
@@ -45,78 +29,122 @@ int main(int argc, char** argv) {
 
     RegisterGameComponents();
     EngineConfig cfg;
-    cfg.contentDir = o.content.empty() ? DefaultContent() : o.content;
+    cfg.contentDir = o.content.empty() ? DefaultContentDir() : o.content;
     cfg.seed = o.seed;
     if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
         std::fprintf(stderr, "kestrin: content folder %s has no scenes/\n", cfg.contentDir.c_str());
-        return 2;
+        return kExitBadArgument;
     }
     Engine engine(cfg);
     InstallBackends(engine);
+    if (int status = SetUpRunMode(o, engine); status >= 0) return status;
+    AudioOut audioOut;
+    if (std::string err; !audioOut.Install(engine, o, &err)) {
+        std::fprintf(stderr, "kestrin: %s\n", err.c_str());
+        return 2;
+    }
 
     std::ofstream trace;
     if (!o.trace.empty()) {
         trace.open(o.trace);
         if (!trace) {
             std::fprintf(stderr, "kestrin: cannot write the trace file %s\n", o.trace.c_str());
-            return 2;
+            return kExitBadArgument;
         }
         engine.AddListener([&](const TraceEvent& e) { trace << TraceLine(e) << '\n'; });
     }
-    if (!o.quiet)
-        engine.AddListener([](const TraceEvent& e) {
-            std::string line = DescribeEvent(e);
-            if (!line.empty()) std::cout << line << '\n';
-        });
+    std::unique_ptr<Account> account;
+    if (!o.quiet) {
+        account = std::make_unique<Account>(std::cout);
+        engine.AddListener([&](const TraceEvent& e) { account->Add(e); });
+    }
 
     std::string prefsPath = o.prefs.empty() ? SqlitePrefsStorage::DefaultPath() : o.prefs;
     auto storage = std::make_unique<SqlitePrefsStorage>(prefsPath);
     if (!storage->report().empty()) engine.LogWarning(storage->report());
-    if (storage->ok()) {
-        engine.prefs().Open(std::move(storage));
-    } else {
-        engine.LogWarning("preferences are kept in memory only for this run");
-        engine.prefs().Open(nullptr);
+    bool prefsOnDisk = storage->ok();
+    engine.prefs().Open(prefsOnDisk ? std::move(storage) : nullptr);
+    // Every run without --prefs shares one store: say so when it would carry a saved game into this run.
+    if (o.prefs.empty() && !o.quiet && prefsOnDisk) {
+        std::string level = engine.prefs().GetString(prefkeys::kScene, "");
+        bool checkpoint = !std::isnan(engine.prefs().GetFloat(prefkeys::kPosX, NAN));
+        if (account) account->Flush(); // what the store reported comes first
+        if (!level.empty() || checkpoint)
+            std::cout
+                << "note: the preferences file " << prefsPath << " holds saved progress ("
+                << (level.empty() ? "" : "level to continue: " + level)
+                << (level.empty() || !checkpoint ? "" : ", ") << (checkpoint ? "a checkpoint" : "")
+                << "), which this run starts from; give --prefs FILE to keep a run's preferences apart\n";
     }
 
     if (!o.input.empty()) {
         std::string err;
-        if (!engine.input().LoadScript(o.input, &err)) {
+        std::vector<std::string> warnings;
+        if (!engine.input().LoadScript(o.input, &err, &warnings)) {
             std::fprintf(stderr, "kestrin: %s\n", err.c_str());
-            return 2;
+            return kExitBadArgument;
         }
+        for (auto& w : warnings)
+            engine.LogWarning(w);
     }
 
+    // Runs that decode sounds and pictures need every file a level names; headless runs read none of them.
+    SetAssetFileCheck(o.mode != RunMode::Headless);
     std::string err;
     std::string scene = o.scene.empty() ? "Menu" : o.scene;
     bool isPath = scene.size() > 5 && scene.substr(scene.size() - 5) == ".json" &&
                   (scene.find('/') != std::string::npos || std::filesystem::exists(scene));
     if (!engine.scenes().LoadNow(scene, &err, isPath)) {
+        if (account) account->Flush();
         std::fprintf(stderr, "kestrin: %s\n", err.c_str());
-        return 3;
+        return kExitSceneNotLoaded;
     }
 
-    long frames = FrameCount(o);
-    long ran = 0;
-    for (; ran < frames && !engine.app().quitRequested(); ++ran) {
-        // Faster than real time: wait for background scene builds so that a load takes the same frames each
-        // run.
-        if (o.mode != RunMode::Windowed) engine.scenes().WaitForBackgroundBuilds();
-        engine.Step(static_cast<float>(o.dt));
-    }
+    // Scene loads of a run at a fixed frame time take the same frames every time (and --load-frames more).
+    if (o.mode != RunMode::Windowed) engine.scenes().HoldBackgroundLoads(o.loadFrames);
+    RunOutcome outcome;
+    outcome.framesAsked = FrameCount(o);
+    outcome.framesFrom = o.frames >= 0    ? "--frames " + std::to_string(o.frames)
+                         : o.seconds >= 0 ? "--seconds " + Rounded(o.seconds)
+                                          : std::string("the default run length");
+    outcome.dt = o.dt;
+    const double cap = std::min(o.dt, static_cast<double>(1.0f / 3.0f));
+    outcome.frames = RunFrames(o, engine, [&](double before, double after) {
+        // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
+        double advanced = after - before;
+        if (advanced <= 0)
+            ++outcome.stillFrames;
+        else if (advanced < cap - 1e-6)
+            outcome.slowTime += cap - advanced;
+        outcome.capLost += o.dt - cap;
+    });
+    outcome.gameTime = engine.time();
+    outcome.quit = engine.app().quitRequested();
+    outcome.scene = engine.scenes().activeSceneName();
 
-    if (!o.quiet)
-        std::cout << "ran " << ran << " frames, " << engine.time() << " s of game time, scene "
-                  << engine.scenes().activeSceneName() << (engine.app().quitRequested() ? ", quit" : "")
-                  << '\n';
+    int status = kExitOk;
+    if (!o.screenshot.empty() && !WriteScreenshot(engine, o.screenshot)) status = kExitBadArgument;
     if (!o.dump.empty()) {
         std::ofstream d(o.dump);
+        if (d) d << DumpState(engine) << '\n';
         if (!d) {
             std::fprintf(stderr, "kestrin: cannot write the dump file %s\n", o.dump.c_str());
-            return 2;
+            status = kExitBadArgument;
         }
-        d << DumpState(engine) << '\n';
     }
     engine.prefs().Commit();
-    return 0;
+    audioOut.Finish();
+    if (account) {
+        account->Flush();
+        if (trace.is_open()) {
+            trace.flush();
+            outcome.files.emplace_back("trace", o.trace);
+        }
+        if (!o.dump.empty() && status == kExitOk) outcome.files.emplace_back("state dump", o.dump);
+        outcome.files.emplace_back("preferences",
+                                   prefsOnDisk ? prefsPath : "kept in memory, no file written");
+        for (const std::string& line : DescribeOutcome(outcome))
+            std::cout << line << '\n';
+    }
+    return status;
 }

@@ -26,11 +26,22 @@ struct Options {
     bool quiet = false;
 };
 
-// Parses argv. Returns -1 to go on, else the exit status (0 after --help, 2 on a bad argument, with the
-// message already printed).
+// Exit statuses of the executable.
+inline constexpr int kExitOk = 0, kExitBadArgument = 2, kExitSceneNotLoaded = 3;
+inline constexpr long kDefaultFrames = 600;
+
+// Parses argv. Returns -1 to go on, else the exit status (0 after --help or --version, 2 on a bad argument,
+// with the message already printed).
 int ParseOptions(int argc, char** argv, Options& o);
 
 // The frame count of a run: --frames, else --seconds over --dt, else 600.
 long FrameCount(const Options& o);
+
+// The content folder when --content is not given: next to the program (an installed game), else the source
+// tree it was built from.
+std::string DefaultContentDir();
+
+// The version of this build, as the project declares it.
+const char* Version();
 
 } // namespace kestrin

@@ -29,3 +29,18 @@ function(kestrin_folder_tests name dir)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KESTRIN_CONTENT=${PROJECT_SOURCE_DIR}/content")
 endfunction()
+
+# Warnings as errors on every compiled target defined under `dir`.
+function(kestrin_apply_warnings dir)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_compile_options(${_t} PRIVATE ${KESTRIN_WARNINGS})
+    endif()
+  endforeach()
+  get_property(_subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_s ${_subs})
+    kestrin_apply_warnings(${_s})
+  endforeach()
+endfunction()

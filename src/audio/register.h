@@ -3,4 +3,4 @@
 namespace kestrin {
 // Makes this subsystem's component classes known to the registry.
 void RegisterAudioComponents();
-}  // namespace kestrin
+} // namespace kestrin

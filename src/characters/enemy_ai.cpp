@@ -92,12 +92,9 @@ void EnemyAi::Persecution() {
 void EnemyAi::Patrol() {
     NavAgent* a = agent.get();
     if (!a || a->pathPending()) return;
-    // The navigation backend brings an agent without braking to rest exactly at its stopping distance, so the
-    // rest of its path then reads as the stopping distance give or take rounding: that counts as inside it.
-    // A stopping distance of 0 still never is.
-    constexpr float kAtRest = 1e-3f;
-    float left = a->remainingDistance(), stop = a->stoppingDistance;
-    if (left < stop || (stop > 0 && left < stop + kAtRest)) NextPoint();
+    // Without braking (switched off before the first frame) the agent halts inside its stopping distance, so
+    // a waypoint reached reads strictly below it; a stopping distance of 0 never is.
+    if (a->remainingDistance() < a->stoppingDistance) NextPoint();
 }
 
 void EnemyAi::NextPoint() {
@@ -208,8 +205,7 @@ void EnemyAi::Validate(LevelWarnings& w) const {
         w.Warn("velocitys", "holds " + std::to_string(velocitys.size()) +
                                 " speeds of 3: the states past the last entry keep the agent's speed");
     if (!headTransform) w.Empty("headTransform", "a caught player's camera is not turned");
-    if (!positionTransofmr)
-        w.Empty("positionTransofmr", "a caught player's camera is not moved or turned");
+    if (!positionTransofmr) w.Empty("positionTransofmr", "a caught player's camera is not moved or turned");
     if (attackRandomList.empty()) w.Empty("attackRandomList", "attacks set no animation parameter");
     if (!g.GetComponentInChildren<EnemyAiAttack>(true))
         w.Warn("EnemyAiAttack", "none on the enemy: attacks are silent");

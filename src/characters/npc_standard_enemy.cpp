@@ -119,14 +119,13 @@ void NpcStandardEnemy::Validate(LevelWarnings& w) const {
     if (!r.Agent) w.Empty("m_Resources.Agent", "the enemy never moves");
     if (!r.Eye)
         w.Empty("m_Resources.Eye",
-               "the enemy never looks, so it never pursues, idles or patrols after start");
+                "the enemy never looks, so it never pursues, idles or patrols after start");
     if (r.VisualDistance <= 0) w.Warn("m_Resources.VisualDistance", "0 or less: the sight ray sees nothing");
     if (!r.AudioPatrol) w.Empty("m_Resources.AudioPatrol", "patrol is silent");
     if (!r.AudioAttack) w.Empty("m_Resources.AudioAttack", "pursuit is silent");
     if (!r.AudioHit) w.Empty("m_Resources.AudioHit", "attacks are silent");
     if (m_MachinePatrol.TagToPatrol.empty())
-        w.Empty("m_MachinePatrol.TagToPatrol",
-               "no waypoints are found, the enemy never patrols anywhere");
+        w.Empty("m_MachinePatrol.TagToPatrol", "no waypoints are found, the enemy never patrols anywhere");
     if (m_MachinePatrol.PatrolWalkID.empty())
         w.Empty("m_MachinePatrol.PatrolWalkID", "the patrol walk parameter is not set");
 }

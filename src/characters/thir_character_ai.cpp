@@ -124,8 +124,7 @@ void ThirCharacterAI::Die() {
 void ThirCharacterAI::Validate(LevelWarnings& w) const {
     if (!Agent) w.Empty("Agent", "the character never moves");
     if (!Anim) w.Empty("Anim", "no \"Walk\" or \"Persecution\" parameters are set");
-    if (TagPatrolTo.empty())
-        w.Empty("TagPatrolTo", "no path points are found, the character never walks");
+    if (TagPatrolTo.empty()) w.Empty("TagPatrolTo", "no path points are found, the character never walks");
     if (!Blood) w.Empty("Blood", "nothing is shown at death");
     if (!deadSound) w.Empty("deadSound", "death is silent");
     if (!fearSound) w.Empty("fearSound", "fear is silent");

@@ -31,7 +31,9 @@ void Animator::Awake() {
     values_.clear();
     if (!controller) return;
     for (auto& p : controller->parameters) {
-        Value v{p.name, p.type};
+        Value v;
+        v.name = p.name;
+        v.type = p.type;
         v.f = p.defaultValue;
         v.b = p.defaultValue != 0;
         values_.push_back(v);
@@ -61,6 +63,25 @@ const Animator::Value* Animator::Find(std::string_view name) const {
 
 bool Animator::HasParameter(std::string_view name) const { return Find(name) != nullptr; }
 
+void Animator::Changed(const Value& v, const std::string& shown) const {
+    Engine& e = Engine::Get();
+    if (e.tracing())
+        e.Emit("animator", {{"object", gameObject().name}, {"parameter", v.name}, {"value", shown}});
+}
+
+void Animator::ReportParameters() {
+    Engine& e = Engine::Get();
+    if (!e.tracing()) return;
+    // A damped float moves a little every frame: it is told when it starts, at most every 0.1 s of game time
+    // while it moves, and once it has settled.
+    constexpr double kInterval = 0.1;
+    for (auto& v : values_) {
+        if (v.type != AnimatorController::Parameter::Type::Float) continue;
+        if (v.watch.Observe(v.f, e.time(), kInterval) != ChangeWatch::Report::None)
+            Changed(v, FormatFloat(v.watch.reported()));
+    }
+}
+
 void Animator::SetFloat(std::string_view name, float value) {
     if (Value* v = Find(name, true)) v->f = value;
 }
@@ -82,7 +103,10 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
-    if (Value* v = Find(name, true)) v->f = static_cast<float>(value);
+    Value* v = Find(name, true);
+    if (!v || v->f == static_cast<float>(value)) return;
+    v->f = static_cast<float>(value);
+    Changed(*v, std::to_string(value));
 }
 
 int Animator::GetInteger(std::string_view name) const {
@@ -91,7 +115,10 @@ int Animator::GetInteger(std::string_view name) const {
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (Value* v = Find(name, true)) v->b = value;
+    Value* v = Find(name, true);
+    if (!v || v->b == value) return;
+    v->b = value;
+    Changed(*v, value ? "true" : "false");
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -99,13 +126,9 @@ bool Animator::GetBool(std::string_view name) const {
     return v && v->b;
 }
 
-void Animator::SetTrigger(std::string_view name) {
-    if (Value* v = Find(name, true)) v->b = true;
-}
+void Animator::SetTrigger(std::string_view name) { SetBool(name, true); }
 
-void Animator::ResetTrigger(std::string_view name) {
-    if (Value* v = Find(name, true)) v->b = false;
-}
+void Animator::ResetTrigger(std::string_view name) { SetBool(name, false); }
 
 bool Animator::GetTrigger(std::string_view name) const { return GetBool(name); }
 
@@ -283,9 +306,10 @@ void AnimationSystem::FrameAnimation(float dt) {
     for (std::size_t i = 0; i < members_.size(); ++i) {
         Component* c = members_[i];
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* a = dynamic_cast<Animator*>(c))
+        if (auto* a = dynamic_cast<Animator*>(c)) {
             a->RunIKPass();
-        else if (auto* p = dynamic_cast<ClipPlayer*>(c))
+            a->ReportParameters();
+        } else if (auto* p = dynamic_cast<ClipPlayer*>(c))
             p->Advance(dt);
         else if (auto* t = dynamic_cast<TimelinePlayer*>(c))
             t->Advance(dt);

@@ -1,6 +1,7 @@
 #pragma once
 // Animation facility: animators with controller parameters and inverse-kinematics goals, clip players,
 // timeline players and curves.
+#include "platform/change_watch.h"
 #include "platform/engine.h"
 
 #include <string>
@@ -68,6 +69,19 @@ class Animator : public Component {
     const Goal& goal(AvatarIKGoal g) const { return goals_[static_cast<int>(g)]; }
     Transform* Anchor(AvatarIKGoal g) const;
 
+    // The controller's parameters as they stand, in the controller's order (ints are kept in f, bools and
+    // triggers in b).
+    struct Value {
+        std::string name;
+        AnimatorController::Parameter::Type type = AnimatorController::Parameter::Type::Float;
+        float f = 0;
+        bool b = false;
+        ChangeWatch watch; // floats are traced where they start moving, at most every 0.1 s, and settled
+    };
+    const std::vector<Value>& parameters() const { return values_; }
+    // Traces the floats that moved this frame; the facility calls it once a frame.
+    void ReportParameters();
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -75,14 +89,8 @@ class Animator : public Component {
     void RunIKPass();
 
   private:
-    struct Value {
-        std::string name;
-        AnimatorController::Parameter::Type type;
-        float f = 0;
-        bool b = false;
-        bool warned = false;
-    };
     Value* Find(std::string_view name, bool warn);
+    void Changed(const Value& v, const std::string& shown) const;
     const Value* Find(std::string_view name) const;
     std::vector<Value> values_;
     std::vector<std::string> warned_;

@@ -3,6 +3,7 @@
 // makes them audible; observers (the trace, the tests' sound log) hear of every play, stop, one-shot and
 // volume change.
 #include "platform/audio_backend.h"
+#include "platform/change_watch.h"
 #include "platform/engine.h"
 
 #include <functional>
@@ -18,10 +19,19 @@ class AudioClip {
   public:
     static constexpr const char* kAssetKind = "AudioClip";
     std::string name;
-    std::string path;    // under the content folder
-    float length = 1.0f; // seconds
-    ClipId backendId;    // the backend's decoded copy; 0 when it has none
+    std::string path;    // as level data names it
+    std::string file;    // the sound file found for it; empty when there is none (the clip is silent)
+    float length = 1.0f; // seconds, from the file
+    // The audio facility's handle on the backend's copy, valid while backendEpoch is the facility's own.
+    mutable ClipId backendId;
+    mutable std::uint64_t backendEpoch = 0;
 };
+
+// The AudioClip asset loader. A missing or unreadable file is not a load error: the clip is silent and the
+// warning waits in TakeClipWarnings (loads may run off the frame thread) until the audio facility logs it.
+std::shared_ptr<void> LoadAudioClipAsset(const std::string& contentDir, const std::string& path,
+                                         std::string* error);
+std::vector<std::string> TakeClipWarnings();
 
 class AudioMixer {
   public:
@@ -30,8 +40,12 @@ class AudioMixer {
     std::unordered_map<std::string, float> exposed; // parameter name to value
     bool SetFloat(const std::string& param, float value);
     bool GetFloat(const std::string& param, float& value) const;
+    // A group's gain: its exposed "<group>Volume" in decibels (0 dB when not exposed).
+    float GroupGain(const std::string& group) const;
     // "LowpassInterior" drives the low-pass cutoff of the interior group.
     float lowpassCutoff = 22000.0f;
+    // The facility's watch on each exposed value, for the trace.
+    std::unordered_map<std::string, ChangeWatch> watches;
 };
 
 class AudioSource : public Component {
@@ -60,8 +74,8 @@ class AudioSource : public Component {
 
     // Facility internals.
     void Advance(float dt);
-    float lastOutputVolume = -1;
-    VoiceId voice; // the backend's voice for Play; one-shots get voices of their own
+    ChangeWatch volumeWatch; // fades are told where they start and end
+    VoiceId voice;           // the backend's voice for Play; one-shots get voices of their own
 
   private:
     bool playing_ = false;
@@ -116,6 +130,8 @@ class AudioReverbZone : public Component {
     float minDistance = 10.0f;
     float maxDistance = 15.0f;
     void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 };
 
 struct AudioEvent {
@@ -125,6 +141,10 @@ struct AudioEvent {
     std::string object;
     std::string clip;
     float volume;
+    bool restarted = false; // a Play over the source's own playing sound
+    // Volume events: a fade starting (from `from`) or ending (at `volume`).
+    enum class Fade { None, Start, End } fade = Fade::None;
+    float from = 0;
 };
 
 class AudioSystem : public EngineSystem {
@@ -139,7 +159,8 @@ class AudioSystem : public EngineSystem {
     const std::vector<AudioSource*>& sources() const { return sources_; }
 
     // Told to the observers and the trace.
-    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume);
+    void Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume,
+                const AudioEvent& extra = {});
     using Observer = std::function<void(const AudioEvent&)>;
     // Returns a token for RemoveObserver.
     int AddObserver(Observer o);
@@ -152,12 +173,25 @@ class AudioSystem : public EngineSystem {
 
     void FrameOutput(float dt) override;
 
+    void RegisterZone(AudioReverbZone* z);
+    void UnregisterZone(AudioReverbZone* z);
+    // The environments the listener is in this frame, weighted by its distance to each zone.
+    std::vector<ReverbParams> ReverbAt(const Vector3& listener) const;
+    void ReverbAt(const Vector3& listener, std::vector<ReverbParams>& out) const;
+
   private:
     VoiceParams ParamsOf(const AudioSource& s, float volume) const;
+    // The backend's copy of a clip, loaded on first use.
+    ClipId BackendClip(const AudioClip& clip);
+    void WatchMixer(AudioMixer& m);
 
     std::unique_ptr<AudioBackend> backend_;
+    std::uint64_t epoch_ = 0; // which backend the clips' handles belong to
     std::vector<AudioSource*> sources_;
+    std::vector<AudioReverbZone*> zones_;
+    std::vector<ReverbParams> reverb_; // this frame's, kept so that a steady frame allocates nothing
     std::vector<std::pair<int, Observer>> observers_;
+    std::vector<AudioMixer*> frameMixers_;
     int nextObserver_ = 1;
 };
 

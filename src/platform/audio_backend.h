@@ -37,8 +37,9 @@ struct ReverbParams {
 class AudioBackend {
   public:
     virtual ~AudioBackend() = default;
-    // A clip by its path under the content folder; 0 with a message when it cannot be read.
-    virtual ClipId LoadClip(const std::string& path, std::string* error) = 0;
+    // A clip by its sound file; 0 with a message when it cannot be read (0 without one when the backend
+    // plays nothing anyway).
+    virtual ClipId LoadClip(const std::string& file, std::string* error) = 0;
     virtual float ClipLength(ClipId clip) const = 0;
     // A voice for a source's own playback, or for an overlapping one-shot (which the backend ends itself).
     virtual VoiceId Play(ClipId clip, const VoiceParams& p, bool oneShot) = 0;

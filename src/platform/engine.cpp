@@ -139,6 +139,7 @@ void Engine::Step(float realElapsed) {
     }
     input_->BeginFrame(frame_, realtime_);
     ui_->FrameInput();
+    ui_->ApplyTouches(*input_, render_->screenWidth);
     // A component created since the last frame starts before physics touches it, so a body it freezes
     // never moves.
     RunPendingStarts();

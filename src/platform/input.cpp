@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/json_util.h"
+#include "platform/key_names.h"
 #include "platform/ui.h"
 
 #include <algorithm>
@@ -32,6 +33,18 @@ TouchPhase PhaseOf(const std::string& s) {
 } // namespace
 
 bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
+    // A binding entry of the wrong kind is reported, never thrown out of the engine's start.
+    try {
+        return ReadSettings(path, error);
+    } catch (const std::exception& e) {
+        if (error) *error = path + ": " + jsonutil::Reason(e);
+        axes_.clear();
+        buttons_.clear();
+        return false;
+    }
+}
+
+bool InputSystem::ReadSettings(const std::string& path, std::string* error) {
     auto j = jsonutil::ReadFile(path, error);
     if (!j) return false;
     if (!j->is_object()) {
@@ -76,82 +89,351 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
     return true;
 }
 
-bool InputSystem::LoadScript(const std::string& path, std::string* error) {
-    auto j = jsonutil::ReadFile(path, error);
-    if (!j) return false;
-    const Json* steps = j->is_array() ? &*j : (j->contains("steps") ? &(*j)["steps"] : nullptr);
-    if (!steps || !steps->is_array()) {
-        if (error) *error = path + ": /steps: expected an array of input steps";
+// ---- Scripted input files ----
+//
+// Each entry of a step has its own reader in one table, so a new kind of step is one more reader and one more
+// row. Errors stop the load at the entry's pointer; unknown names of keys, buttons and axes are warnings, as
+// a script may well name a key that no binding reads yet.
+
+namespace {
+
+struct ScriptProblem {
+    std::string pointer, message;
+};
+
+[[noreturn]] void Bad(const std::string& ptr, const std::string& msg) { throw ScriptProblem{ptr, msg}; }
+
+std::string Found(const Json& v) { return ", found " + jsonutil::KindName(v); }
+
+// What one step's readers share: the names the script may use, the warnings, and the timing entries seen.
+struct StepContext {
+    const std::unordered_set<std::string>& keys;
+    const std::unordered_set<std::string>& buttons;
+    const std::unordered_set<std::string>& axes;
+    std::vector<ScriptProblem>& warnings;
+    bool frames = false, from = false, to = false, at = false;
+};
+
+double Seconds(const Json& v, const std::string& ptr) {
+    if (!v.is_number()) Bad(ptr, "expected a time in seconds" + Found(v));
+    double d = v.get<double>();
+    if (!std::isfinite(d) || d < 0) Bad(ptr, "expected a time in seconds >= 0, found " + v.dump());
+    return d;
+}
+
+std::uint64_t FrameNumber(const Json& v, const std::string& ptr) {
+    if (!v.is_number_integer() || (v.is_number_integer() && v.get<std::int64_t>() < 0))
+        Bad(ptr, "expected a frame number (a whole number >= 0)" +
+                     (v.is_number() ? ", found " + v.dump() : Found(v)));
+    return v.get<std::uint64_t>();
+}
+
+float Value(const Json& v, const std::string& ptr, const char* what) {
+    if (!v.is_number()) Bad(ptr, std::string("expected ") + what + Found(v));
+    return v.get<float>();
+}
+
+Vector2 Pair(const Json& v, const std::string& ptr, const char* what) {
+    Vector2 out(0);
+    if (!jsonutil::ToVec2(v, out))
+        Bad(ptr, std::string("expected ") + what + " [x, y] of two numbers" + (v.is_array() ? "" : Found(v)));
+    return out;
+}
+
+std::string Text(const Json& v, const std::string& ptr, const char* what) {
+    if (!v.is_string()) Bad(ptr, std::string("expected ") + what + Found(v));
+    return v.get<std::string>();
+}
+
+// A name or a list of names, each with its own pointer.
+std::vector<std::pair<std::string, std::string>> Names(const Json& v, const std::string& ptr,
+                                                       const char* what) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (v.is_string()) {
+        out.emplace_back(v.get<std::string>(), ptr);
+        return out;
+    }
+    if (!v.is_array()) Bad(ptr, std::string("expected a ") + what + " or a list of them" + Found(v));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        out.emplace_back(Text(v[i], ptr + "/" + std::to_string(i), ("a " + std::string(what)).c_str()),
+                         ptr + "/" + std::to_string(i));
+    return out;
+}
+
+void Unknown(const Json& obj, const std::string& ptr, std::initializer_list<const char*> known,
+             const char* what) {
+    for (auto& [k, v] : obj.items()) {
+        bool ok = false;
+        for (const char* n : known)
+            ok = ok || k == n;
+        if (ok) continue;
+        std::string names;
+        for (const char* n : known)
+            names += (names.empty() ? "" : ", ") + std::string(n);
+        Bad(ptr + "/" + k, "unknown " + std::string(what) + " entry \"" + k + "\"; expected one of " + names);
+        (void)v;
+    }
+}
+
+using EntryReader = void (*)(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx);
+
+void ReadFrames(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    cx.frames = in.byFrames = true;
+    if (v.is_array() && v.size() == 2) {
+        in.firstFrame = FrameNumber(v[0], ptr + "/0");
+        in.lastFrame = FrameNumber(v[1], ptr + "/1");
+        if (in.lastFrame < in.firstFrame) Bad(ptr, "the last frame comes before the first");
+    } else if (v.is_number()) {
+        in.firstFrame = in.lastFrame = FrameNumber(v, ptr);
+    } else {
+        Bad(ptr, "expected a frame number or [first, last]" + Found(v));
+    }
+}
+
+void ReadFrom(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    cx.from = true;
+    in.from = Seconds(v, ptr);
+}
+
+void ReadTo(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    cx.to = true;
+    in.to = Seconds(v, ptr);
+}
+
+void ReadAt(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    cx.at = true;
+    in.from = Seconds(v, ptr);
+}
+
+void ReadKeys(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    for (auto& [name, p] : Names(v, ptr, "key name")) {
+        if (!cx.keys.count(name))
+            cx.warnings.push_back(
+                {p, "unknown key name \"" + name +
+                        "\": no keyboard key and no binding of input.json has it, so holding "
+                        "it does nothing"});
+        in.state.keys.push_back(name);
+    }
+}
+
+void ReadGamepadButtons(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    for (auto& [name, p] : Names(v, ptr, "gamepad button name")) {
+        if (!cx.buttons.count(name))
+            cx.warnings.push_back({p, "unknown gamepad button \"" + name + "\": no binding reads it"});
+        in.state.gamepadButtons.push_back(name);
+    }
+}
+
+void ReadMouse(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    in.state.mouseDelta = Pair(v, ptr, "a mouse movement");
+}
+
+void ReadGamepad(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_object()) Bad(ptr, "expected {\"axis\": value, ...}" + Found(v));
+    for (auto& [k, x] : v.items()) {
+        const auto& names = GamepadAxisNames();
+        if (std::find(names.begin(), names.end(), k) == names.end()) {
+            std::string all;
+            for (auto n : names)
+                all += (all.empty() ? "" : ", ") + std::string(n);
+            Bad(ptr + "/" + k, "unknown gamepad axis \"" + k + "\"; expected one of " + all);
+        }
+        in.state.gamepadAxes.emplace_back(k, Value(x, ptr + "/" + k, "an axis value"));
+    }
+}
+
+void ReadAxes(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext& cx) {
+    if (!v.is_object()) Bad(ptr, "expected {\"axis name\": value, ...}" + Found(v));
+    for (auto& [k, x] : v.items()) {
+        if (!cx.axes.count(k))
+            cx.warnings.push_back(
+                {ptr + "/" + k, "unknown axis \"" + k + "\": input.json binds no axis of that name"});
+        in.state.axisOverrides.emplace_back(k, Value(x, ptr + "/" + k, "an axis value"));
+    }
+}
+
+void ReadControllers(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    in.hasControllers = true;
+    in.state.controllers.clear();
+    if (v.is_array() && v.empty()) return; // none connected
+    for (auto& [name, p] : Names(v, ptr, "controller name"))
+        in.state.controllers.push_back(name);
+}
+
+void ReadTouches(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_array()) Bad(ptr, "expected a list of touches" + Found(v));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Json& t = v[i];
+        std::string tp = ptr + "/" + std::to_string(i);
+        if (!t.is_object())
+            Bad(tp, "expected a touch {\"id\", \"position\", \"delta\", \"phase\"}" + Found(t));
+        Unknown(t, tp, {"id", "position", "delta", "phase"}, "touch");
+        Touch tt;
+        if (t.contains("id")) {
+            if (!t["id"].is_number_integer()) Bad(tp + "/id", "expected a finger number" + Found(t["id"]));
+            tt.fingerId = t["id"].get<int>();
+        }
+        if (t.contains("position"))
+            tt.position = Pair(t["position"], tp + "/position", "a position in pixels");
+        if (t.contains("delta")) tt.deltaPosition = Pair(t["delta"], tp + "/delta", "a movement in pixels");
+        if (t.contains("phase")) {
+            std::string ph = Text(t["phase"], tp + "/phase", "a touch phase");
+            if (ph != "Began" && ph != "Moved" && ph != "Stationary" && ph != "Ended" && ph != "Canceled")
+                Bad(tp + "/phase", "unknown touch phase \"" + ph +
+                                       "\"; expected Began, Moved, Stationary, Ended or Canceled");
+            tt.phase = PhaseOf(ph);
+        }
+        in.state.touches.push_back(tt);
+    }
+}
+
+void ReadUi(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    static const char* kActions[] = {"click",  "select", "deselect", "dropdown", "slider",
+                                     "toggle", "text",   "submit",   "joystick", "touchField"};
+    if (!v.is_array()) Bad(ptr, "expected a list of UI actions" + Found(v));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Json& a = v[i];
+        std::string ap = ptr + "/" + std::to_string(i);
+        if (!a.is_object()) Bad(ap, "expected a UI action {\"action\", \"object\", ...}" + Found(a));
+        Unknown(a, ap, {"action", "object", "text", "value", "direction", "drag"}, "UI action");
+        ScriptedInput::Action act;
+        act.kind = a.contains("action") ? Text(a["action"], ap + "/action", "an action name") : "click";
+        bool known = false;
+        std::string all;
+        for (const char* k : kActions) {
+            known = known || act.kind == k;
+            all += (all.empty() ? "" : ", ") + std::string(k);
+        }
+        if (!known) Bad(ap + "/action", "unknown UI action \"" + act.kind + "\"; expected one of " + all);
+        if (!a.contains("object")) Bad(ap, "a UI action names its \"object\" (an object id)");
+        act.object = Text(a["object"], ap + "/object", "an object id");
+        if (a.contains("text")) act.text = Text(a["text"], ap + "/text", "a text");
+        if (a.contains("value")) act.value = Value(a["value"], ap + "/value", "a number");
+        if (a.contains("direction")) act.vec = Pair(a["direction"], ap + "/direction", "a direction");
+        if (a.contains("drag")) act.vec = Pair(a["drag"], ap + "/drag", "a drag");
+        in.actions.push_back(std::move(act));
+    }
+}
+
+// A tap or a one-finger drag at pixel positions of the screen (origin top left), timed by "at" or
+// "from"/"to".
+void ReadTap(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    in.pointer.on = true;
+    in.pointer.start = in.pointer.end = Pair(v, ptr, "a tap position");
+}
+
+void ReadDrag(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_object() || !v.contains("from") || !v.contains("to"))
+        Bad(ptr, "expected {\"from\": [x, y], \"to\": [x, y]}" + (v.is_object() ? std::string() : Found(v)));
+    Unknown(v, ptr, {"from", "to"}, "drag");
+    in.pointer.on = true;
+    in.pointer.start = Pair(v["from"], ptr + "/from", "a drag start");
+    in.pointer.end = Pair(v["to"], ptr + "/to", "a drag end");
+}
+
+struct StepEntry {
+    const char* name;
+    EntryReader read;
+};
+
+const StepEntry kStepEntries[] = {
+    {"frames", ReadFrames},   {"from", ReadFrom},
+    {"to", ReadTo},           {"at", ReadAt},
+    {"keys", ReadKeys},       {"gamepadButtons", ReadGamepadButtons},
+    {"mouse", ReadMouse},     {"gamepad", ReadGamepad},
+    {"axes", ReadAxes},       {"controllers", ReadControllers},
+    {"touches", ReadTouches}, {"ui", ReadUi},
+    {"tap", ReadTap},         {"drag", ReadDrag},
+};
+
+// One step: every entry through its reader, then the timing entries checked against each other.
+ScriptedInput ReadStep(const Json& s, const std::string& ptr, StepContext& cx) {
+    if (!s.is_object()) Bad(ptr, "expected a step object {\"from\", \"to\", \"keys\", ...}" + Found(s));
+    ScriptedInput in;
+    for (auto& [k, v] : s.items()) {
+        const StepEntry* e = nullptr;
+        for (auto& x : kStepEntries)
+            if (k == x.name) e = &x;
+        if (!e) {
+            std::string names;
+            for (auto& x : kStepEntries)
+                names += (names.empty() ? "" : ", ") + std::string(x.name);
+            Bad(ptr + "/" + k, "unknown step entry \"" + k + "\"; expected one of " + names);
+        }
+        e->read(v, ptr + "/" + k, in, cx);
+    }
+    if (cx.frames && (cx.from || cx.to || cx.at))
+        Bad(ptr + "/frames",
+            "a step is timed by \"frames\" or by seconds (\"at\", \"from\", \"to\"), not both");
+    if (cx.at && (cx.from || cx.to)) Bad(ptr + "/at", "a step has \"at\" or \"from\"/\"to\", not both");
+    if (in.pointer.on && cx.frames)
+        Bad(ptr + "/frames", "taps and drags are timed by \"at\" or \"from\", not by frames");
+    if (!cx.frames) {
+        if (cx.at || !cx.to) in.to = in.from + 1e-6;
+        if (in.to < in.from) Bad(ptr + "/to", "\"to\" comes before \"from\"");
+    }
+    return in;
+}
+
+} // namespace
+
+bool InputSystem::LoadScript(const std::string& path, std::string* error,
+                             std::vector<std::string>* warnings) {
+    std::string text;
+    std::string err;
+    auto parsed = jsonutil::ReadFile(path, &err, &text);
+    if (!parsed) {
+        if (error) *error = err;
         return false;
     }
-    for (std::size_t i = 0; i < steps->size(); ++i) {
-        const Json& s = (*steps)[i];
-        std::string where = path + ": /steps/" + std::to_string(i);
-        if (!s.is_object()) {
-            if (error) *error = where + ": expected an object";
-            return false;
-        }
-        ScriptedInput in;
-        try {
-            if (s.contains("frames")) {
-                const Json& f = s["frames"];
-                in.byFrames = true;
-                if (f.is_number())
-                    in.firstFrame = in.lastFrame = f.get<std::uint64_t>();
-                else if (f.is_array() && f.size() == 2) {
-                    in.firstFrame = f[0].get<std::uint64_t>();
-                    in.lastFrame = f[1].get<std::uint64_t>();
-                } else
-                    throw std::runtime_error("\"frames\" must be a frame number or [first, last]");
-            } else {
-                in.from = s.value("from", 0.0);
-                in.to = s.value("to", in.from + 1e-6);
-                if (s.contains("at")) {
-                    in.from = s["at"].get<double>();
-                    in.to = in.from + 1e-6;
-                }
-            }
-            for (auto& k : Strings(s.value("keys", Json())))
-                in.state.keys.push_back(k);
-            for (auto& k : Strings(s.value("gamepadButtons", Json())))
-                in.state.gamepadButtons.push_back(k);
-            if (s.contains("mouse")) jsonutil::ToVec2(s["mouse"], in.state.mouseDelta);
-            if (s.contains("gamepad") && s["gamepad"].is_object())
-                for (auto& [k, v] : s["gamepad"].items())
-                    in.state.gamepadAxes.emplace_back(k, v.get<float>());
-            if (s.contains("axes") && s["axes"].is_object())
-                for (auto& [k, v] : s["axes"].items())
-                    in.state.axisOverrides.emplace_back(k, v.get<float>());
-            if (s.contains("controllers")) {
-                in.hasControllers = true;
-                in.state.controllers = Strings(s["controllers"]);
-            }
-            if (s.contains("touches"))
-                for (auto& t : s["touches"]) {
-                    Touch tt;
-                    tt.fingerId = t.value("id", 0);
-                    if (t.contains("position")) jsonutil::ToVec2(t["position"], tt.position);
-                    if (t.contains("delta")) jsonutil::ToVec2(t["delta"], tt.deltaPosition);
-                    tt.phase = PhaseOf(t.value("phase", "Began"));
-                    in.state.touches.push_back(tt);
-                }
-            if (s.contains("ui"))
-                for (auto& a : s["ui"]) {
-                    ScriptedInput::Action act;
-                    act.kind = a.value("action", "click");
-                    act.object = a.value("object", "");
-                    act.text = a.value("text", "");
-                    act.value = a.value("value", 0.0f);
-                    if (a.contains("direction")) jsonutil::ToVec2(a["direction"], act.vec);
-                    if (a.contains("drag")) jsonutil::ToVec2(a["drag"], act.vec);
-                    in.actions.push_back(std::move(act));
-                }
-        } catch (const std::exception& e) {
-            if (error) *error = where + ": " + e.what();
-            return false;
-        }
-        script_.push_back(std::move(in));
+    const Json& j = *parsed;
+    // The names a script may hold: every keyboard key, and whatever the bindings name besides.
+    std::unordered_set<std::string> keys, buttons, axes;
+    for (auto k : KeyboardKeyNames())
+        keys.emplace(k);
+    for (auto k : GamepadButtonNames())
+        buttons.emplace(k);
+    for (auto& a : axes_) {
+        axes.insert(a.name);
+        keys.insert(a.positive.begin(), a.positive.end());
+        keys.insert(a.negative.begin(), a.negative.end());
     }
+    for (auto& b : buttons_) {
+        keys.insert(b.keys.begin(), b.keys.end());
+        buttons.insert(b.gamepadButtons.begin(), b.gamepadButtons.end());
+    }
+    std::vector<ScriptProblem> problems;
+    std::vector<ScriptedInput> steps;
+    try {
+        const Json* list = nullptr;
+        std::string base = "/steps";
+        if (j.is_array()) {
+            list = &j;
+            base = "";
+        } else if (j.is_object()) {
+            Unknown(j, "", {"steps"}, "script");
+            if (!j.contains("steps")) Bad("", "expected {\"steps\": [...]}");
+            list = &j["steps"];
+        } else {
+            Bad("", "expected {\"steps\": [...]}" + Found(j));
+        }
+        if (!list->is_array()) Bad(base, "expected an array of input steps" + Found(*list));
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            StepContext cx{keys, buttons, axes, problems};
+            steps.push_back(ReadStep((*list)[i], base + "/" + std::to_string(i), cx));
+        }
+    } catch (const ScriptProblem& p) {
+        if (error)
+            *error = jsonutil::Located(path, text, p.pointer) + ": " + (p.pointer.empty() ? "/" : p.pointer) +
+                     ": " + p.message;
+        return false;
+    }
+    for (auto& s : steps)
+        script_.push_back(std::move(s));
+    if (warnings)
+        for (auto& p : problems)
+            warnings->push_back(jsonutil::Located(path, text, p.pointer) + ": " + p.pointer + ": " +
+                                p.message);
     return true;
 }
 
@@ -195,11 +477,40 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
                                      : (realTime >= s.from && realTime < s.to);
             if (active && !s.actions.empty()) ApplyActions(s, first);
         }
+        for (auto& s : script_)
+            if (s.pointer.on) PointerStep(s);
     }
     current_.Merge(live_);
     if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
+}
+
+// One finger of a scripted tap or drag: down in the first frame of its range, moving evenly, lifted in
+// the first frame at or past its end (a tap: the frame after it went down).
+void InputSystem::PointerStep(ScriptedInput& s) {
+    auto& p = s.pointer;
+    if (p.state == 2 || realTime_ < s.from) return;
+    double span = s.to - s.from;
+    float t = span > 0 ? static_cast<float>(std::clamp((realTime_ - s.from) / span, 0.0, 1.0)) : 1.0f;
+    Vector2 pos = p.start + (p.end - p.start) * t;
+    Touch touch;
+    touch.fingerId = 0;
+    if (p.state == 0) {
+        p.state = 1;
+        pos = p.start;
+        touch.phase = TouchPhase::Began;
+    } else if (realTime_ >= s.to) {
+        p.state = 2;
+        pos = p.end;
+        touch.phase = TouchPhase::Ended;
+    } else {
+        touch.phase = pos == p.last ? TouchPhase::Stationary : TouchPhase::Moved;
+    }
+    touch.position = pos;
+    touch.deltaPosition = touch.phase == TouchPhase::Began ? Vector2(0) : pos - p.last;
+    p.last = pos;
+    current_.touches.push_back(touch);
 }
 
 const AxisBinding* InputSystem::FindAxis(std::string_view n) const {
@@ -214,7 +525,6 @@ const ButtonBinding* InputSystem::FindButton(std::string_view n) const {
     return nullptr;
 }
 
-bool InputSystem::HasAxis(std::string_view n) const { return FindAxis(n) != nullptr; }
 bool InputSystem::HasButton(std::string_view n) const { return FindButton(n) != nullptr; }
 
 float InputSystem::GetAxis(std::string_view name) const {
@@ -267,11 +577,6 @@ bool InputSystem::GetButton(std::string_view name) const {
 bool InputSystem::GetButtonDown(std::string_view name) const {
     const ButtonBinding* b = FindButton(name);
     return b && ButtonHeld(*b, current_) && !ButtonHeld(*b, previous_);
-}
-
-bool InputSystem::GetButtonUp(std::string_view name) const {
-    const ButtonBinding* b = FindButton(name);
-    return b && !ButtonHeld(*b, current_) && ButtonHeld(*b, previous_);
 }
 
 bool InputSystem::GetKey(std::string_view key) const { return current_.HasKey(key); }
@@ -341,10 +646,8 @@ Touch InputSystem::GetTouch(int i) const {
 
 namespace Input {
 float GetAxis(std::string_view n) { return Engine::Get().input().GetAxis(n); }
-float GetAxisRaw(std::string_view n) { return Engine::Get().input().GetAxis(n); }
 bool GetButton(std::string_view n) { return Engine::Get().input().GetButton(n); }
 bool GetButtonDown(std::string_view n) { return Engine::Get().input().GetButtonDown(n); }
-bool GetButtonUp(std::string_view n) { return Engine::Get().input().GetButtonUp(n); }
 bool GetKey(std::string_view k) { return Engine::Get().input().GetKey(k); }
 bool GetKeyDown(std::string_view k) { return Engine::Get().input().GetKeyDown(k); }
 int touchCount() { return Engine::Get().input().touchCount(); }

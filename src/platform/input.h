@@ -74,6 +74,14 @@ struct ScriptedInput {
         Vector2 vec{0};
     };
     std::vector<Action> actions;
+    // A tap or a one-finger drag at pixel positions of the screen (origin top left): down at `from`,
+    // moving evenly to `to`, lifted at its end (a tap: in the next frame).
+    struct Pointer {
+        bool on = false;
+        Vector2 start{0}, end{0};
+        int state = 0; // 0 not yet down, 1 down, 2 lifted
+        Vector2 last{0};
+    } pointer;
 };
 
 class InputSystem {
@@ -82,7 +90,10 @@ class InputSystem {
     bool LoadSettings(const std::string& path, std::string* error);
     void AddAxis(AxisBinding a) { axes_.push_back(std::move(a)); }
     void AddButton(ButtonBinding b) { buttons_.push_back(std::move(b)); }
-    bool LoadScript(const std::string& path, std::string* error);
+    // A scripted input file; on failure error names the file, line:column and the entry's JSON pointer.
+    // Unknown key, button and axis names are not errors: they are added to warnings, located the same way.
+    bool LoadScript(const std::string& path, std::string* error,
+                    std::vector<std::string>* warnings = nullptr);
     void AddScript(ScriptedInput s) { script_.push_back(std::move(s)); }
     void ClearScript() { script_.clear(); }
 
@@ -103,23 +114,22 @@ class InputSystem {
     float GetAxis(std::string_view name) const;
     bool GetButton(std::string_view name) const;
     bool GetButtonDown(std::string_view name) const;
-    bool GetButtonUp(std::string_view name) const;
     bool GetKey(std::string_view key) const;
     bool GetKeyDown(std::string_view key) const;
     int touchCount() const { return static_cast<int>(current_.touches.size()); }
     Touch GetTouch(int i) const;
     const std::vector<std::string>& GetJoystickNames() const { return current_.controllers; }
-    bool HasAxis(std::string_view name) const;
     bool HasButton(std::string_view name) const;
 
     bool cursorLocked = false;
-    bool cursorVisible = true;
 
   private:
+    bool ReadSettings(const std::string& path, std::string* error);
     const AxisBinding* FindAxis(std::string_view n) const;
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
     void ApplyActions(const ScriptedInput& s, bool first);
+    void PointerStep(ScriptedInput& s);
 
     std::vector<AxisBinding> axes_;
     std::vector<ButtonBinding> buttons_;
@@ -137,10 +147,8 @@ class InputSystem {
 
 namespace Input {
 float GetAxis(std::string_view name);
-float GetAxisRaw(std::string_view name);
 bool GetButton(std::string_view name);
 bool GetButtonDown(std::string_view name);
-bool GetButtonUp(std::string_view name);
 bool GetKey(std::string_view key);
 bool GetKeyDown(std::string_view key);
 int touchCount();

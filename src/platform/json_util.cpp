@@ -39,12 +39,205 @@ std::optional<Json> Parse(const std::string& text, const std::string& where, std
         Json j = Json::parse(text);
         return j;
     } catch (const Json::parse_error& e) {
-        if (error) *error = where + ": malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what();
+        if (error) {
+            // The library's own text starts with its error code and position; keep only what was wrong.
+            std::string what = e.what();
+            std::size_t dash = what.find(" - ");
+            std::size_t colon = what.rfind(": ");
+            what = dash != std::string::npos    ? what.substr(dash + 3)
+                   : colon != std::string::npos ? what.substr(colon + 2)
+                                                : what;
+            TextPosition p = PositionOfByte(text, e.byte > 0 ? e.byte - 1 : 0);
+            *error = where + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
+                     ": malformed JSON: " + what;
+        }
         return std::nullopt;
     }
 }
 
-std::optional<Json> ReadFile(const std::string& path, std::string* error) {
+namespace {
+
+// A small scanner over text the parser has accepted: it only needs to step over values and compare keys.
+struct Scanner {
+    const std::string& t;
+    std::size_t i = 0;
+    void Space() {
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r'))
+            ++i;
+    }
+    // Reads a string at i (on its opening quote) and returns it unescaped.
+    std::string String() {
+        std::string out;
+        ++i;
+        while (i < t.size() && t[i] != '"') {
+            if (t[i] == '\\' && i + 1 < t.size()) {
+                char c = t[++i];
+                if (c == 'u' && i + 4 < t.size()) {
+                    unsigned cp = static_cast<unsigned>(std::stoul(t.substr(i + 1, 4), nullptr, 16));
+                    i += 4;
+                    if (cp >= 0xD800 && cp < 0xDC00 && i + 6 < t.size() && t[i + 1] == '\\' &&
+                        t[i + 2] == 'u') {
+                        unsigned lo = static_cast<unsigned>(std::stoul(t.substr(i + 3, 4), nullptr, 16));
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                        i += 6;
+                    }
+                    if (cp < 0x80) {
+                        out += static_cast<char>(cp);
+                    } else if (cp < 0x800) {
+                        out += static_cast<char>(0xC0 | (cp >> 6));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    } else if (cp < 0x10000) {
+                        out += static_cast<char>(0xE0 | (cp >> 12));
+                        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    } else {
+                        out += static_cast<char>(0xF0 | (cp >> 18));
+                        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    }
+                } else {
+                    out += c == 'n'   ? '\n'
+                           : c == 't' ? '\t'
+                           : c == 'r' ? '\r'
+                           : c == 'b' ? '\b'
+                           : c == 'f' ? '\f'
+                                      : c;
+                }
+                ++i;
+                continue;
+            }
+            out += t[i++];
+        }
+        ++i; // closing quote
+        return out;
+    }
+    // Steps over the value at i.
+    void Skip() {
+        Space();
+        if (i >= t.size()) return;
+        if (t[i] == '"') {
+            String();
+            return;
+        }
+        if (t[i] == '{' || t[i] == '[') {
+            int depth = 0;
+            bool in = false;
+            for (; i < t.size(); ++i) {
+                char c = t[i];
+                if (in) {
+                    if (c == '\\')
+                        ++i;
+                    else if (c == '"')
+                        in = false;
+                } else if (c == '"') {
+                    in = true;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth == 0) {
+                        ++i;
+                        return;
+                    }
+                }
+            }
+            return;
+        }
+        while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != ' ' && t[i] != '\n' &&
+               t[i] != '\r' && t[i] != '\t')
+            ++i;
+    }
+    // Moves i to the value named by token inside the container at i; false (i unchanged) if it has none.
+    bool Enter(const std::string& token) {
+        Space();
+        std::size_t start = i;
+        if (i >= t.size() || (t[i] != '{' && t[i] != '[')) return false;
+        bool object = t[i] == '{';
+        std::size_t want = 0;
+        if (!object) {
+            if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos) return false;
+            want = std::stoul(token);
+        }
+        ++i;
+        for (std::size_t n = 0;; ++n) {
+            Space();
+            if (i >= t.size() || t[i] == '}' || t[i] == ']') break;
+            if (object) {
+                std::string key = String();
+                Space();
+                ++i; // colon
+                Space();
+                if (key == token) return true;
+            } else if (n == want) {
+                return true;
+            }
+            Skip();
+            Space();
+            if (i < t.size() && t[i] == ',') ++i;
+        }
+        i = start;
+        return false;
+    }
+};
+
+} // namespace
+
+TextPosition PositionOfByte(const std::string& text, std::size_t byte) {
+    TextPosition p;
+    for (std::size_t k = 0; k < byte && k < text.size(); ++k) {
+        if (text[k] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+            ++p.column; // columns count characters, not the bytes of one
+        }
+    }
+    return p;
+}
+
+TextPosition PositionOf(const std::string& text, const std::string& pointer) {
+    Scanner s{text};
+    s.Space();
+    std::size_t k = pointer.empty() ? std::string::npos : 1;
+    while (k != std::string::npos && k <= pointer.size()) {
+        std::size_t end = pointer.find('/', k);
+        std::string token = pointer.substr(k, end == std::string::npos ? std::string::npos : end - k);
+        std::string unescaped;
+        for (std::size_t c = 0; c < token.size(); ++c) {
+            if (token[c] == '~' && c + 1 < token.size()) {
+                unescaped += token[c + 1] == '1' ? '/' : '~';
+                ++c;
+            } else {
+                unescaped += token[c];
+            }
+        }
+        if (!s.Enter(unescaped)) break;
+        k = end == std::string::npos ? std::string::npos : end + 1;
+    }
+    return PositionOfByte(text, s.i);
+}
+
+std::string Located(const std::string& file, const std::string& text, const std::string& pointer) {
+    TextPosition p = PositionOf(text, pointer);
+    return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+std::string Reason(const std::exception& e) {
+    std::string w = e.what();
+    if (w.rfind("[json.exception.", 0) == 0 && w.find("] ") != std::string::npos)
+        w = w.substr(w.find("] ") + 2);
+    std::size_t must = w.find("type must be "), but = w.find(", but is ");
+    if (must != std::string::npos && but != std::string::npos && but > must) {
+        auto article = [](std::string k) {
+            return (k == "array" || k == "object" ? "an " : k == "null" ? "" : "a ") + k;
+        };
+        return "expected " + article(w.substr(must + 13, but - must - 13)) + ", found " +
+               article(w.substr(but + 9));
+    }
+    return w;
+}
+
+std::optional<Json> ReadFile(const std::string& path, std::string* error, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = path + ": cannot be read";
@@ -52,6 +245,7 @@ std::optional<Json> ReadFile(const std::string& path, std::string* error) {
     }
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (text) *text = ss.str();
     return Parse(ss.str(), path, error);
 }
 

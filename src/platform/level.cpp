@@ -15,7 +15,7 @@ using namespace level;
 namespace fs = std::filesystem;
 
 void LevelWarnings::Warn(const std::string& field, const std::string& consequence) {
-    out_.push_back(file_ + ": object \"" + object_.id() + "\" (" + object_.name + "), " +
+    out_.push_back(ContentRelative(file_) + ": object \"" + object_.id() + "\" (" + object_.name + "), " +
                    component_.ClassName() + "." + field + ": " + consequence);
 }
 
@@ -33,7 +33,10 @@ struct Build {
     const std::string& where;
     BuiltScene& out;
     std::unordered_map<std::string, GameObject*> ids;
-    Ctx ctx{where, ids, out.warnings};
+    std::vector<LoadError> located; // warnings at a pointer, located once the build is done
+    Ctx ctx{where, ids, out.warnings, nullptr, &located};
+    // The text of the scene file and of each fragment, to turn a pointer into a line and column.
+    std::unordered_map<std::string, std::string> texts;
     Json merged = Json::array();
     std::vector<Origin> origins;
     struct Pending {
@@ -67,12 +70,20 @@ void MergeObjects(const Json& j, Build& b) {
                 Fail(ip, "included file \"" + rel + "\" must stay inside the content folder");
             std::string file = ContentRoot() + "/" + rel;
             std::string err;
-            auto f = jsonutil::ReadFile(file, &err);
-            if (!f) Fail(ip, err);
+            auto f = jsonutil::ReadFile(file, &err, &b.texts[file]);
+            if (!f) {
+                if (err.rfind(file, 0) == 0) err = ContentRelative(file) + err.substr(file.size());
+                Fail(ip, "included file " + err);
+            }
             if (!f->is_object() || !f->contains("objects") || !(*f)["objects"].is_array())
-                Fail(ip, file + ": /objects: expected an array of objects");
+                Fail(ip, "included file " +
+                             jsonutil::Located(ContentRelative(file), b.texts[file], "/objects") +
+                             ": /objects: expected an array of objects");
             for (auto& [key, v] : f->items())
-                if (key != "objects") Fail(ip, file + ": /" + key + ": a fragment holds only \"objects\"");
+                if (key != "objects")
+                    Fail(ip, "included file " +
+                                 jsonutil::Located(ContentRelative(file), b.texts[file], "/" + Escape(key)) +
+                                 ": /" + Escape(key) + ": a fragment holds only \"objects\"");
             const Json& fo = (*f)["objects"];
             for (std::size_t k = 0; k < fo.size(); ++k) {
                 b.merged.push_back(fo[k]);
@@ -278,6 +289,8 @@ void LoadFields(Build& b) {
             const FieldDesc* f = d.FindField(key);
             if (!f) Fail(pd.ptr + "/" + Escape(key), "unknown field \"" + key + "\" of " + d.name);
             LoadValue(*f->type, value, f->access(d.self(pd.c)), pd.ptr + "/" + Escape(key), b.ctx);
+            if (f->file && value.is_string())
+                CheckAssetFile(value.get<std::string>(), pd.ptr + "/" + Escape(key), b.ctx);
         }
     }
 }
@@ -289,31 +302,58 @@ void ValidateComponents(Build& b) {
     }
 }
 
-// Points an error at the file the object came from, with its own index there.
+// Points an error at the file the object came from, with its own index there, its line and column, and the
+// object's id and component type, so that the message leads straight to the field.
 std::string Locate(const LoadError& e, const Build& b) {
-    std::string file = b.where, ptr = e.pointer;
+    std::string file = b.where, ptr = e.pointer, who;
     if (ptr.rfind("/objects/", 0) == 0) {
         std::size_t end = ptr.find('/', 9);
-        std::size_t i = std::stoul(ptr.substr(9, end == std::string::npos ? std::string::npos : end - 9));
+        std::string index = ptr.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+        std::size_t i =
+            index.find_first_not_of("0123456789") == std::string::npos && !index.empty() && index.size() < 10
+                ? std::stoul(index)
+                : b.origins.size();
         if (i < b.origins.size()) {
             file = b.origins[i].file;
-            ptr = "/objects/" + std::to_string(b.origins[i].index) +
-                  (end == std::string::npos ? "" : ptr.substr(end));
+            std::string rest = end == std::string::npos ? "" : ptr.substr(end);
+            ptr = "/objects/" + std::to_string(b.origins[i].index) + rest;
+            const Json& o = b.merged[i];
+            if (o.is_object() && o.contains("id") && o["id"].is_string() &&
+                !o["id"].get<std::string>().empty())
+                who = "object \"" + o["id"].get<std::string>() + "\", ";
+            // The component the pointer goes into, by its type.
+            if (rest.rfind("/components/", 0) == 0 && o.is_object() && o.contains("components") &&
+                o["components"].is_array()) {
+                std::size_t cend = rest.find('/', 12);
+                std::string ci = rest.substr(12, cend == std::string::npos ? std::string::npos : cend - 12);
+                if (!ci.empty() && ci.size() < 10 &&
+                    ci.find_first_not_of("0123456789") == std::string::npos) {
+                    std::size_t k = std::stoul(ci);
+                    const Json& cs = o["components"];
+                    if (k < cs.size() && cs[k].is_object() && cs[k].contains("type") &&
+                        cs[k]["type"].is_string())
+                        who += cs[k]["type"].get<std::string>() + ", ";
+                }
+            }
         }
     }
-    return file + ": " + (ptr.empty() ? "/" : ptr) + ": " + e.message;
+    auto text = b.texts.find(file);
+    std::string where = text != b.texts.end() ? jsonutil::Located(ContentRelative(file), text->second, ptr)
+                                              : ContentRelative(file);
+    return where + ": " + who + (ptr.empty() ? "/" : ptr) + ": " + e.message;
 }
 
 } // namespace
 
 bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
                         BuiltScene& out, std::string* error) {
-    auto j = jsonutil::Parse(text, where, error);
+    auto j = jsonutil::Parse(text, ContentRelative(where), error);
     if (!j) return false;
     out = BuiltScene{};
     out.name = name;
     out.path = where;
     Build b(where, out);
+    b.texts[where] = text;
     try {
         CheckTopLevel(*j);
         MergeObjects(*j, b);
@@ -324,12 +364,14 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
         OrderParentsFirst(out);
         LoadFields(b);
         ValidateComponents(b);
+        for (const LoadError& w : b.located)
+            out.warnings.push_back(Locate(w, b));
     } catch (const LoadError& e) {
         if (error) *error = Locate(e, b);
         out = BuiltScene{};
         return false;
     } catch (const std::exception& e) {
-        if (error) *error = where + ": " + e.what();
+        if (error) *error = ContentRelative(where) + ": the level could not be built: " + jsonutil::Reason(e);
         out = BuiltScene{};
         return false;
     }
@@ -341,13 +383,13 @@ bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltS
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec) {
-        if (error) *error = path + ": cannot be read";
+        if (error) *error = ContentRelative(path) + ": cannot be read";
         return false;
     }
     if (size > jsonutil::kMaxFileBytes) {
         if (error)
-            *error = path + ": file is larger than the limit of " + std::to_string(jsonutil::kMaxFileBytes) +
-                     " bytes";
+            *error = ContentRelative(path) + ": file is larger than the limit of " +
+                     std::to_string(jsonutil::kMaxFileBytes) + " bytes";
         return false;
     }
     std::ifstream in(path, std::ios::binary);

@@ -40,6 +40,13 @@ void CopyFields(const Component& src, Component& dst);
 // Points references that target objects or components of the copied tree at their copies.
 void RemapReferences(Component& c, const std::vector<std::pair<GameObject*, GameObject*>>& map);
 
+// A path as messages show it: relative to the content folder when inside it, else as given.
+std::string ContentRelative(const std::string& path);
+// Whether a load checks that the files its assets name exist (runs that decode sounds and images do;
+// headless runs read only the clip catalogue and no file at all).
+void SetAssetFileCheck(bool on);
+bool AssetFileCheck();
+
 // Registers the engine's own asset kinds (clips, mixers, controllers, described assets) for a content folder.
 void RegisterEngineAssets(const std::string& contentDir);
 // Registers an asset class whose fields are described (KESTRIN_RECORD) and which is read from a JSON file.
@@ -59,7 +66,9 @@ class LevelWarnings {
         : out_(out), file_(file), object_(g), component_(c) {}
     void Warn(const std::string& field, const std::string& consequence);
     // An empty slot: "<field>: empty: <consequence>", the one wording every component uses for it.
-    void Empty(const std::string& field, const std::string& consequence) { Warn(field, "empty: " + consequence); }
+    void Empty(const std::string& field, const std::string& consequence) {
+        Warn(field, "empty: " + consequence);
+    }
 
   private:
     std::vector<std::string>& out_;

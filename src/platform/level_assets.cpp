@@ -5,7 +5,6 @@
 #include "platform/audio.h"
 
 #include <filesystem>
-#include <mutex>
 
 namespace kestrin {
 
@@ -25,16 +24,19 @@ void RegisterDescribedAssetKind(const std::string& kind, const std::vector<Field
     AssetRegistry::Get().RegisterKind(
         kind, [k, kind](const std::string& path, std::string* error) -> std::shared_ptr<void> {
             std::string file = ContentRoot() + "/" + path;
-            auto j = jsonutil::ReadFile(file, error);
+            std::string text;
+            auto j = jsonutil::ReadFile(file, error, &text);
             if (!j) return nullptr;
             auto obj = k->make();
             std::unordered_map<std::string, GameObject*> ids;
             std::vector<std::string> warnings;
-            Ctx ctx{file, ids, warnings};
+            Ctx ctx{file, ids, warnings, &text};
             try {
                 LoadRecord(k->fields, *j, obj.get(), "", ctx, kind);
             } catch (const LoadError& e) {
-                if (error) *error = file + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
+                if (error)
+                    *error = jsonutil::Located(ContentRelative(file), text, e.pointer) + ": " +
+                             (e.pointer.empty() ? "/" : e.pointer) + ": " + e.message;
                 return nullptr;
             }
             return obj;
@@ -45,28 +47,10 @@ void RegisterEngineAssets(const std::string& contentDir) {
     ContentRoot() = contentDir;
     AssetRegistry& r = AssetRegistry::Get();
     r.ClearCache();
-    // Clips: listed with their lengths in audio/clips.json; the headless backend never decodes audio.
+    // Clips: sound files under the content folder, their lengths read from the files.
     r.RegisterKind(AudioClip::kAssetKind,
                    [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-                       static std::mutex m;
-                       static std::string loadedFrom;
-                       static Json manifest;
-                       std::lock_guard lock(m);
-                       if (loadedFrom != contentDir) {
-                           auto j = jsonutil::ReadFile(contentDir + "/audio/clips.json", error);
-                           if (!j) return nullptr;
-                           manifest = *j;
-                           loadedFrom = contentDir;
-                       }
-                       if (!manifest.is_object() || !manifest.contains(path)) {
-                           if (error) *error = "no clip \"" + path + "\" in audio/clips.json";
-                           return nullptr;
-                       }
-                       auto c = std::make_shared<AudioClip>();
-                       c->name = fs::path(path).stem().string();
-                       const Json& e = manifest[path];
-                       c->length = e.is_number() ? e.get<float>() : e.value("length", 1.0f);
-                       return c;
+                       return LoadAudioClipAsset(contentDir, path, error);
                    });
     r.RegisterKind(AudioMixer::kAssetKind,
                    [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {

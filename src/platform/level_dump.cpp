@@ -1,6 +1,12 @@
 // The state dump of the executable: every object with its transform and every component's described fields.
 #include "platform/level_internal.h"
 
+#include "platform/animation.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
 #include <cmath>
 
 namespace kestrin {
@@ -87,9 +93,167 @@ Json DumpValue(const TypeInfo& t, const void* p) {
     }
     return Json();
 }
+Json Num(float f) {
+    return std::isfinite(f) ? Json(f) : Json(f > 0 ? "Infinity" : f < 0 ? "-Infinity" : "NaN");
+}
+Json Vec(const Vector3& v) { return Json::array({v.x, v.y, v.z}); }
+Json Rgba(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+template <typename E> Json EnumName(E v) {
+    for (auto& en : EnumTableOf<E>())
+        if (en.value == static_cast<int>(v)) return en.name;
+    return static_cast<int>(v);
+}
+
+// ---- The state each facility keeps for a component, one function per kind ----
+
+Json AnimatorState(const Animator& a) {
+    using Type = AnimatorController::Parameter::Type;
+    Json params = Json::object();
+    for (auto& v : a.parameters()) {
+        switch (v.type) {
+        case Type::Float:
+            params[v.name] = {{"type", "Float"}, {"value", Num(v.f)}};
+            break;
+        case Type::Int:
+            params[v.name] = {{"type", "Int"}, {"value", static_cast<int>(v.f)}};
+            break;
+        case Type::Bool:
+            params[v.name] = {{"type", "Bool"}, {"value", v.b}};
+            break;
+        case Type::Trigger:
+            params[v.name] = {{"type", "Trigger"}, {"value", v.b}};
+            break;
+        }
+    }
+    // The goals as the last inverse-kinematics pass wrote them ("set" false: not written in that pass).
+    Json ik = Json::object();
+    for (auto& en : EnumTableOf<AvatarIKGoal>()) {
+        const Animator::Goal& g = a.goal(static_cast<AvatarIKGoal>(en.value));
+        ik[en.name] = {{"position", Vec(g.position)},
+                       {"rotation", {g.rotation.x, g.rotation.y, g.rotation.z, g.rotation.w}},
+                       {"positionWeight", g.positionWeight},
+                       {"rotationWeight", g.rotationWeight},
+                       {"positionSet", g.positionSet},
+                       {"rotationSet", g.rotationSet}};
+    }
+    return {{"parameters", std::move(params)}, {"ik", std::move(ik)}};
+}
+
+Json AudioSourceState(const AudioSource& s) {
+    Json filters = Json::array();
+    float cutoff = 22000;
+    if (const AudioMixer* m = s.mixer.get()) {
+        filters.push_back(
+            {{"type", "mixerLowpass"}, {"mixer", m->name}, {"cutoffFrequency", m->lowpassCutoff}});
+        cutoff = std::min(cutoff, m->lowpassCutoff);
+    }
+    for (auto& c : s.gameObject().components())
+        if (auto* f = dynamic_cast<const AudioLowPassFilter*>(c.get())) {
+            filters.push_back({{"type", "AudioLowPassFilter"},
+                               {"enabled", f->enabled()},
+                               {"cutoffFrequency", f->cutoffFrequency},
+                               {"lowpassResonanceQ", f->lowpassResonanceQ}});
+            if (f->enabled()) cutoff = std::min(cutoff, f->cutoffFrequency);
+        }
+    return {{"clip", s.clip ? Json(s.clip->name) : Json()},
+            {"playing", s.isPlaying()},
+            {"time", s.time()},
+            {"volume", s.volume},
+            {"loop", s.loop},
+            {"mute", s.mute},
+            {"filters", std::move(filters)},
+            {"lowpassHz", cutoff}};
+}
+
+Json MeshRendererState(const MeshRenderer& r) {
+    Material m = r.materialCopy();
+    Json floats = Json::object();
+    for (auto& [name, value] : m.floats)
+        floats[name] = Num(value);
+    return {{"shadowCastingMode", EnumName(r.shadowCastingMode)},
+            {"material", {{"name", m.name}, {"floats", std::move(floats)}}}};
+}
+
+// A control's value as the player would read it. Controls have no screen layout yet, so their rect is null.
+Json ControlState(const Component& c, const UISystem& ui) {
+    Json value;
+    if (auto* s = dynamic_cast<const Slider*>(&c))
+        value = s->value;
+    else if (auto* d = dynamic_cast<const Dropdown*>(&c))
+        value = {{"index", d->value},
+                 {"text", d->value >= 0 && d->value < static_cast<int>(d->options.size())
+                              ? Json(d->options[static_cast<std::size_t>(d->value)])
+                              : Json()}};
+    else if (auto* t = dynamic_cast<const Toggle*>(&c))
+        value = t->isOn;
+    else if (auto* f = dynamic_cast<const InputField*>(&c))
+        value = f->text;
+    else if (auto* x = dynamic_cast<const Text*>(&c))
+        value = x->text;
+    else if (auto* i = dynamic_cast<const Image*>(&c))
+        value = i->fillAmount;
+    else if (auto* j = dynamic_cast<const Joystick*>(&c))
+        value = {j->Direction.x, j->Direction.y};
+    else if (auto* tf = dynamic_cast<const TouchField*>(&c))
+        value = {{"pressed", tf->Pressed}, {"touchDist", {tf->TouchDist.x, tf->TouchDist.y}}};
+    else if (!dynamic_cast<const Selectable*>(&c))
+        return Json();
+    Json out{{"value", value}, {"screenRect", Json()}};
+    if (auto* s = dynamic_cast<const Selectable*>(&c)) {
+        out["interactable"] = s->interactable;
+        out["selected"] = ui.selected() == &c.gameObject();
+    }
+    return out;
+}
+
+Json FacilityState(const Component& c, Engine& e) {
+    if (auto* a = dynamic_cast<const Animator*>(&c)) return AnimatorState(*a);
+    if (auto* s = dynamic_cast<const AudioSource*>(&c)) return AudioSourceState(*s);
+    if (auto* r = dynamic_cast<const MeshRenderer*>(&c)) return MeshRendererState(*r);
+    return ControlState(c, e.ui());
+}
+
+Json MixerStates(const Engine& e) {
+    // Mixers are assets: those the live sources name, each once.
+    Json mixers = Json::object();
+    for (auto& g : e.objects())
+        for (auto& c : g->components())
+            if (auto* s = dynamic_cast<const AudioSource*>(c.get()); s && s->mixer) {
+                Json exposed = Json::object();
+                for (auto& [name, value] : s->mixer->exposed)
+                    exposed[name] = Num(value);
+                mixers[s->mixer->name] = {{"asset", s->mixer.path()}, {"exposed", std::move(exposed)}};
+            }
+    return mixers;
+}
+
+Json RenderSettingsOf(Engine& e) {
+    const RenderState& r = e.render();
+    const RenderSettingsState& s = r.settings;
+    const QualityState& q = r.quality;
+    return {{"fog", s.fog},
+            {"fogColor", Rgba(s.fogColor)},
+            {"fogMode", EnumName(s.fogMode)},
+            {"fogDensity", s.fogDensity},
+            {"fogStartDistance", s.fogStartDistance},
+            {"fogEndDistance", s.fogEndDistance},
+            {"ambientLight", Rgba(s.ambientLight)},
+            {"qualityLevel", q.level},
+            {"qualityName", q.level >= 0 && q.level < static_cast<int>(q.names.size())
+                                ? Json(q.names[static_cast<std::size_t>(q.level)])
+                                : Json()},
+            {"shadowResolution", EnumName(q.shadowResolution)},
+            {"shadows", EnumName(q.shadows)},
+            {"shadowDistance", q.shadowDistance},
+            {"screenSize", {r.screenWidth, r.screenHeight}},
+            {"graphicsDeviceName", r.graphicsDeviceName},
+            {"targetFrameRate", e.app().targetFrameRate}};
+}
 } // namespace
 
 std::string DumpState(const Engine& e) {
+    // The facilities are read only; their accessors are the engine's non-const ones.
+    Engine& live = const_cast<Engine&>(e);
     Json objs = Json::array();
     for (auto& g : e.objects()) {
         const Transform& t = g->transform();
@@ -127,6 +291,7 @@ std::string DumpState(const Engine& e) {
                                   {"pathPending", a->pathPending()},
                                   {"velocity", {v.x, v.y, v.z}}};
             }
+            if (Json st = FacilityState(*c, live); !st.is_null()) cj["facility"] = std::move(st);
             comps.push_back(std::move(cj));
         }
         o["components"] = std::move(comps);
@@ -136,6 +301,9 @@ std::string DumpState(const Engine& e) {
     root["frame"] = e.frameCount();
     root["time"] = e.time();
     root["objects"] = std::move(objs);
+    root["mixers"] = MixerStates(e);
+    root["input"] = {{"cursorLocked", live.input().cursorLocked}};
+    root["renderSettings"] = RenderSettingsOf(live);
     return root.dump(2);
 }
 

@@ -20,6 +20,9 @@ struct Ctx {
     const std::string& file;
     std::unordered_map<std::string, GameObject*>& ids;
     std::vector<std::string>& warnings;
+    const std::string* text = nullptr; // the file's text, to give warnings a line and column
+    // Warnings at a pointer of the merged scene, which the scene build locates in the file they came from.
+    std::vector<LoadError>* located = nullptr;
 };
 
 // JSON pointer escaping of one key.
@@ -37,5 +40,8 @@ const void* SelfOf(const Component& c);
 
 // The content folder the level files and assets of this run are read from.
 std::string& ContentRoot();
+
+// A load warning about the file an asset value at ptr names, when it is missing from the content folder.
+void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx);
 
 } // namespace kestrin::level

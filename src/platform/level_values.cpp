@@ -1,7 +1,9 @@
 // Field values of level files: each described type read from JSON, every error at its JSON pointer.
 #include "platform/level_internal.h"
 
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 
 namespace kestrin::level {
 
@@ -44,6 +46,8 @@ void LoadRecord(const std::vector<FieldDesc>& fields, const Json& j, void* owner
             if (fd.name == key) f = &fd;
         if (!f) Fail(ptr + "/" + Escape(key), "unknown field \"" + key + "\" of " + className);
         LoadValue(*f->type, value, f->access(owner), ptr + "/" + Escape(key), ctx);
+        if (f->file && value.is_string())
+            CheckAssetFile(value.get<std::string>(), ptr + "/" + Escape(key), ctx);
     }
 }
 
@@ -141,9 +145,16 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
         if (path.find("..") != std::string::npos || (!path.empty() && path[0] == '/'))
             Fail(ptr, "asset path \"" + path + "\" must stay inside the content folder");
         std::string err;
-        auto a = AssetRegistry::Get().Load(t.assetKind, path, &err);
+        std::shared_ptr<void> a;
+        try {
+            a = AssetRegistry::Get().Load(t.assetKind, path, &err);
+        } catch (const std::exception& e) {
+            // An asset file whose values are of the wrong kind: said at the field that names it.
+            err = jsonutil::Reason(e);
+        }
         if (!a) Fail(ptr, "asset \"" + path + "\" (" + t.assetKind + "): " + err);
         t.setAsset(p, a, path);
+        CheckAssetFile(path, ptr, ctx);
         return;
     }
     case TypeKind::List: {
@@ -190,4 +201,43 @@ std::string& ContentRoot() {
     return root;
 }
 
+namespace {
+std::atomic<bool> gCheckFiles{false};
+}
+
+void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx) {
+    if (!gCheckFiles.load() || path.empty()) return;
+    // A name without an extension is a built-in one (a primitive mesh), not a file.
+    std::string leaf =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (leaf.find('.') == std::string::npos) return;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(ContentRoot()) / path, ec)) return;
+    std::string message =
+        "file \"" + path + "\" does not exist in the content folder; the run goes on without it";
+    if (ctx.located) {
+        ctx.located->push_back({ptr, message});
+        return;
+    }
+    std::string where = ContentRelative(ctx.file);
+    if (ctx.text) where = jsonutil::Located(where, *ctx.text, ptr);
+    ctx.warnings.push_back(where + ": " + (ptr.empty() ? "/" : ptr) + ": " + message);
+}
+
 } // namespace kestrin::level
+
+namespace kestrin {
+
+std::string ContentRelative(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string& root = level::ContentRoot();
+    if (root.empty()) return path;
+    fs::path rel = fs::path(path).lexically_normal().lexically_relative(fs::path(root).lexically_normal());
+    if (rel.empty() || *rel.begin() == "..") return path;
+    return rel.string();
+}
+
+void SetAssetFileCheck(bool on) { level::gCheckFiles.store(on); }
+bool AssetFileCheck() { return level::gCheckFiles.load(); }
+
+} // namespace kestrin

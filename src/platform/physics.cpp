@@ -296,8 +296,30 @@ std::uint64_t PhysicsSystem::CreationKey(const Collider& c) {
 void PhysicsSystem::Trace(const Contact& k, const char* kind) {
     Engine& e = Engine::Get();
     if (!e.tracing()) return;
-    Collider* volume = k.a->isTrigger ? k.a : k.b;
-    Collider* body = volume == k.a ? k.b : k.a;
+    // Between two triggers, the volume is the one that stays put, so that a moving character's own trigger
+    // reads as the character entering the room's volume rather than the other way round.
+    auto moves = [](Collider* c) {
+        return dynamic_cast<CharacterBody*>(c) || c->GetComponent<CharacterBody>() ||
+               c->GetComponent<PhysicsBody>();
+    };
+    bool aIsVolume = k.a->isTrigger;
+    if (k.a->isTrigger && k.b->isTrigger) {
+        bool ma = moves(k.a), mb = moves(k.b);
+        if (ma != mb) {
+            aIsVolume = !ma;
+        } else {
+            // Two moving triggers (a character's reach meeting another's body): the larger is the volume;
+            // creation order settles a tie, never the heap.
+            auto volumeOf = [](Collider* c) {
+                Vector3 s = c->bounds().size();
+                return s.x * s.y * s.z;
+            };
+            float va = volumeOf(k.a), vb = volumeOf(k.b);
+            aIsVolume = va != vb ? va > vb : k.a->gameObject().serial() < k.b->gameObject().serial();
+        }
+    }
+    Collider* volume = aIsVolume ? k.a : k.b;
+    Collider* body = aIsVolume ? k.b : k.a;
     e.Emit(kind, {{"object", volume->gameObject().name}, {"other", body->gameObject().name}});
 }
 

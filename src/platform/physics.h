@@ -30,7 +30,6 @@ class Collider : public Component {
     void SetBackendId(ColliderId id) { id_ = id; }
     Vector3 syncedPosition{std::numeric_limits<float>::quiet_NaN()};
     Quaternion syncedRotation{1, 0, 0, 0};
-    Vector3 syncedScale{1};
 
   protected:
     ColliderId id_;
@@ -66,8 +65,6 @@ class MeshCollider : public Collider {
     std::vector<int> triangles;
     ShapeDesc Shape() const override;
 };
-
-enum class CollisionFlags { None = 0, Sides = 1, Above = 2, Below = 4 };
 
 // A capsule moved only by Move, with collide-and-slide, a step offset and a slope limit.
 class CharacterBody : public Collider {

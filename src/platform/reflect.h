@@ -47,6 +47,8 @@ struct FieldDesc {
     const TypeInfo* type = nullptr;
     void* (*access)(void* owner) = nullptr; // owner is the exact described class
     const void* Get(const void* owner) const { return access(const_cast<void*>(owner)); }
+    // A text naming a file under content/ (an image, a mesh): checked at load like an asset reference.
+    bool file = false;
 };
 
 struct EnumEntry {
@@ -193,6 +195,12 @@ template <auto Member> FieldDesc MakeField(const char* name) {
     return f;
 }
 
+template <auto Member> FieldDesc MakeFileField(const char* name) {
+    FieldDesc f = MakeField<Member>(name);
+    f.file = true;
+    return f;
+}
+
 template <auto Fn> struct OpAccess;
 template <typename C, void (C::*Fn)()> struct OpAccess<Fn> {
     static OpDesc Make(const char* name) {
@@ -251,6 +259,8 @@ template <typename C> auto CreatorOf() -> std::unique_ptr<Component> (*)() {
     static constexpr const char* kClassName = #Class;
 
 #define KFIELD(Class, member) ::kestrin::MakeField<&Class::member>(#member)
+// A text field that names a file under content/; a value without a file extension is a built-in name.
+#define KFILE(Class, member) ::kestrin::MakeFileField<&Class::member>(#member)
 #define KOP(Class, op) ::kestrin::MakeOp<&Class::op>(#op)
 
 // In the class's source file, for a class whose base adds no described fields (the base name may be given

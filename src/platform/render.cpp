@@ -1,7 +1,12 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 
+#include "platform/json_util.h"
+#include "platform/physics.h"
+
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 namespace kestrin {
 
@@ -16,7 +21,7 @@ KESTRIN_DESCRIBE(Light, "",
 KESTRIN_DESCRIBE(MeshRenderer, "",
                  ({KFIELD(MeshRenderer, shadowCastingMode), KFIELD(MeshRenderer, receiveShadows),
                    KFIELD(MeshRenderer, boundsCenter), KFIELD(MeshRenderer, boundsSize),
-                   KFIELD(MeshRenderer, mesh), KFIELD(MeshRenderer, color), KFIELD(MeshRenderer, texture),
+                   KFILE(MeshRenderer, mesh), KFIELD(MeshRenderer, color), KFILE(MeshRenderer, texture),
                    KFIELD(MeshRenderer, emissionColor), KFIELD(MeshRenderer, materialName),
                    KFIELD(MeshRenderer, materialFloatNames), KFIELD(MeshRenderer, materialFloatValues)}),
                  ({}))
@@ -32,6 +37,94 @@ RenderState::~RenderState() = default;
 void RenderState::SetBackend(std::unique_ptr<RenderBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
     graphicsDeviceName = backend_->DeviceName();
+    ++backendSerial_; // every renderer looks its mesh up again in the new backend
+}
+
+namespace {
+template <typename E> std::optional<E> EnumByName(const jsonutil::Json& j) {
+    if (!j.is_string()) return std::nullopt;
+    for (const EnumEntry& e : EnumTableOf<E>())
+        if (j.get<std::string>() == e.name) return static_cast<E>(e.value);
+    return std::nullopt;
+}
+
+glm::mat4 WorldMatrix(const Transform& t) {
+    return glm::scale(glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()),
+                      t.lossyScale());
+}
+} // namespace
+
+void RenderState::GatherItems() {
+    frame_.lights.clear();
+    frame_.items.clear();
+    frame_.particles.clear();
+    frame_.lines.clear();
+    Engine& e = Engine::Get();
+    const ClassDesc& meshDesc = MeshRenderer::StaticDesc();
+    const ClassDesc& lightDesc = Light::StaticDesc();
+    const ClassDesc& particleDesc = ParticleSystem::StaticDesc();
+    for (auto& g : e.objects()) {
+        if (!g->activeInHierarchy()) continue;
+        for (auto& c : g->components()) {
+            if (c->destroyed() || !c->enabled()) continue;
+            const ClassDesc& d = c->Desc();
+            if (debugLines)
+                if (auto* col = dynamic_cast<Collider*>(c.get()))
+                    AddBoxLines(col->bounds(),
+                                col->isTrigger ? Color(0.2f, 1, 0.3f, 1) : Color(1, 0.6f, 0.1f, 1));
+            if (&d == &particleDesc) {
+                auto& ps = static_cast<ParticleSystem&>(*c);
+                if (ps.isPlaying())
+                    frame_.particles.push_back({ps.transform().position(), static_cast<float>(e.time())});
+            } else if (&d == &lightDesc) {
+                auto& l = static_cast<Light&>(*c);
+                const Transform& t = l.transform();
+                frame_.lights.push_back({static_cast<int>(l.lightType), t.position(), t.forward(), l.color,
+                                         l.intensity, l.range, l.spotAngle, l.castShadows});
+            } else if (&d == &meshDesc) {
+                auto& r = static_cast<MeshRenderer&>(*c);
+                if (r.loadedFor_ != backendSerial_ || r.loadedMesh_ != r.mesh ||
+                    r.loadedTexture_ != r.texture) {
+                    r.loadedFor_ = backendSerial_;
+                    r.loadedMesh_ = r.mesh;
+                    r.loadedTexture_ = r.texture;
+                    std::string err;
+                    r.meshId_ = backend_->LoadMesh(r.mesh.empty() ? "box" : r.mesh, &err);
+                    if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
+                    err.clear();
+                    r.textureId_ = r.texture.empty() ? TextureId{} : backend_->LoadTexture(r.texture, &err);
+                    if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
+                }
+                if (!r.meshId_) continue;
+                DrawItem& it = frame_.items.emplace_back();
+                it.mesh = r.meshId_;
+                it.model = WorldMatrix(r.transform());
+                // No mesh named: a box filling the renderer's bounds.
+                if (r.mesh.empty())
+                    it.model = glm::scale(glm::translate(it.model, r.boundsCenter), r.boundsSize);
+                it.color = r.color;
+                it.texture = r.textureId_;
+                it.emission = r.emissionColor;
+                // Without the property the emission shows as it is.
+                static const std::string kEmissionFactor = "_EmissionFactor";
+                Material& m = r.material();
+                it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
+                it.castMode = static_cast<int>(r.shadowCastingMode);
+                it.receiveShadows = r.receiveShadows;
+            }
+        }
+    }
+}
+
+void RenderState::AddBoxLines(const Bounds& b, const Color& c) {
+    Vector3 lo = b.min(), hi = b.max();
+    auto corner = [&](int i) {
+        return Vector3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    };
+    // The twelve edges join corners that differ in one coordinate.
+    for (int i = 0; i < 8; ++i)
+        for (int bit : {1, 2, 4})
+            if (!(i & bit)) frame_.lines.push_back({corner(i), corner(i | bit), c});
 }
 
 void RenderState::DrawFrame() {
@@ -53,6 +146,19 @@ void RenderState::DrawFrame() {
     frame_.ambient = settings.ambientLight;
     frame_.fog = {settings.fog,        static_cast<int>(settings.fogMode), settings.fogColor,
                   settings.fogDensity, settings.fogStartDistance,          settings.fogEndDistance};
+    int res = std::clamp(static_cast<int>(quality.shadowResolution), 0, 3);
+    frame_.shadows.resolution = quality.shadows == ShadowQuality::Disable ? 0 : quality.mapSizes[res];
+    frame_.shadows.distance = quality.shadowDistance;
+    frame_.shadows.soft = quality.shadows == ShadowQuality::All;
+    // Nothing to gather for a backend that draws nothing (headless runs and most tests).
+    if (dynamic_cast<NullRenderBackend*>(backend_.get())) {
+        frame_.lights.clear();
+        frame_.items.clear();
+        frame_.particles.clear();
+        frame_.lines.clear();
+    } else {
+        GatherItems();
+    }
     Engine::Get().ui().BuildDrawList(screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
     backend_->Draw(frame_);
 }
@@ -60,6 +166,81 @@ void RenderState::DrawFrame() {
 void RenderState::SetQualityLevel(int level) {
     if (level < 0 || level >= static_cast<int>(quality.names.size())) return;
     quality.level = level;
+    if (level < static_cast<int>(quality.levels.size())) {
+        const QualityLevel& q = quality.levels[static_cast<std::size_t>(level)];
+        quality.shadowResolution = q.shadowResolution;
+        quality.shadows = q.shadows;
+        quality.shadowDistance = q.shadowDistance;
+    }
+}
+
+bool RenderState::LoadQuality(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    auto j = jsonutil::ReadFile(path, error);
+    if (!j) return false;
+    auto fail = [&](const std::string& where, const std::string& what) {
+        if (error) *error = path + ": " + where + ": " + what;
+        return false;
+    };
+    if (!j->is_object() || !(*j)["levels"].is_array() || (*j)["levels"].empty())
+        return fail("/levels", "expected a non-empty array of quality levels");
+    std::vector<QualityLevel> levels;
+    const auto& arr = (*j)["levels"];
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        const auto& l = arr[i];
+        std::string where = "/levels/" + std::to_string(i);
+        if (!l.is_object() || !l.contains("name") || !l["name"].is_string())
+            return fail(where, "expected an object with a \"name\"");
+        QualityLevel q;
+        q.name = l["name"].get<std::string>();
+        if (l.contains("shadowResolution")) {
+            auto v = EnumByName<ShadowResolution>(l["shadowResolution"]);
+            if (!v) return fail(where + "/shadowResolution", "expected Low, Medium, High or VeryHigh");
+            q.shadowResolution = *v;
+        }
+        if (l.contains("shadows")) {
+            auto v = EnumByName<ShadowQuality>(l["shadows"]);
+            if (!v) return fail(where + "/shadows", "expected Disable, HardOnly or All");
+            q.shadows = *v;
+        }
+        if (l.contains("shadowDistance")) {
+            if (!l["shadowDistance"].is_number() || l["shadowDistance"].get<double>() < 0 ||
+                l["shadowDistance"].get<double>() > 1e5)
+                return fail(where + "/shadowDistance", "expected a distance from 0 to 100000");
+            q.shadowDistance = l["shadowDistance"].get<float>();
+        }
+        levels.push_back(std::move(q));
+    }
+    int sizes[4] = {quality.mapSizes[0], quality.mapSizes[1], quality.mapSizes[2], quality.mapSizes[3]};
+    if (j->contains("shadowMapSizes")) {
+        const auto& s = (*j)["shadowMapSizes"];
+        static const char* kNames[4] = {"Low", "Medium", "High", "VeryHigh"};
+        if (!s.is_object()) return fail("/shadowMapSizes", "expected an object of sizes by resolution");
+        for (int i = 0; i < 4; ++i)
+            if (s.contains(kNames[i])) {
+                const auto& v = s[kNames[i]];
+                if (!v.is_number_integer() || v.get<long long>() < 16 || v.get<long long>() > 8192)
+                    return fail(std::string("/shadowMapSizes/") + kNames[i],
+                                "expected a whole number from 16 to 8192");
+                sizes[i] = v.get<int>();
+            }
+    }
+    int def = static_cast<int>(levels.size()) - 1;
+    if (j->contains("default")) {
+        const auto& d = (*j)["default"];
+        if (!d.is_number_integer() || d.get<long long>() < 0 ||
+            d.get<long long>() >= static_cast<long long>(levels.size()))
+            return fail("/default", "expected the index of one of the levels");
+        def = d.get<int>();
+    }
+    quality.levels = std::move(levels);
+    quality.names.clear();
+    for (auto& l : quality.levels)
+        quality.names.push_back(l.name);
+    std::copy(sizes, sizes + 4, quality.mapSizes);
+    SetQualityLevel(def);
+    return true;
 }
 
 namespace RenderSettings {
@@ -90,12 +271,19 @@ Bounds MeshRenderer::bounds() const {
 
 Material& MeshRenderer::material() {
     if (!materialMade_) {
+        material_ = materialCopy();
         materialMade_ = true;
-        material_.name = materialName + " (copy)";
-        for (std::size_t i = 0; i < materialFloatNames.size() && i < materialFloatValues.size(); ++i)
-            material_.floats[materialFloatNames[i]] = materialFloatValues[i];
     }
     return material_;
+}
+
+Material MeshRenderer::materialCopy() const {
+    if (materialMade_) return material_;
+    Material m;
+    m.name = materialName + " (copy)";
+    for (std::size_t i = 0; i < materialFloatNames.size() && i < materialFloatValues.size(); ++i)
+        m.floats[materialFloatNames[i]] = materialFloatValues[i];
+    return m;
 }
 
 void ParticleSystem::Play() {

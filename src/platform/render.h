@@ -36,12 +36,25 @@ struct RenderSettingsState {
     Color ambientLight{0.2f, 0.2f, 0.2f, 1};
 };
 
+// One quality level's shadow settings, imposed when the level is chosen.
+struct QualityLevel {
+    std::string name;
+    ShadowResolution shadowResolution = ShadowResolution::High;
+    ShadowQuality shadows = ShadowQuality::All;
+    float shadowDistance = 50;
+};
+
 struct QualityState {
     std::vector<std::string> names{"Low", "Medium", "High"};
     int level = 2;
     ShadowResolution shadowResolution = ShadowResolution::High;
     ShadowQuality shadows = ShadowQuality::All;
     float shadowDistance = 50;
+    // The levels' own settings (content/quality.json), and the shadow-map size of each resolution.
+    std::vector<QualityLevel> levels{{"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20},
+                                     {"Medium", ShadowResolution::Medium, ShadowQuality::HardOnly, 35},
+                                     {"High", ShadowResolution::High, ShadowQuality::All, 50}};
+    int mapSizes[4] = {512, 1024, 2048, 4096};
 };
 
 class RenderState {
@@ -61,10 +74,21 @@ class RenderState {
     std::string graphicsDeviceName = "Null";
     // Changing the quality level resets the level's shadow settings, as a real quality switch does.
     void SetQualityLevel(int level);
+    // Reads the quality levels; a missing file keeps the built-in ones. False with a message naming the
+    // file and the place when it is malformed (the built-in levels then stay).
+    bool LoadQuality(const std::string& path, std::string* error);
+    // Where meshes and textures are read from by the backend.
+    std::string contentDir;
+    // Colliders (orange) and trigger volumes (green) as their world boxes over the picture.
+    bool debugLines = false;
 
   private:
+    void GatherItems();
+    void AddBoxLines(const Bounds& b, const Color& c);
     std::unique_ptr<RenderBackend> backend_;
     RenderFrame frame_;
+    std::uint64_t backendSerial_ = 1;
+    friend class MeshRenderer;
 };
 
 namespace RenderSettings {
@@ -128,10 +152,18 @@ class MeshRenderer : public Component {
     Bounds bounds() const;
     // The renderer's own material copy, made on first use.
     Material& material();
+    // The copy as it stands, or as it would be made, without making it (for the dump).
+    Material materialCopy() const;
 
   private:
+    friend class RenderState;
     bool materialMade_ = false;
     Material material_;
+    // The backend's mesh and texture for `mesh` and `texture`, looked up once per backend and name.
+    std::uint64_t loadedFor_ = 0;
+    std::string loadedMesh_, loadedTexture_;
+    MeshId meshId_;
+    TextureId textureId_;
 };
 
 // Stands for a post-processing effect whose enable flag the settings drive.

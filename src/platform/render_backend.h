@@ -40,6 +40,18 @@ struct DrawItem {
     bool receiveShadows = true;
 };
 
+// A playing particle system, drawn as a stream of camera-facing puffs rising from its position.
+struct ParticleItem {
+    Vector3 position{0};
+    float time = 0; // game time, which moves the stream
+};
+
+// A debug line in world space.
+struct LineItem {
+    Vector3 from{0}, to{0};
+    Color color{1, 1, 1, 1};
+};
+
 struct FogParams {
     bool enabled = false;
     int mode = 0; // FogMode: 0 linear, 1 exponential, 2 exponential squared
@@ -78,6 +90,8 @@ struct RenderFrame {
     ShadowParams shadows;
     std::vector<LightItem> lights;
     std::vector<DrawItem> items;
+    std::vector<ParticleItem> particles;
+    std::vector<LineItem> lines; // drawn over the scene, only while debug lines are on
     std::vector<UiQuad> ui;
     UiAtlas uiAtlas;
 };

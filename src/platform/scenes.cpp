@@ -1,5 +1,7 @@
 #include "platform/scenes.h"
 
+#include "platform/render.h"
+
 #include "platform/input.h"
 #include "platform/json_util.h"
 #include "platform/level.h"
@@ -23,6 +25,10 @@ void SceneManager::LoadProjectSettings() {
     const std::string& dir = engine_.config().contentDir;
     RegisterEngineAssets(dir);
     std::string err;
+    // Messages name the settings files as they sit in the content folder.
+    auto shown = [&](const std::string& e) {
+        return e.rfind(dir + "/", 0) == 0 ? e.substr(dir.size() + 1) : e;
+    };
     if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err)) {
         std::vector<std::string> tags;
         const auto& list = j->is_object() && j->contains("tags") ? (*j)["tags"] : *j;
@@ -31,10 +37,13 @@ void SceneManager::LoadProjectSettings() {
                 if (t.is_string()) tags.push_back(t);
         engine_.DeclareTags(tags);
     } else {
-        engine_.LogWarning(err);
+        engine_.LogWarning(shown(err));
     }
     err.clear();
-    if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(err);
+    if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(shown(err));
+    err.clear();
+    engine_.render().contentDir = dir;
+    if (!engine_.render().LoadQuality(dir + "/quality.json", &err)) engine_.LogWarning(shown(err));
 }
 
 bool SceneManager::Resolve(const std::string& name, std::string& path, std::string* error) const {
@@ -47,18 +56,27 @@ bool SceneManager::Resolve(const std::string& name, std::string& path, std::stri
     std::string p = engine_.config().contentDir + "/scenes/" + name + ".json";
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) {
-        if (error) *error = "no scene \"" + name + "\" in the catalogue (" + p + " does not exist)";
+        if (error) {
+            std::string names;
+            for (const std::string& n : Catalogue())
+                names += (names.empty() ? "" : ", ") + n;
+            *error = "no scene \"" + name + "\" in the catalogue (scenes/" + name +
+                     ".json does not exist in the content folder); the scenes are: " +
+                     (names.empty() ? std::string("none") : names);
+        }
         return false;
     }
     path = p;
     return true;
 }
 
-std::vector<std::string> SceneManager::Catalogue() const {
+std::vector<std::string> SceneManager::Catalogue() const { return CatalogueOf(engine_.config().contentDir); }
+
+std::vector<std::string> SceneManager::CatalogueOf(const std::string& contentDir) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(engine_.config().contentDir + "/scenes", ec))
-        if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+    for (auto& e : fs::directory_iterator(contentDir + "/scenes", ec))
+        if (e.path().extension() == ".json" && e.is_regular_file(ec)) out.push_back(e.path().stem().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -70,8 +88,8 @@ void SceneManager::Activate(BuiltScene& s) {
     engine_.navigation().bakeSettings = s.hasNavigation ? s.navigation : NavBakeSettings{};
     for (auto& g : s.objects)
         if (!engine_.IsTagDeclared(g->tag())) {
-            s.warnings.push_back(s.path + ": object \"" + g->id() + "\" uses the undeclared tag \"" +
-                                 g->tag() + "\"");
+            s.warnings.push_back(ContentRelative(s.path) + ": object \"" + g->id() +
+                                 "\" uses the undeclared tag \"" + g->tag() + "\"");
         }
     for (auto& w : s.warnings)
         engine_.LogWarning(w);
@@ -114,6 +132,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         return op;
     }
     op->result_ = std::make_shared<BuiltScene>();
+    op->held_ = holdLoads_;
+    op->holdFor_ = holdFrames_;
     AsyncOperation* raw = op.get();
     // Parsing and building off the frame thread; activation waits for the frame thread.
     op->worker_ = std::thread([raw, path, name] {
@@ -132,14 +152,36 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 }
 
 void SceneManager::WaitForBackgroundBuilds() {
-    for (auto& op : async_)
+    for (auto& op : async_) {
         if (op->worker_.joinable()) op->worker_.join();
+        op->taken_ = true;
+        if (op->held_ && op->holdFor_ <= 0) op->shown_ = 0.9f;
+    }
+}
+
+void SceneManager::HoldBackgroundLoads(long frames) {
+    holdLoads_ = true;
+    holdFrames_ = frames > 0 ? frames : 0;
+}
+
+bool SceneManager::Built(AsyncOperation& op) {
+    if (!op.held_) return op.built_.load();
+    if (op.holdFor_ <= 0) return op.taken_;
+    if (op.heldFrames_ < op.holdFor_) return false;
+    if (op.worker_.joinable()) op.worker_.join();
+    return true;
 }
 
 void SceneManager::EndOfFrame() {
+    // A held load's frame has passed, whatever else this frame does.
+    for (auto& op : async_)
+        if (op->held_ && op->holdFor_ > 0 && op->heldFrames_ < op->holdFor_) {
+            ++op->heldFrames_;
+            op->shown_ = 0.9f * static_cast<float>(op->heldFrames_) / static_cast<float>(op->holdFor_);
+        }
     for (std::size_t i = 0; i < async_.size();) {
         auto op = async_[i];
-        if (!op->built_.load()) {
+        if (!Built(*op)) {
             ++i;
             continue;
         }

@@ -16,7 +16,7 @@ struct BuiltScene;
 class AsyncOperation {
   public:
     // 0 to 0.9 while building; 0.9 while waiting for activation; done once the scene is active.
-    float progress() const { return progress_.load(); }
+    float progress() const { return held_ && !done_ ? shown_ : progress_.load(); }
     bool isDone() const { return done_; }
     bool allowSceneActivation = true;
     const std::string& sceneName() const { return scene_; }
@@ -32,6 +32,11 @@ class AsyncOperation {
     std::string error_;
     std::shared_ptr<BuiltScene> result_;
     std::thread worker_;
+    // Loads of a run at a fixed frame time, counted in frames (see SceneManager::HoldBackgroundLoads).
+    bool held_ = false;
+    long holdFor_ = 0, heldFrames_ = 0;
+    bool taken_ = false; // the build was waited for at a frame's start
+    float shown_ = 0;
 };
 
 class SceneManager {
@@ -45,6 +50,8 @@ class SceneManager {
     // The catalogue: a name with a path separator, "..", or no level file is refused with a message.
     bool Resolve(const std::string& name, std::string& path, std::string* error) const;
     std::vector<std::string> Catalogue() const;
+    // The scene names of a content folder, sorted: the stems of scenes/*.json.
+    static std::vector<std::string> CatalogueOf(const std::string& contentDir);
 
     // Loads now (for start-up and tests); on failure the current scene stays and error says why.
     bool LoadNow(const std::string& nameOrPath, std::string* error, bool isPath = false);
@@ -56,11 +63,20 @@ class SceneManager {
     // A headless run at a fixed frame time goes faster than real time: it waits here for background builds so
     // that a load takes the same frames in every run.
     void WaitForBackgroundBuilds();
+    // For runs at a fixed frame time (offscreen, headless), from the next load on: a build counts as done
+    // only once waited for at a frame's start, never when the thread happens to finish, and reports 0 until
+    // then. With frames > 0 a load is held that many frames instead, its progress rising evenly to 0.9 at the
+    // end of each, and its build done at the end of the last; with activation allowed it becomes active
+    // there.
+    void HoldBackgroundLoads(long frames);
     void EndOfFrame();
 
   private:
     void Activate(BuiltScene& s);
+    bool Built(AsyncOperation& op);
     Engine& engine_;
+    bool holdLoads_ = false;
+    long holdFrames_ = 0;
     std::string active_;
     std::string pending_;
     bool hasPending_ = false;

@@ -1,5 +1,7 @@
 #include "platform/ui.h"
 
+#include "platform/input.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ KESTRIN_DESCRIBE(Text, "",
                  ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize), KFIELD(Text, alignment)}),
                  ({}))
 KESTRIN_DESCRIBE(Image, "",
-                 ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFIELD(Image, sprite),
+                 ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFILE(Image, sprite),
                    KFIELD(Image, raycastTarget), KFIELD(Image, round)}),
                  ({}))
 KESTRIN_DESCRIBE(Selectable, "",
@@ -174,6 +176,38 @@ void UISystem::ScriptedAction(GameObject& g, const std::string& kind, const std:
         }
     } else {
         e.LogWarning("scripted input: unknown UI action \"" + kind + "\"");
+    }
+}
+
+void UISystem::ApplyTouches(const InputSystem& input, int screenWidth) {
+    if (input.touchCount() == 0 && lookFingers_.empty()) return;
+    Vector2 drag(0);
+    bool pressed = false;
+    for (int i = 0; i < input.touchCount(); ++i) {
+        Touch t = input.GetTouch(i);
+        auto it = std::find(lookFingers_.begin(), lookFingers_.end(), t.fingerId);
+        if (t.phase == TouchPhase::Began) {
+            if (t.position.x >= screenWidth * 0.5f && it == lookFingers_.end())
+                lookFingers_.push_back(t.fingerId);
+            continue;
+        }
+        if (it == lookFingers_.end()) continue;
+        pressed = true;
+        // Screen rows grow downward; the field's drag is up-positive.
+        drag += Vector2(t.deltaPosition.x, -t.deltaPosition.y);
+        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) lookFingers_.erase(it);
+    }
+    if (!pressed) return;
+    Engine& e = Engine::Get();
+    for (auto& g : e.objects()) {
+        if (!g->activeInHierarchy()) continue;
+        // A field with a rect gets its own fingers from the layout's hit test.
+        if (g->GetComponent<RectTransform>()) continue;
+        if (auto* f = g->GetComponent<TouchField>(); f && f->enabled()) {
+            f->TouchDist = drag;
+            f->Pressed = true;
+            dragged_.push_back(Ref<TouchField>(f));
+        }
     }
 }
 

@@ -183,6 +183,10 @@ class UISystem {
     // "submit", "joystick", "touchField".
     void ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value,
                         Vector2 vec);
+    // Fingers on the screen (pixels, origin top left). For touch-look fields without a rect, a finger that
+    // went down on the right half of the screen drags every enabled touch-look field (the left half is
+    // the on-screen joystick's).
+    void ApplyTouches(const InputSystem& input, int screenWidth);
 
   private:
     struct Pointer {
@@ -240,6 +244,7 @@ class UISystem {
     // Scripted drags and stick directions last only for the frame they were scripted in.
     std::vector<Ref<TouchField>> dragged_;
     std::vector<Ref<Joystick>> steered_;
+    std::vector<int> lookFingers_;
 };
 
 } // namespace kestrin

@@ -17,8 +17,7 @@ KESTRIN_DESCRIBE(ScreenPad, "",
 
 void MasterPlatformerController::Validate(LevelWarnings& w) const {
     if (!Controller)
-        w.Empty("Controller",
-               "the profile reaches neither the movement, the look nor the back buttons");
+        w.Empty("Controller", "the profile reaches neither the movement, the look nor the back buttons");
     else if (!Mouse)
         w.Empty("Mouse", "the profile reaches the movement only");
     for (std::size_t i = 0; i < ButtonAlternate.size(); ++i)

@@ -150,8 +150,7 @@ void SaveGame::Start() {
 }
 
 void SaveGame::Validate(LevelWarnings& w) const {
-    if (Key.empty())
-        w.Empty("Key", "the scene name is stored under \"\", which no loader reads by default");
+    if (Key.empty()) w.Empty("Key", "the scene name is stored under \"\", which no loader reads by default");
 }
 
 // ---- NewGameDeletePrefs ----

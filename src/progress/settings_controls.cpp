@@ -56,8 +56,7 @@ constexpr int kAnyIndex = -1;
 
 void WarnControl(LevelWarnings& w, bool hasControl, const char* field, const std::string& key) {
     if (!hasControl) w.Empty(field, "the stored choice is neither shown nor changed");
-    if (key.empty())
-        w.Empty("Key", "the choice is stored under \"\", which no applier reads by default");
+    if (key.empty()) w.Empty("Key", "the choice is stored under \"\", which no applier reads by default");
 }
 
 } // namespace

@@ -3,4 +3,4 @@
 namespace kestrin {
 // Makes this subsystem's component classes known to the registry.
 void RegisterScriptingComponents();
-}  // namespace kestrin
+} // namespace kestrin

@@ -10,5 +10,6 @@ TEST(KestrinLevelErrors, BadRenderBlockExitsThreeNamingFileAndPointer) {
     RunResult r =
         RunKestrin({"--headless", "--frames", "3", "--quiet", "--prefs", "/tmp/kestrin-cli.db", level});
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("bad_render.json: /render/fog: expected true or false"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad_render.json:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": /render/fog: expected true or false"), std::string::npos) << r.err;
 }

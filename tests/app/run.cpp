@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -17,22 +18,26 @@ std::string Slurp(const std::string& path) {
 }
 } // namespace
 
-RunResult RunKestrin(const std::vector<std::string>& args) {
-    std::string base = "/tmp/kestrin-run-" + std::to_string(::getpid());
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const RunSetting& s) {
+    static int serial = 0;
+    std::string base = "/tmp/kestrin-run-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     std::string outPath = base + ".out", errPath = base + ".err";
     RunResult r;
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::freopen(outPath.c_str(), "w", stdout);
-        std::freopen(errPath.c_str(), "w", stderr);
+        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+            ::_exit(126);
+        for (auto& [k, v] : s.env)
+            ::setenv(k.c_str(), v.c_str(), 1);
+        if (!s.cwd.empty() && ::chdir(s.cwd.c_str()) != 0) ::_exit(126);
         std::vector<char*> argv;
-        std::string exe = KESTRIN_EXE;
-        argv.push_back(exe.data());
+        std::string program = exe;
+        argv.push_back(program.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     int st = 0;
@@ -44,5 +49,7 @@ RunResult RunKestrin(const std::vector<std::string>& args) {
     std::remove(errPath.c_str());
     return r;
 }
+
+RunResult RunKestrin(const std::vector<std::string>& args) { return RunProgram(KESTRIN_EXE, args); }
 
 } // namespace kestrin::testing

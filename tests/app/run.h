@@ -1,6 +1,7 @@
 #pragma once
 // Runs the kestrin executable of this build with arguments and collects its exit status and output.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrin::testing {
@@ -10,6 +11,13 @@ struct RunResult {
     std::string out, err;
 };
 
+struct RunSetting {
+    std::vector<std::pair<std::string, std::string>> env; // set in the child's environment
+    std::string cwd;                                      // empty: this process's folder
+};
+
 RunResult RunKestrin(const std::vector<std::string>& args);
+// Any program (an installed kestrin, cmake) with the given environment and working folder.
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const RunSetting& s = {});
 
 } // namespace kestrin::testing

@@ -96,8 +96,16 @@ TEST_P(ArrivalTest, BrakingAndStoppingDistanceShapeTheArrival) {
         speeds.push_back(v);
     }
     ASSERT_GE(speeds.size(), 3u);
-    EXPECT_NEAR(nav.RemainingDistance(id), c.stoppingDistance, 0.01f);
-    EXPECT_NEAR(nav.Position(id).x, 8 - c.stoppingDistance, 0.01f);
+    // At rest it reports its stopping distance exactly or less, never the rounding of the last move above
+    // it: braking ends on the stopping point, full speed up to one step inside it.
+    float remaining = nav.RemainingDistance(id);
+    float inside = c.autoBraking ? 0.0f : params.speed * kDt;
+    EXPECT_LE(remaining, c.stoppingDistance);
+    EXPECT_GE(remaining, c.stoppingDistance - inside - 1e-3f);
+    EXPECT_NEAR(nav.Position(id).x, 8 - remaining, 0.01f);
+    if (c.autoBraking) {
+        EXPECT_EQ(remaining, c.stoppingDistance);
+    }
     EXPECT_TRUE(nav.HasPath(id));
     for (std::size_t i = 1; i < speeds.size(); ++i) {
         EXPECT_LE(speeds[i], params.speed + 1e-3f);
@@ -122,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, ArrivalTest,
                          ::testing::Values(ArrivalCase{"BrakesToTheEnd", true, 0},
                                            ArrivalCase{"BrakesToTheStoppingDistance", true, 2},
                                            ArrivalCase{"FullSpeedToTheEnd", false, 0},
-                                           ArrivalCase{"FullSpeedToTheStoppingDistance", false, 2}),
+                                           ArrivalCase{"FullSpeedToTheStoppingDistance", false, 2},
+                                           ArrivalCase{"BrakesToHalfAUnit", true, 0.5f},
+                                           ArrivalCase{"FullSpeedToHalfAUnit", false, 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavFixture, DisabledAndStoppedAgentsStandButKeepTheirPlans) {

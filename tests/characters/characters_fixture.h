@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,7 @@ inline std::vector<std::string> Enemy(const std::string& id, const Vector3& p, c
 
 // A civilian with a trigger capsule carried by a kinematic body, blood, fear and death objects.
 inline std::vector<std::string> Civilian(const std::string& id, const Vector3& p,
-                                         const std::string& extra = "") {
+                                         const std::string& extra = "", float stopping = 0) {
     auto child = [&](const std::string& suffix, const std::string& clip) {
         return R"({"id": ")" + id + "_" + suffix + R"(", "name": ")" + id + " " + suffix +
                R"(", "parent": ")" + id + R"(", "active": false, "components": [)" +
@@ -100,7 +101,8 @@ inline std::vector<std::string> Civilian(const std::string& id, const Vector3& p
     };
     return {R"({"id": ")" + id + R"(", "name": ")" + id +
                 R"(", "tag": "Character", "layer": 2, "position": )" + Vec(p) + R"(, "components": [
-        {"type": "NavAgent", "radius": 0.4, "acceleration": 40, "angularSpeed": 720},
+        {"type": "NavAgent", "radius": 0.4, "acceleration": 40, "angularSpeed": 720, "stoppingDistance": )" +
+                FormatFloat(stopping) + R"(},
         {"type": "Animator", "controller": "controllers/civilian.json"},
         {"type": "AudioSource", "playOnAwake": false},
         {"type": "CapsuleCollider", "isTrigger": true, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
@@ -123,6 +125,26 @@ inline void Append(std::vector<std::string>& to, const std::vector<std::string>&
 template <typename T> T* Comp(World& w, const std::string& id) {
     GameObject* g = w.Find(id);
     return g ? g->GetComponent<T>() : nullptr;
+}
+
+// Steps for seconds and counts the legs walked: the times the agent set off after standing. Every stand after
+// the first leg is an arrival; the highest remaining distance at one is kept.
+struct Legs {
+    int walked = 0;
+    float highestAtRest = -1;
+};
+inline Legs WalkLegs(World& w, NavAgent& agent, float seconds) {
+    Legs legs;
+    bool resting = true;
+    for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+        w.Step();
+        bool moving = glm::length(agent.velocity()) > 1e-3f;
+        if (!moving && legs.walked > 0 && !agent.pathPending() && agent.hasPath())
+            legs.highestAtRest = std::max(legs.highestAtRest, agent.remainingDistance());
+        if (moving && resting) ++legs.walked;
+        resting = !moving;
+    }
+    return legs;
 }
 
 inline bool HasWarning(World& w, const std::string& part) {

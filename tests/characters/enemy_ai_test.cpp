@@ -271,6 +271,23 @@ TEST(EnemyAi, StopsAtWaypointsOnlyWithAStoppingDistance) {
     EXPECT_LT(std::abs(Comp<NavAgent>(w, "roamer")->destination().z + 10), 0.3f);
 }
 
+// Its agent runs without braking and halts strictly inside the stopping distance, so each waypoint reached
+// (remaining under 0.5 for a stopping distance of 0.5) sends it to the next.
+TEST(EnemyAi, LeavesEachWaypointReachedAtItsStoppingDistance) {
+    RegisterAll();
+    World w;
+    std::vector<std::string> objs{Floor()};
+    Append(objs, Enemy("roamer", Vector3(0, 0, 0), R"(, "npcMode": "Patrol")", 0.5f));
+    objs.push_back(Marker("far", "Character", Vector3(0, 0, 28)));
+    objs.push_back(Marker("wp0", "NPC", Vector3(-4, 0, -6)));
+    objs.push_back(Marker("wp1", "NPC", Vector3(4, 0, -6)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
+    Legs legs = WalkLegs(w, *Comp<NavAgent>(w, "roamer"), 30);
+    EXPECT_GE(legs.walked, 4) << "stood for good at a waypoint";
+    EXPECT_GE(legs.highestAtRest, 0.0f) << "never came to rest";
+    EXPECT_LT(legs.highestAtRest, 0.5f);
+}
+
 TEST(EnemyAiVoice, FollowsTheEnemyState) {
     RegisterAll();
     World w;

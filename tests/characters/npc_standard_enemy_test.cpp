@@ -153,6 +153,38 @@ TEST(NpcStandardEnemy, StandsAtStartThenPatrols) {
     EXPECT_EQ(e->m_MachinePatrol.TargetPatrol.size(), 2u);
 }
 
+// A waypoint counts as reached only strictly under 0.5: resting at a stopping distance of 0.5 it is not, so
+// the patrol step leaves the agent where it stands; a hair less and a new waypoint is chosen.
+struct ArrivalCase {
+    const char* name;
+    float stoppingDistance;
+    bool choosesAgain;
+};
+class StandardEnemyArrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(StandardEnemyArrival, PatrolStepNeedsStrictlyLessThanHalfAUnit) {
+    const ArrivalCase& c = GetParam();
+    RegisterAll();
+    World w;
+    ASSERT_TRUE(w.LoadText(LevelText(Level(Vector3(28, 1, 28), {Marker("wp", "NPC", Vector3(0, 0, 5))}))));
+    auto* e = Comp<NpcStandardEnemy>(w, "std");
+    auto* agent = Comp<NavAgent>(w, "std");
+    agent->stoppingDistance = c.stoppingDistance;
+    w.StepSeconds(5.1f); // the first wait ends: patrol, and the walk to the only waypoint
+    ASSERT_EQ(e->Estados, States::Patrol);
+    w.StepSeconds(6);
+    ASSERT_EQ(glm::length(agent->velocity()), 0.0f);
+    ASSERT_FALSE(agent->pathPending());
+    EXPECT_FLOAT_EQ(agent->remainingDistance(), c.stoppingDistance);
+    e->OnPatrol();
+    EXPECT_EQ(agent->pathPending(), c.choosesAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppingDistances, StandardEnemyArrival,
+                         ::testing::Values(ArrivalCase{"AtTheThreshold", 0.5f, false},
+                                           ArrivalCase{"JustInside", 0.49f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Every frame in which the ray meets something starts one more wait (two when the enemy idles at its goal);
 // none is merged, and each ends with its own patrol step.
 TEST(NpcStandardEnemy, WaitsPileUpOnePerSightedFrame) {

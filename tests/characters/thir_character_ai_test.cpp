@@ -106,6 +106,21 @@ TEST(ThirCharacterAI, WalkerHeadsForAPointAtOnceAndWithoutPointsStays) {
         << "nothing to choose: kept";
 }
 
+// A path point is reached at a remaining distance of 0.5 or less: an agent resting at a stopping distance of
+// 0.5 is there, and walks on to the next point.
+TEST(ThirCharacterAI, ReachesAPointAtAStoppingDistanceOfTheThresholdAndWalksOn) {
+    RegisterAll();
+    World w;
+    std::vector<std::string> objs{Floor()};
+    Append(objs, Civilian("walker", Vector3(0, 0, 0), R"(, "npcMode": "Patrol")", 0.5f));
+    objs.push_back(Marker("pp0", "PeoplePath", Vector3(-3, 0, 4)));
+    objs.push_back(Marker("pp1", "PeoplePath", Vector3(3, 0, 4)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
+    Legs legs = WalkLegs(w, *Comp<NavAgent>(w, "walker"), 30);
+    EXPECT_GE(legs.walked, 4) << "stood for good at a path point";
+    EXPECT_FLOAT_EQ(legs.highestAtRest, 0.5f);
+}
+
 TEST(ThirCharacterAI, HitContactKillsAndDeathIsFinal) {
     RegisterAll();
     World w;

@@ -229,3 +229,27 @@ TEST(Facilities, AFailedAgentAddIsReportedAndLeavesItsObjectAlone) {
     w.Step(30);
     EXPECT_EQ(g->transform().position(), Vector3(3, 0, 4));
 }
+
+// The trace names the volume as "object" and what moved into it as "other", whatever the heap: between two
+// triggers, the one that stays put is the volume; between two moving ones, the larger.
+TEST(TriggerTrace, NamesTheVolumeAndWhatEntersIt) {
+    kestrin::testing::World w;
+    // What moves comes first in the file, so that an order by creation or by address would get it wrong.
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "small", "name": "Small walker", "position": [0.5, 1, 0],
+       "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 0.3},
+                      {"type": "PhysicsBody", "isKinematic": true, "useGravity": false}]},
+      {"id": "reach", "name": "Big reach", "position": [0, 1, 0],
+       "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 1.5},
+                      {"type": "PhysicsBody", "isKinematic": true, "useGravity": false}]},
+      {"id": "room", "name": "Room", "position": [0, 1, 0],
+       "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 4]}]}]})"));
+    w.Step(3);
+    std::vector<std::pair<std::string, std::string>> enters;
+    for (auto& e : w.events())
+        if (e.kind == "trigger_enter") enters.emplace_back(e.Get("other"), e.Get("object"));
+    std::sort(enters.begin(), enters.end());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Big reach", "Room"}, {"Small walker", "Big reach"}, {"Small walker", "Room"}};
+    EXPECT_EQ(enters, expected);
+}

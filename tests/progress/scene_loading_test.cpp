@@ -68,6 +68,57 @@ TEST_F(SceneLoadingTest, ReadyLoadHoldsForTheDelayWithTheBarFull) {
     EXPECT_LE(activated - held, 3.0 + 2.5 / 60);
 }
 
+// A run at a fixed frame time holds a load for a set number of frames: the bar rises evenly and the scene is
+// active at the end of the last held frame, before the loader ever sees 0.9; without a hold the build is
+// ready in the next frame, shown as a full bar with the delay screen. Both take the same frames every run.
+struct HeldLoadCase {
+    const char* name;
+    long frames;
+    std::vector<float> fills; // the bar after each frame while the menu lives
+    bool delayShown;
+    int activatedInFrame; // counted from the first frame after Comenzar
+};
+class HeldLoad : public SceneLoadingTest, public ::testing::WithParamInterface<HeldLoadCase> {};
+
+TEST_P(HeldLoad, BarDelayAndActivationFollowTheHeldFrames) {
+    const HeldLoadCase& c = GetParam();
+    World w;
+    ASSERT_TRUE(w.LoadText(kLoaderScene));
+    w.engine().scenes().HoldBackgroundLoads(c.frames);
+    w.Step();
+    auto* cargar = Get<Cargar>(w, "loader");
+    cargar->Comenzar("ProgressTest");
+    std::shared_ptr<AsyncOperation> op = cargar->operation();
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->progress(), 0.0f) << "nothing shown before the first frame, whatever the build thread did";
+    std::vector<float> fills;
+    bool delayShown = false;
+    int frame = 0;
+    while (w.engine().scenes().activeSceneName() != "ProgressTest" && frame < 400) {
+        w.engine().scenes().WaitForBackgroundBuilds(); // as the executable does before each frame
+        w.Step();
+        ++frame;
+        if (w.engine().scenes().activeSceneName() == "ProgressTest") break;
+        delayShown = delayShown || Active(w, "delay");
+        if (fills.size() < c.fills.size() + 2) fills.push_back(Get<Image>(w, "bar")->fillAmount);
+    }
+    EXPECT_EQ(frame, c.activatedInFrame);
+    EXPECT_EQ(delayShown, c.delayShown);
+    if (c.delayShown) fills.resize(std::min(fills.size(), c.fills.size())); // a full bar held for the delay
+    ASSERT_EQ(fills.size(), c.fills.size());
+    for (std::size_t i = 0; i < fills.size(); ++i)
+        EXPECT_NEAR(fills[i], c.fills[i], 1e-6f) << "frame " << i + 1;
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(op->progress(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, HeldLoad,
+    ::testing::Values(HeldLoadCase{"PartialBarThenActive", 4, {0, 0.25f, 0.5f}, false, 4},
+                      HeldLoadCase{"CompleteBeforeTheDelayScreen", 1, {}, false, 1},
+                      HeldLoadCase{"ReadyNextFrameWithTheDelayScreen", 0, {1, 1, 1}, true, 181}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SceneLoadingTest, DelayCountsGameTime) {
     World w;
     ASSERT_TRUE(w.LoadText(kLoaderScene));

@@ -1,6 +1,7 @@
 #include "support/world.h"
 
 #include "backends/install.h"
+#include "backends/openal/openal_audio.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
@@ -48,6 +49,15 @@ World::World(WorldOptions o) {
     engine_->AddListener([this](const TraceEvent& e) { events_.push_back(e); });
     sounds_ = std::make_unique<SoundLog>(engine_->audio());
     if (o.backends) InstallDefaultBackends(*engine_);
+    if (o.loopbackAudio) {
+        OpenALConfig a;
+        a.output = OpenALConfig::Output::Loopback;
+        a.log = [this](const std::string& m) { engine_->LogWarning(m); };
+        a.sink = [this](const float* s, std::size_t frames) { mix_.insert(mix_.end(), s, s + frames * 2); };
+        auto backend = MakeOpenALAudio(std::move(a));
+        if (backend->hasDevice()) loopback_ = backend.get();
+        engine_->audio().SetBackend(std::move(backend));
+    }
     if (!o.prefsPath.empty()) engine_->prefs().Open(std::make_unique<SqlitePrefsStorage>(o.prefsPath));
 }
 

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kestrin {
+class OpenALAudio;
+}
+
 namespace kestrin::testing {
 
 // Fails the running test with this message (benchmarks, which have none, print it).
@@ -16,8 +20,9 @@ void Fail(const std::string& message);
 struct WorldOptions {
     std::string contentDir; // empty: the game's content folder
     std::uint32_t seed = 1;
-    std::string prefsPath; // empty: preferences in memory
-    bool backends = true;  // Bullet physics and Detour navigation
+    std::string prefsPath;      // empty: preferences in memory
+    bool backends = true;       // Bullet physics and Detour navigation
+    bool loopbackAudio = false; // sound on OpenAL's loopback device, its mix kept in World::mix()
 };
 
 class World {
@@ -52,6 +57,12 @@ class World {
     void Step(int frames = 1, float dt = 1.0f / 60.0f);
     void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
 
+    // With loopbackAudio: the backend (null when OpenAL has no loopback device) and the interleaved stereo
+    // samples it has rendered so far.
+    OpenALAudio* loopback() const { return loopback_; }
+    const std::vector<float>& mix() const { return mix_; }
+    void ClearMix() { mix_.clear(); }
+
     const std::vector<TraceEvent>& events() const { return events_; }
     std::size_t Count(const std::string& kind) const;
     void ClearEvents() { events_.clear(); }
@@ -60,6 +71,8 @@ class World {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<SoundLog> sounds_;
     std::vector<TraceEvent> events_;
+    OpenALAudio* loopback_ = nullptr;
+    std::vector<float> mix_;
 };
 
 // Level text: {"objects": [...]} from object texts.

@@ -59,9 +59,9 @@ def build():
              {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
               "anchoredPosition": [24, 20], "sizeDelta": [600, 96]},
              {"type": "Text", "fontSize": 20, "alignment": "Left"}]},
-        # The light's kind stays at its default: its field "type" cannot be told apart from the component's.
+        # The sun is the directional light whose shadow map the casters draw into.
         {"id": "sb_sun", "name": "Sun", "rotation": [50, -30, 0],
-         "components": [{"type": "Light", "intensity": 1.2, "castShadows": True}]},
+         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.2, "castShadows": True}]},
         # The ground receives shadows but casts none, so it is not one of the casters.
         {"id": "sb_ground", "name": "Ground", "static": True, "position": [0, -0.5, 0],
          "components": [{"type": "MeshRenderer", "shadowCastingMode": "Off",

@@ -12,8 +12,7 @@ using detail::Vec;
 
 namespace {
 
-// Path left below this counts as none: the corner search itself drops corners closer than a centimetre.
-constexpr float kArrived = 1e-3f;
+using detail::kArrived;
 // Fraction of an overlap removed per second; well below one step, so crowds ease apart instead of bouncing.
 constexpr float kSeparationRate = 4.0f;
 
@@ -24,13 +23,18 @@ void NavWorld::Impl::MoveTo(Agent& agent, const glm::vec3& pos) {
     agent.position = Vec(agent.corridor.getPos());
 }
 
-void NavWorld::Impl::Advance(Agent& agent, float dt) {
+bool NavWorld::Impl::Moving(const Agent& agent) {
+    if (!agent.hasPath || agent.stopped) return false;
+    const AgentParams& p = agent.params;
+    // Braking comes to rest on the stopping point; at full speed the agent goes on until it is strictly
+    // inside its stopping distance, so that a caller asking "closer than the stopping distance" gets a yes.
+    if (p.autoBraking || p.stoppingDistance <= 0) return agent.remaining - p.stoppingDistance > kArrived;
+    return agent.remaining >= p.stoppingDistance && agent.remaining > kArrived;
+}
+
+float NavWorld::Impl::Advance(Agent& agent, float dt) {
     const AgentParams& p = agent.params;
     float toGo = agent.remaining - p.stoppingDistance;
-    if (toGo <= kArrived) {
-        agent.speed = 0;
-        return;
-    }
     float cap = p.speed;
     // The fastest speed from which slowing by acceleration * dt every step still stops within toGo: the
     // step-wise form of v = sqrt(2 a d), which would ask for more than `acceleration` on the last steps.
@@ -40,8 +44,18 @@ void NavWorld::Impl::Advance(Agent& agent, float dt) {
     }
     agent.speed = std::min(agent.speed + p.acceleration * dt, cap);
     float step = agent.speed * dt;
-    bool arrives = step >= toGo;
-    if (arrives) step = toGo;
+    // Braking ends exactly on the stopping point; at full speed the step that passes it is taken whole (never
+    // past the end of the path), so the agent halts up to one step inside its stopping distance.
+    bool arrives = p.autoBraking ? step >= toGo : step > toGo;
+    if (arrives) step = p.autoBraking ? toGo : std::min(step, agent.remaining);
+    // The rest of the path by the distance walked along it; measuring it again from the new position would
+    // add the rounding of the corridor's move and could read a hair above the stopping distance.
+    float rest = p.stoppingDistance;
+    if (!p.autoBraking) {
+        rest = std::max(0.0f, agent.remaining - step);
+        if (rest >= p.stoppingDistance && p.stoppingDistance > 0)
+            rest = std::nextafter(p.stoppingDistance, 0.0f);
+    }
 
     glm::vec3 at = agent.position;
     for (std::size_t i = 0; i < agent.corners.size() && step > 0; ++i) {
@@ -56,7 +70,9 @@ void NavWorld::Impl::Advance(Agent& agent, float dt) {
         MoveTo(agent, corner);
         at = corner;
     }
-    if (arrives) agent.speed = 0;
+    if (!arrives) return -1;
+    agent.speed = 0;
+    return rest;
 }
 
 glm::vec3 NavWorld::Impl::Separation(const Agent& agent, int selfIndex,
@@ -121,13 +137,13 @@ void NavWorld::Step(float dt) {
         Agent& agent = *active[i];
         glm::vec3 before = agent.position;
         if (agent.pending) impl->Plan(agent);
-        bool moving =
-            agent.hasPath && !agent.stopped && agent.remaining - agent.params.stoppingDistance > kArrived;
-        if (moving) {
-            impl->Advance(agent, dt);
+        if (impl->Moving(agent)) {
+            float rest = impl->Advance(agent, dt);
             glm::vec3 push = i < 65535 ? impl->Separation(agent, int(i), snapshot, dt) : glm::vec3(0);
             if (glm::length(push) > 1e-6f) impl->MoveTo(agent, agent.position + push);
             impl->UpdateCorners(agent);
+            // Come to rest: at its stopping distance or inside it, never above it.
+            if (rest >= 0) agent.remaining = std::min(agent.remaining, rest);
             // A search that ran out of room ends short of the destination: carry on from there.
             if (agent.cutShort && agent.remaining - agent.params.stoppingDistance <= kArrived)
                 agent.pending = true;

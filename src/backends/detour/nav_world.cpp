@@ -131,6 +131,10 @@ void NavWorld::Impl::UpdateCorners(Agent& agent) {
     }
     if (n == detail::kMaxCorners && !(flags[n - 1] & DT_STRAIGHTPATH_END))
         length += glm::length(Vec(agent.corridor.getTarget()) - agent.corners.back());
+    // A millimetre above the stopping point counts as on it: a braking agent is at rest there and says so
+    // exactly, instead of the rounding left by its last move; one at full speed goes on inside it.
+    float stop = agent.params.stoppingDistance;
+    if (length > stop && length - stop <= detail::kArrived) length = stop;
     agent.remaining = length;
 }
 

@@ -18,8 +18,10 @@ using NavBuildSettings = kestrin::NavBakeSettings;
 
 // Each agent follows its own corridor: it speeds up at `acceleration` to `speed`; with automatic braking it
 // slows so that it comes to rest exactly where the remaining path equals the stopping distance (at most
-// `acceleration` of deceleration); without it, it keeps full speed and halts there. Moving agents push
-// lightly away from agents they overlap. Everything depends only on the calls made and the dt given.
+// `acceleration` of deceleration); without it, it keeps full speed and halts at the end of the step that
+// reaches the stopping distance, up to one step inside it. An agent at rest at its stopping distance reports
+// exactly that distance, or less. Moving agents push lightly away from agents they overlap. Everything
+// depends only on the calls made and the dt given.
 class NavWorld final : public NavBackend {
   public:
     NavWorld();

@@ -17,6 +17,9 @@ namespace detail {
 
 inline constexpr int kMaxPath = 256;
 inline constexpr int kMaxCorners = 32;
+// Path left beyond the stopping distance below this counts as none: the corner search itself drops corners
+// closer than a centimetre, and the corridor's moves land within rounding of where they were aimed.
+inline constexpr float kArrived = 1e-3f;
 
 struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
@@ -79,7 +82,11 @@ struct NavWorld::Impl {
     void Place(detail::Agent& agent, const glm::vec3& pos);
     void Plan(detail::Agent& agent);
     void UpdateCorners(detail::Agent& agent);
-    void Advance(detail::Agent& agent, float dt);
+    // Moves the agent along its path; when it comes to rest, returns the path left by its own account (the
+    // stopping distance when braking), else -1.
+    float Advance(detail::Agent& agent, float dt);
+    // Whether the agent still has path to walk this step.
+    static bool Moving(const detail::Agent& agent);
     void MoveTo(detail::Agent& agent, const glm::vec3& pos);
     // Push away from overlapping agents in snapshot (x, y, z, radius per placed agent, self at selfIndex).
     glm::vec3 Separation(const detail::Agent& agent, int selfIndex, const std::vector<glm::vec4>& snapshot,

@@ -67,7 +67,8 @@ GLuint Compile(GLenum kind, const char* src, std::string* error) {
 
 } // namespace
 
-UiPass::~UiPass() { Shutdown(); }
+// The GL names go with the context; Shutdown frees them earlier while the context is current.
+UiPass::~UiPass() = default;
 
 bool UiPass::Init(std::string* error) {
     if (program_) return true;

@@ -20,6 +20,7 @@ class UiPass {
     bool Init(std::string* error = nullptr);
     void Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height);
     void Draw(const RenderFrame& frame) { Draw(frame.ui, frame.uiAtlas, frame.width, frame.height); }
+    // Frees the GL objects; call with the context current (the destructor makes no GL calls).
     void Shutdown();
 
   private:

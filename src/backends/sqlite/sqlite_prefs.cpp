@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace kestrin {
 
@@ -42,12 +46,31 @@ std::string SqlitePrefsStorage::DefaultPath() {
 SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        fs::create_directories(parent, ec);
+        if (ec) {
+            report_ = "preferences file " + path + " cannot be created: its folder " + parent.string() +
+                      " cannot be made (" + ec.message() + "); preferences stay in memory for this run";
+            return;
+        }
+    }
     // Only a file can be a store: anything else at that path (a folder, a device) is reported and left alone.
     if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-        report_ =
-            "preferences store " + path + " is not a file; it was left alone and preferences stay in memory";
+        report_ = "preferences store " + path +
+                  " is not a file; it was left alone and preferences stay in memory for this run";
         return;
+    }
+    // A store that is not there yet is created empty first, so that a folder which takes no new files is
+    // reported as such rather than as a store that could not be set aside.
+    if (!fs::exists(path, ec)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            report_ = "preferences file " + path + " cannot be created in " +
+                      (parent.empty() ? std::string("the current folder") : parent.string()) + " (" +
+                      std::strerror(errno) + "); preferences stay in memory for this run";
+            return;
+        }
+        if (fd >= 0) ::close(fd);
     }
     std::string why;
     if (OpenAndCheck(&why)) return;
@@ -61,8 +84,8 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
         aside = path + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path, aside, ec);
     if (ec) {
-        report_ = "preferences store " + path + " is unusable (" + why +
-                  ") and could not be moved aside: " + ec.message();
+        report_ = "preferences store " + path + " is unusable (" + why + ") and could not be moved aside (" +
+                  ec.message() + "); preferences stay in memory for this run";
         return;
     }
     for (const char* sfx : {"-wal", "-shm"}) {
@@ -73,7 +96,7 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
               " and an empty store was started";
     std::string why2;
     if (!OpenAndCheck(&why2)) {
-        report_ += "; the new store failed too: " + why2;
+        report_ += "; the new store failed too (" + why2 + "); preferences stay in memory for this run";
         Close();
     }
 }

@@ -1,0 +1,150 @@
+#include "run_modes.h"
+
+#include "backends/gl/gl_renderer.h"
+#include "backends/sdl/sdl_window.h"
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/scenes.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+namespace kestrin {
+
+namespace {
+
+const char* ModeName(RunMode m) {
+    return m == RunMode::Windowed ? "windowed" : m == RunMode::Offscreen ? "offscreen" : "headless";
+}
+
+bool InstallRenderer(Engine& engine, std::unique_ptr<GlContext> ctx, std::string* error) {
+    auto r = MakeGlRenderer(std::move(ctx), engine.config().contentDir, error);
+    if (!r) return false;
+    engine.render().SetBackend(std::move(r));
+    return true;
+}
+
+} // namespace
+
+int SetUpRunMode(Options& o, Engine& engine) {
+    std::string err;
+    if (!o.modeGiven) o.mode = SdlWindowBackend::DisplayAvailable() ? RunMode::Windowed : RunMode::Offscreen;
+    if (o.mode == RunMode::Windowed) {
+        SdlWindowOptions wo;
+        wo.width = o.width;
+        wo.height = o.height;
+        wo.fullscreen = o.fullscreen;
+        std::unique_ptr<GlContext> ctx;
+        auto win = SdlWindowBackend::MakeWindow(wo, ctx, &err);
+        if (win && InstallRenderer(engine, std::move(ctx), &err)) {
+            engine.render().screenWidth = win->width();
+            engine.render().screenHeight = win->height();
+            engine.SetWindow(std::move(win));
+            return -1;
+        }
+        if (o.modeGiven) {
+            std::fprintf(stderr, "kestrin: no window: %s\n", err.c_str());
+            return 2;
+        }
+        std::fprintf(stderr, "kestrin: no window (%s); running offscreen\n", err.c_str());
+        o.mode = RunMode::Offscreen;
+    }
+    engine.render().screenWidth = o.width;
+    engine.render().screenHeight = o.height;
+    if (o.mode == RunMode::Offscreen) {
+        auto ctx = MakeOffscreenGlContext(&err);
+        if (ctx && InstallRenderer(engine, std::move(ctx), &err)) {
+            engine.SetWindow(std::make_unique<NullWindowBackend>(o.width, o.height));
+            return -1;
+        }
+        bool wantsPictures = !o.screenshot.empty() || !o.shotsDir.empty();
+        if (o.modeGiven || wantsPictures) {
+            std::fprintf(stderr, "kestrin: cannot render offscreen: %s\n", err.c_str());
+            return 2;
+        }
+        std::fprintf(stderr, "kestrin: cannot render offscreen (%s); running headless\n", err.c_str());
+        o.mode = RunMode::Headless;
+    }
+    return -1;
+}
+
+bool WriteScreenshot(Engine& engine, const std::string& path) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!engine.render().backend().ReadPixels(rgba, w, h)) {
+        std::fprintf(stderr, "kestrin: no frame was drawn for %s\n", path.c_str());
+        return false;
+    }
+    std::string err;
+    if (!WritePng(path, rgba, w, h, &err)) {
+        std::fprintf(stderr, "kestrin: %s\n", err.c_str());
+        return false;
+    }
+    return true;
+}
+
+long RunFrames(const Options& o, Engine& engine, const std::function<void(double, double)>& onFrame) {
+    bool windowed = o.mode == RunMode::Windowed;
+    // A window runs until it is closed unless a length is given.
+    bool limited = !windowed || o.frames >= 0 || o.seconds >= 0;
+    long frames = limited ? FrameCount(o) : -1;
+    std::vector<std::string> shots;
+    double nextShot = o.every;
+    if (!o.shotsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.shotsDir, ec);
+    }
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto frameStart = last;
+    long ran = 0;
+    for (; (frames < 0 || ran < frames) && !engine.app().quitRequested(); ++ran) {
+        float dt = static_cast<float>(o.dt);
+        if (windowed) {
+            // Sleep to the frame-rate target (vsync paces the rest); a target of 0 or less leaves it to
+            // vsync.
+            int target = engine.app().targetFrameRate;
+            if (target > 0) {
+                auto due = frameStart + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(1.0 / target));
+                if (Clock::now() < due) std::this_thread::sleep_until(due);
+            }
+            frameStart = Clock::now();
+            dt = std::chrono::duration<float>(frameStart - last).count();
+            last = frameStart;
+            engine.window().SetCursorLock(engine.input().cursorLocked);
+        } else {
+            // Faster than real time: wait for background scene builds so that a load takes the same frames
+            // each run.
+            engine.scenes().WaitForBackgroundBuilds();
+        }
+        double before = engine.time();
+        engine.Step(dt);
+        if (onFrame) onFrame(before, engine.time());
+        // F2 shows colliders and trigger volumes as lines (windowed runs: a person is looking).
+        if (windowed && engine.input().GetKeyDown("f2"))
+            engine.render().debugLines = !engine.render().debugLines;
+        if (!o.shotsDir.empty() && engine.time() + 1e-9 >= nextShot) {
+            char name[64];
+            std::snprintf(name, sizeof name, "shot_%04zu.png", shots.size() + 1);
+            std::string path = (std::filesystem::path(o.shotsDir) / name).string();
+            if (WriteScreenshot(engine, path)) shots.push_back(path);
+            while (nextShot <= engine.time() + 1e-9)
+                nextShot += o.every;
+        }
+    }
+    if (!o.quiet && !shots.empty()) {
+        std::cout << "screenshots (" << ModeName(o.mode) << ", every " << o.every << " s of game time):\n";
+        for (auto& s : shots)
+            std::cout << "  " << s << '\n';
+    }
+    return ran;
+}
+
+} // namespace kestrin

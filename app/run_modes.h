@@ -1,0 +1,27 @@
+#pragma once
+// The three run modes of kestrin: windowed (an SDL window, real time, live input), offscreen (the same
+// renderer without a window, fixed frame time) and headless (no renderer at all).
+#include "options.h"
+
+#include <functional>
+#include <string>
+
+namespace kestrin {
+
+class Engine;
+
+// Settles the mode when none was given (a window where there is a display, else offscreen where a GL
+// context can be made, else headless) and gives the engine its window and renderer. Returns -1 to go on,
+// else the exit status with the message printed.
+int SetUpRunMode(Options& o, Engine& engine);
+
+// Runs the frames: windowed ones paced to the frame-rate target in real time, the others at --dt; writes
+// the screenshots asked for; `onFrame` hears each frame's game time before and after it. Returns the frames
+// run.
+long RunFrames(const Options& o, Engine& engine,
+               const std::function<void(double before, double after)>& onFrame = {});
+
+// Writes the last drawn frame as PNG; false with the message printed.
+bool WriteScreenshot(Engine& engine, const std::string& path);
+
+} // namespace kestrin

@@ -1,0 +1,126 @@
+// The renderer offscreen at 1280 x 720: the Facility's frame (CPU time of gathering and submitting the
+// frame, and draw calls), and ShadowBench's shadow pass with the culling component on and off (GPU time
+// from timer queries where the context has them, else the CPU time of the pass up to glFinish).
+#include <benchmark/benchmark.h>
+
+#include "backends/gl/gl_renderer.h"
+#include "game.h"
+#include "platform/render.h"
+#include "rendering/feature_switch.h"
+#include "rendering/small_shadow_optimizer.h"
+#include "support/world.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace kestrin;
+
+struct Scene {
+    std::unique_ptr<testing::World> world;
+    GlRenderBackend* renderer = nullptr;
+};
+
+Scene Open(const char* name) {
+    RegisterGameComponents();
+    Scene s;
+    testing::WorldOptions o;
+    o.contentDir = KESTRIN_CONTENT_DIR;
+    s.world = std::make_unique<testing::World>(o);
+    std::string err;
+    auto ctx = MakeOffscreenGlContext(&err);
+    auto r = ctx ? MakeGlRenderer(std::move(ctx), KESTRIN_CONTENT_DIR, &err) : nullptr;
+    if (!r) {
+        std::fprintf(stderr, "bench_render: no renderer: %s\n", err.c_str());
+        std::exit(1);
+    }
+    s.renderer = r.get();
+    RenderState& rs = s.world->engine().render();
+    rs.SetBackend(std::move(r));
+    rs.screenWidth = 1280;
+    rs.screenHeight = 720;
+    if (!s.world->LoadScene(name, &err)) {
+        std::fprintf(stderr, "bench_render: %s: %s\n", name, err.c_str());
+        std::exit(1);
+    }
+    s.world->Step(3); // meshes loaded, shadow map made
+    return s;
+}
+
+void BM_Facility_FrameSubmission(benchmark::State& state) {
+    Scene s = Open("Facility");
+    RenderState& rs = s.world->engine().render();
+    for (auto _ : state) {
+        rs.DrawFrame();
+        // The GPU's work is left out of the measure, but not left to pile up.
+        state.PauseTiming();
+        s.renderer->Finish();
+        state.ResumeTiming();
+    }
+    state.counters["draw_calls"] = s.renderer->stats().drawCalls;
+    state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
+    state.counters["items"] = static_cast<double>(rs.lastFrame().items.size());
+}
+// A fixed count: the GPU's share is left out of the measure, so a time-based count would wait on it for
+// thousands of frames.
+BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
+    Scene s = Open("ShadowBench");
+    RenderState& rs = s.world->engine().render();
+    // The scene's own switch, as the space key works it: off gives every caster its shadow back, on culls the
+    // small ones.
+    SwitchFeatures_SmallShadows::selection = culling ? 0 : 1;
+    s.world->Step(2);
+    if (!empty && s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
+        std::fprintf(stderr, "bench_render: the culling switch did not take\n");
+        std::exit(1);
+    }
+    // The baseline: the pass with nothing to draw, only its fixed cost (the map cleared, the query run).
+    if (empty) {
+        SwitchFeatures_SmallShadows::selection = 1;
+        s.world->Step(1);
+        for (MeshRenderer* r : s.world->engine().FindObjectsOfType<MeshRenderer>())
+            r->shadowCastingMode = ShadowCastingMode::Off;
+    }
+    s.renderer->SetTimeShadowPass(true);
+    bool gpu = true;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        rs.DrawFrame();
+        s.renderer->Finish();
+        double ms = s.renderer->stats().shadowGpuMs;
+        if (ms < 0) {
+            gpu = false;
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    s.renderer->SetTimeShadowPass(false);
+    state.counters["shadow_casters"] = s.renderer->stats().shadowCasters;
+    state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
+    state.SetLabel(gpu ? "GPU timer query" : "no timer query: CPU time of the whole frame up to glFinish");
+}
+
+void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, true); }
+void BM_ShadowBench_ShadowPass_CullingOff(benchmark::State& state) { ShadowPass(state, false); }
+void BM_ShadowBench_ShadowPass_NoCasters(benchmark::State& state) { ShadowPass(state, false, true); }
+BENCHMARK(BM_ShadowBench_ShadowPass_CullingOn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPass_NoCasters)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPass_CullingOff)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+} // namespace
+
+BENCHMARK_MAIN();

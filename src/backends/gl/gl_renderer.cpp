@@ -1,0 +1,809 @@
+// Forward renderer on OpenGL ES 3.0: one shadow map for the main light, up to eight lights per frame,
+// fog, the camera's background; everything is drawn into the renderer's own framebuffer.
+#include "backends/gl/gl_renderer.h"
+
+#include "backends/gl/gl_assets.h"
+#include "backends/gl/gl_shaders.h"
+#include "backends/gl/ui_pass.h"
+#include "platform/engine.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <stb_image_write.h>
+
+namespace kestrin {
+
+namespace {
+
+#ifndef GL_TIME_ELAPSED_EXT
+#define GL_TIME_ELAPSED_EXT 0x88BF
+#endif
+#ifndef GL_GPU_DISJOINT_EXT
+#define GL_GPU_DISJOINT_EXT 0x8FBB
+#endif
+using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    glm::vec3 centre{0}; // the mesh's bounding sphere, for culling against a view
+    float radius = 0;
+};
+
+// The six planes of a view's clip volume (a point p is inside when dot(plane.xyz, p) + plane.w >= 0 for all).
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes)
+            p /= glm::length(glm::vec3(p));
+    }
+    bool Sees(const GpuMesh& mesh, const glm::mat4& model) const {
+        glm::vec3 c = model * glm::vec4(mesh.centre, 1);
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        float r = mesh.radius * scale;
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+};
+
+GLuint Compile(GLenum type, const std::string& src, std::string& log) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& log) {
+    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, log);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, log);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Left-handed view and projection, as the engine's math is.
+glm::mat4 ViewMatrix(const Vector3& pos, const Quaternion& rot) {
+    return glm::lookAtLH(pos, pos + rot * Vector3(0, 0, 1), rot * Vector3(0, 1, 0));
+}
+
+class GlRenderer final : public GlRenderBackend {
+  public:
+    GlRenderer(std::unique_ptr<GlContext> ctx, std::string contentDir)
+        : ctx_(std::move(ctx)), content_(std::move(contentDir)) {}
+
+    ~GlRenderer() override {
+        if (!ctx_->MakeCurrent()) return;
+        ui_.Shutdown();
+        for (auto& m : meshes_) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        for (auto& t : textures_)
+            glDeleteTextures(1, &t.id);
+        glDeleteTextures(1, &white_);
+        glDeleteProgram(lit_.program);
+        glDeleteProgram(depth_.program);
+        glDeleteProgram(particles_.program);
+        glDeleteVertexArrays(1, &emptyVao_);
+        glDeleteProgram(lineProgram_);
+        glDeleteVertexArrays(1, &lineVao_);
+        glDeleteBuffers(1, &lineVbo_);
+        DeleteTargets();
+        DeleteShadowMap();
+        if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
+        if (query_) glDeleteQueries(1, &query_);
+    }
+
+    bool Init(std::string* error) {
+        if (!ctx_->MakeCurrent()) {
+            if (error) *error = "the GL context cannot be made current";
+            return false;
+        }
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        device_ = std::string(ctx_->gles() ? "OpenGL ES 3.0" : "OpenGL 3.3") + " (" +
+                  (renderer ? renderer : "?") + ", " + (version ? version : "?") + ")";
+        std::string header = ctx_->gles() ? "#version 300 es\n" : "#version 330 core\n";
+        std::string log;
+        lit_.program = Link(header, gl::kLitVertex, gl::kLitFragment, log);
+        if (!lit_.program) {
+            if (error) *error = "the lit shader does not build: " + log;
+            return false;
+        }
+        depth_.program = Link(header, gl::kDepthVertex, gl::kDepthFragment, log);
+        if (!depth_.program) {
+            if (error) *error = "the depth shader does not build: " + log;
+            return false;
+        }
+        particles_.program = Link(header, gl::kParticleVertex, gl::kParticleFragment, log);
+        if (!particles_.program) {
+            if (error) *error = "the particle shader does not build: " + log;
+            return false;
+        }
+        glGenVertexArrays(1, &emptyVao_);
+        lineProgram_ = Link(header, gl::kLineVertex, gl::kLineFragment, log);
+        if (!lineProgram_) {
+            if (error) *error = "the line shader does not build: " + log;
+            return false;
+        }
+        lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
+        glGenVertexArrays(1, &lineVao_);
+        glGenBuffers(1, &lineVbo_);
+        glBindVertexArray(lineVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(12));
+        glBindVertexArray(0);
+        FindUniforms();
+        glGenTextures(1, &white_);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        const unsigned char px[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Timer queries: core on desktop GL 3.3, an extension on ES.
+        GLint n = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+        bool timer = !ctx_->gles();
+        for (GLint i = 0; i < n; ++i) {
+            const char* e =
+                reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+            if (e && std::strcmp(e, "GL_EXT_disjoint_timer_query") == 0) timer = true;
+        }
+        if (timer) {
+            getQueryUi64_ = reinterpret_cast<GetQueryObjectUi64>(
+                ctx_->GetProc(ctx_->gles() ? "glGetQueryObjectui64vEXT" : "glGetQueryObjectui64v"));
+            if (getQueryUi64_) glGenQueries(1, &query_);
+        }
+        return true;
+    }
+
+    std::string DeviceName() const override { return device_; }
+
+    MeshId LoadMesh(const std::string& nameOrPath, std::string* error) override {
+        if (auto it = meshByName_.find(nameOrPath); it != meshByName_.end()) return it->second;
+        gl::MeshData data;
+        bool primitive = gl::MakePrimitive(nameOrPath.empty() ? "box" : nameOrPath, data);
+        if (!primitive) {
+            std::string ext = nameOrPath.size() > 5 ? nameOrPath.substr(nameOrPath.size() - 5) : "";
+            if (ext != ".gltf" && ext != ".glb" && ext != "glb") {
+                if (error)
+                    *error = "mesh \"" + nameOrPath +
+                             "\": neither a built-in primitive (box, plane, sphere, capsule, cylinder) nor a "
+                             ".gltf or .glb file";
+                return MeshId{};
+            }
+            if (!gl::LoadGltf(content_, nameOrPath, data, error)) return MeshId{};
+        }
+        if (!ctx_->MakeCurrent()) return MeshId{};
+        GpuMesh m;
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(gl::Vertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * 4),
+                     data.indices.data(), GL_STATIC_DRAW);
+        auto stride = static_cast<GLsizei>(sizeof(gl::Vertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+        glBindVertexArray(0);
+        m.count = static_cast<GLsizei>(data.indices.size());
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        for (const auto& v : data.vertices) {
+            lo = glm::min(lo, glm::vec3(v.px, v.py, v.pz));
+            hi = glm::max(hi, glm::vec3(v.px, v.py, v.pz));
+        }
+        m.centre = (lo + hi) * 0.5f;
+        for (const auto& v : data.vertices)
+            m.radius = std::max(m.radius, glm::length(glm::vec3(v.px, v.py, v.pz) - m.centre));
+        meshes_.push_back(m);
+        MeshId id{static_cast<std::uint32_t>(meshes_.size())};
+        meshByName_[nameOrPath] = id;
+        return id;
+    }
+
+    TextureId LoadTexture(const std::string& path, std::string* error) override {
+        if (auto it = textureByName_.find(path); it != textureByName_.end()) return it->second;
+        gl::ImageData img;
+        if (!gl::LoadImage(content_, path, img, error)) return TextureId{};
+        if (!ctx_->MakeCurrent()) return TextureId{};
+        GpuTexture t;
+        glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        textures_.push_back(t);
+        TextureId id{static_cast<std::uint32_t>(textures_.size())};
+        textureByName_[path] = id;
+        return id;
+    }
+
+    void Draw(const RenderFrame& f) override {
+        stats_ = {};
+        if (!ctx_->MakeCurrent()) return;
+        int w = std::max(1, f.width), h = std::max(1, f.height);
+        EnsureTargets(w, h);
+
+        // Camera.
+        glm::mat4 view(1), proj(1);
+        Vector3 camPos(0), camFwd(0, 0, 1);
+        float fov = 60, nearClip = 0.3f, farClip = 1000;
+        if (f.hasCamera) {
+            camPos = f.camera.position;
+            camFwd = f.camera.rotation * Vector3(0, 0, 1);
+            fov = std::clamp(f.camera.fieldOfView, 1.0f, 179.0f);
+            nearClip = std::max(f.camera.nearClip, 1e-3f);
+            farClip = std::max(f.camera.farClip, nearClip * 1.001f);
+            view = ViewMatrix(camPos, f.camera.rotation);
+            proj = glm::perspectiveLH_NO(glm::radians(fov), static_cast<float>(w) / static_cast<float>(h),
+                                         nearClip, farClip);
+        }
+        glm::mat4 viewProj = proj * view;
+
+        // Lights: directional ones first, then the nearest to the camera, at most eight.
+        PickLights(f, camPos);
+        int shadowLight = -1;
+        glm::mat4 shadowMatrix(0);
+        if (f.hasCamera && f.shadows.resolution > 0 && mainLight_ >= 0) {
+            const LightItem& L = f.lights[static_cast<std::size_t>(mainLight_)];
+            for (int i = 0; i < lightCount_; ++i)
+                if (lightIndex_[i] == mainLight_) shadowLight = i;
+            if (shadowLight >= 0) {
+                shadowMatrix = ShadowPass(f, L, camPos, camFwd, fov, static_cast<float>(w) / h);
+            }
+        }
+
+        // Main pass.
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, w, h);
+        Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClearDepthf(1);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (f.hasCamera) {
+            glUseProgram(lit_.program);
+            glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+            glUniformMatrix4fv(lit_.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
+            glUniform1f(lit_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
+            glUniform3f(lit_.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+            glUniform3f(lit_.cameraPos, camPos.x, camPos.y, camPos.z);
+            UploadLights(f);
+            glUniform1i(lit_.shadowLight, shadowLight);
+            glUniform1i(lit_.shadowSoft, f.shadows.soft ? 1 : 0);
+            float texel = 1.0f / static_cast<float>(std::max(1, shadowSize_));
+            glUniform2f(lit_.shadowTexel, texel, texel);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadowLight >= 0 ? shadowTex_ : dummyShadow());
+            glUniform1i(lit_.shadowMap, 1);
+            glUniform1i(lit_.texture, 0);
+            glUniform1i(lit_.fogMode, f.fog.enabled ? std::clamp(f.fog.mode, 0, 2) : -1);
+            glUniform3f(lit_.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+            glUniform3f(lit_.fogParams, f.fog.density, f.fog.start, f.fog.end);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(GL_CCW);
+            glActiveTexture(GL_TEXTURE0);
+            Frustum view(viewProj);
+            for (const DrawItem& it : f.items) {
+                if (it.castMode == 3) continue; // shadows only
+                const GpuMesh* m = Mesh(it.mesh);
+                if (!m || !view.Sees(*m, it.model)) continue;
+                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+                glUniformMatrix4fv(lit_.model, 1, GL_FALSE, &it.model[0][0]);
+                glUniformMatrix3fv(lit_.normalMatrix, 1, GL_FALSE, &nm[0][0]);
+                glUniform4f(lit_.color, it.color.r, it.color.g, it.color.b, it.color.a);
+                glUniform3f(lit_.emission, it.emission.r * it.emissionFactor,
+                            it.emission.g * it.emissionFactor, it.emission.b * it.emissionFactor);
+                glUniform1i(lit_.receive, it.receiveShadows ? 1 : 0);
+                const GpuTexture* t = Texture(it.texture);
+                glBindTexture(GL_TEXTURE_2D, t ? t->id : white_);
+                // A mirrored transform turns the winding round.
+                glFrontFace(glm::determinant(glm::mat3(it.model)) < 0 ? GL_CW : GL_CCW);
+                glBindVertexArray(m->vao);
+                glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+                ++stats_.drawCalls;
+            }
+            glBindVertexArray(0);
+            glFrontFace(GL_CCW);
+            DrawParticles(f, viewProj);
+            DrawLines(f, viewProj);
+        }
+        // The interface over the scene, with or without a camera (a loading screen needs none).
+        if (!f.ui.empty()) {
+            if (!uiTried_) {
+                uiTried_ = true;
+                std::string err;
+                uiReady_ = ui_.Init(&err);
+                if (!uiReady_) Debug::LogWarning("the interface is not drawn: " + err);
+            }
+            if (uiReady_) {
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+                ui_.Draw(f.ui, f.uiAtlas, w, h);
+            }
+        }
+        drawn_ = true;
+        frameW_ = w;
+        frameH_ = h;
+
+        // On a window: the picture goes to its screen, scaled to the drawable.
+        int dw = 0, dh = 0;
+        ctx_->DrawableSize(dw, dh);
+        if (dw > 0 && dh > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+    }
+
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override {
+        if (!drawn_ || !ctx_->MakeCurrent()) return false;
+        width = frameW_;
+        height = frameH_;
+        std::size_t row = static_cast<std::size_t>(width) * 4;
+        rgba.resize(row * static_cast<std::size_t>(height));
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        // GL's rows run from the bottom.
+        for (int y = 0; y < height / 2; ++y)
+            std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                             rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                             rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+        return true;
+    }
+
+    const GlFrameStats& stats() const override { return stats_; }
+    void SetTimeShadowPass(bool on) override { timeShadows_ = on; }
+    void Finish() override {
+        if (ctx_->MakeCurrent()) glFinish();
+    }
+
+  private:
+    struct LitProgram {
+        GLuint program = 0;
+        GLint model, normalMatrix, viewProj, shadowMatrix, shadowNormalOffset, color, texture, emission,
+            ambient, cameraPos, lightCount, lightPos, lightDir, lightColor, shadowLight, shadowMap,
+            shadowTexel, shadowSoft, receive, fogMode, fogColor, fogParams;
+    };
+    struct DepthProgram {
+        GLuint program = 0;
+        GLint model, viewProj;
+    };
+    struct ParticleProgram {
+        GLuint program = 0;
+        GLint viewProj, origin, right, up, time, count, color;
+    };
+
+    void DrawLines(const RenderFrame& f, const glm::mat4& viewProj) {
+        if (f.lines.empty()) return;
+        lineData_.clear();
+        for (const LineItem& l : f.lines)
+            for (const Vector3& p : {l.from, l.to})
+                lineData_.insert(lineData_.end(),
+                                 {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
+        glUseProgram(lineProgram_);
+        glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        glBindVertexArray(lineVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData_.size() * sizeof(float)),
+                     lineData_.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(f.lines.size() * 2));
+        ++stats_.drawCalls;
+        glBindVertexArray(0);
+    }
+
+    // Puffs blended over the scene, tested against its depth but not writing it.
+    void DrawParticles(const RenderFrame& f, const glm::mat4& viewProj) {
+        if (f.particles.empty()) return;
+        constexpr int kPuffs = 16;
+        glUseProgram(particles_.program);
+        glUniformMatrix4fv(particles_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        Vector3 right = f.camera.rotation * Vector3(1, 0, 0), up = f.camera.rotation * Vector3(0, 1, 0);
+        glUniform3f(particles_.right, right.x, right.y, right.z);
+        glUniform3f(particles_.up, up.x, up.y, up.z);
+        glUniform1f(particles_.count, static_cast<float>(kPuffs));
+        // Lit by the scene's ambient light, so a puff in the dark stays dim.
+        Color a = f.ambient;
+        glUniform3f(particles_.color, std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g),
+                    std::min(1.0f, 0.4f + a.b));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(emptyVao_);
+        for (const ParticleItem& p : f.particles) {
+            glUniform3f(particles_.origin, p.position.x, p.position.y, p.position.z);
+            glUniform1f(particles_.time, p.time);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPuffs);
+            ++stats_.drawCalls;
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    void FindUniforms() {
+        auto u = [&](const char* n) { return glGetUniformLocation(lit_.program, n); };
+        lit_.model = u("uModel");
+        lit_.normalMatrix = u("uNormalMatrix");
+        lit_.viewProj = u("uViewProj");
+        lit_.shadowMatrix = u("uShadowMatrix");
+        lit_.shadowNormalOffset = u("uShadowNormalOffset");
+        lit_.color = u("uColor");
+        lit_.texture = u("uTexture");
+        lit_.emission = u("uEmission");
+        lit_.ambient = u("uAmbient");
+        lit_.cameraPos = u("uCameraPos");
+        lit_.lightCount = u("uLightCount");
+        lit_.lightPos = u("uLightPos");
+        lit_.lightDir = u("uLightDir");
+        lit_.lightColor = u("uLightColor");
+        lit_.shadowLight = u("uShadowLight");
+        lit_.shadowMap = u("uShadowMap");
+        lit_.shadowTexel = u("uShadowTexel");
+        lit_.shadowSoft = u("uShadowSoft");
+        lit_.receive = u("uReceiveShadows");
+        lit_.fogMode = u("uFogMode");
+        lit_.fogColor = u("uFogColor");
+        lit_.fogParams = u("uFogParams");
+        auto pu = [&](const char* n) { return glGetUniformLocation(particles_.program, n); };
+        particles_.viewProj = pu("uViewProj");
+        particles_.origin = pu("uOrigin");
+        particles_.right = pu("uRight");
+        particles_.up = pu("uUp");
+        particles_.time = pu("uTime");
+        particles_.count = pu("uCount");
+        particles_.color = pu("uColor");
+        depth_.model = glGetUniformLocation(depth_.program, "uModel");
+        depth_.viewProj = glGetUniformLocation(depth_.program, "uViewProj");
+    }
+
+    const GpuMesh* Mesh(MeshId id) const {
+        if (!id || id.value > meshes_.size()) return nullptr;
+        return &meshes_[id.value - 1];
+    }
+    const GpuTexture* Texture(TextureId id) const {
+        if (!id || id.value > textures_.size()) return nullptr;
+        return &textures_[id.value - 1];
+    }
+
+    void PickLights(const RenderFrame& f, const Vector3& camPos) {
+        lightCount_ = 0;
+        mainLight_ = -1;
+        // The main light: the brightest shadow-casting directional light, else the brightest spot light
+        // that casts shadows.
+        float best = -1;
+        for (std::size_t i = 0; i < f.lights.size(); ++i) {
+            const LightItem& L = f.lights[i];
+            if (!L.castShadows || (L.type != 0 && L.type != 2)) continue;
+            float score = L.intensity + (L.type == 0 ? 1e6f : 0);
+            if (score > best) best = score, mainLight_ = static_cast<int>(i);
+        }
+        float score[gl::kMaxLights];
+        for (std::size_t i = 0; i < f.lights.size(); ++i) {
+            const LightItem& L = f.lights[i];
+            if (L.intensity <= 0 || L.type < 0 || L.type > 2) continue;
+            float s = static_cast<int>(i) == mainLight_ ? -2e9f
+                      : L.type == 0                     ? -1e9f
+                                                        : glm::length(L.position - camPos) - L.range;
+            int slot = lightCount_;
+            if (lightCount_ == gl::kMaxLights) {
+                int worst = 0;
+                for (int k = 1; k < lightCount_; ++k)
+                    if (score[k] > score[worst]) worst = k;
+                if (score[worst] <= s) continue;
+                slot = worst;
+            } else {
+                ++lightCount_;
+            }
+            score[slot] = s;
+            lightIndex_[slot] = static_cast<int>(i);
+        }
+    }
+
+    void UploadLights(const RenderFrame& f) {
+        float pos[gl::kMaxLights * 4], dir[gl::kMaxLights * 4], col[gl::kMaxLights * 4];
+        for (int i = 0; i < lightCount_; ++i) {
+            const LightItem& L = f.lights[static_cast<std::size_t>(lightIndex_[i])];
+            Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, 0, 1);
+            pos[i * 4 + 0] = L.position.x, pos[i * 4 + 1] = L.position.y, pos[i * 4 + 2] = L.position.z;
+            pos[i * 4 + 3] = static_cast<float>(L.type);
+            dir[i * 4 + 0] = d.x, dir[i * 4 + 1] = d.y, dir[i * 4 + 2] = d.z, dir[i * 4 + 3] = L.range;
+            col[i * 4 + 0] = L.color.r * L.intensity, col[i * 4 + 1] = L.color.g * L.intensity;
+            col[i * 4 + 2] = L.color.b * L.intensity;
+            col[i * 4 + 3] = std::cos(glm::radians(std::clamp(L.spotAngle, 1.0f, 179.0f) * 0.5f));
+        }
+        glUniform1i(lit_.lightCount, lightCount_);
+        if (lightCount_ > 0) {
+            glUniform4fv(lit_.lightPos, lightCount_, pos);
+            glUniform4fv(lit_.lightDir, lightCount_, dir);
+            glUniform4fv(lit_.lightColor, lightCount_, col);
+        }
+    }
+
+    // Draws the casters into the shadow map; returns the matrix from world to the map's clip space.
+    glm::mat4 ShadowPass(const RenderFrame& f, const LightItem& L, const Vector3& camPos,
+                         const Vector3& camFwd, float fov, float aspect) {
+        int size = std::clamp(f.shadows.resolution, 16, 8192);
+        EnsureShadowMap(size, f.shadows.soft);
+        Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, -1, 0);
+        Vector3 up = std::fabs(d.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+        float dist = std::max(f.shadows.distance, 0.1f);
+        glm::mat4 lightView, lightProj;
+        if (L.type == 0) {
+            // A sphere round the part of the view within the shadow distance, so the map does not swim
+            // as the camera turns; its centre snapped to whole texels so edges do not crawl as it moves.
+            float hy = dist * std::tan(glm::radians(fov) * 0.5f), hx = hy * aspect;
+            float r = std::sqrt(dist * dist * 0.25f + hy * hy + hx * hx);
+            Vector3 centre = camPos + camFwd * (dist * 0.5f);
+            glm::mat4 rot = glm::lookAtLH(Vector3(0), d, up);
+            Vector3 lc = rot * glm::vec4(centre, 1);
+            float texel = 2 * r / static_cast<float>(size);
+            shadowTexelWorld_ = texel;
+            lc.x = std::floor(lc.x / texel) * texel;
+            lc.y = std::floor(lc.y / texel) * texel;
+            centre = glm::inverse(rot) * glm::vec4(lc, 1);
+            float back = std::max(4 * r, 100.0f);
+            lightView = glm::lookAtLH(centre - d * back, centre, up);
+            lightProj = glm::orthoLH_NO(-r, r, -r, r, 0.1f, back + r);
+        } else {
+            // A texel's size halfway along the light's range.
+            shadowTexelWorld_ = L.range *
+                                std::tan(glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)) * 0.5f) /
+                                static_cast<float>(size);
+            lightView = glm::lookAtLH(L.position, L.position + d, up);
+            lightProj = glm::perspectiveLH_NO(glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)), 1.0f,
+                                              0.05f, std::max(L.range, 0.1f));
+        }
+        glm::mat4 vp = lightProj * lightView;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glViewport(0, 0, size, size);
+        glClearDepthf(1);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        bool timing = timeShadows_ && query_ != 0;
+        if (timing) glBeginQuery(GL_TIME_ELAPSED_EXT, query_);
+        glUseProgram(depth_.program);
+        glUniformMatrix4fv(depth_.viewProj, 1, GL_FALSE, &vp[0][0]);
+        // Both faces cast, so open meshes and planes shadow too; the offset keeps surfaces off themselves.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        Frustum volume(vp);
+        for (const DrawItem& it : f.items) {
+            if (it.castMode == 0) continue;
+            const GpuMesh* m = Mesh(it.mesh);
+            if (!m) continue;
+            ++stats_.shadowCasters;
+            // Outside the map's volume a caster would be clipped away anyway.
+            if (!volume.Sees(*m, it.model)) continue;
+            glUniformMatrix4fv(depth_.model, 1, GL_FALSE, &it.model[0][0]);
+            glBindVertexArray(m->vao);
+            glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+            ++stats_.shadowDrawCalls;
+        }
+        glBindVertexArray(0);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        if (timing) {
+            glEndQuery(GL_TIME_ELAPSED_EXT);
+            std::uint64_t ns = 0;
+            getQueryUi64_(query_, GL_QUERY_RESULT, &ns);
+            GLint disjoint = 0;
+            if (ctx_->gles()) glGetIntegerv(GL_GPU_DISJOINT_EXT, &disjoint);
+            stats_.shadowGpuMs = disjoint ? -1 : static_cast<double>(ns) / 1e6;
+        }
+        return vp;
+    }
+
+    void EnsureTargets(int w, int h) {
+        if (fbo_ && w == targetW_ && h == targetH_) return;
+        DeleteTargets();
+        glGenRenderbuffers(1, &colorRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glGenRenderbuffers(1, &depthRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+        targetW_ = w;
+        targetH_ = h;
+    }
+
+    void DeleteTargets() {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+        if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+        fbo_ = colorRb_ = depthRb_ = 0;
+    }
+
+    void EnsureShadowMap(int size, bool soft) {
+        if (shadowTex_ && size == shadowSize_) {
+            if (soft != shadowSoft_) SetShadowFilter(soft);
+            return;
+        }
+        DeleteShadowMap();
+        glGenTextures(1, &shadowTex_);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        SetShadowFilter(soft);
+        glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadowSize_ = size;
+    }
+
+    // Hard shadows compare one texel; soft ones filter each of their taps between four.
+    void SetShadowFilter(bool soft) {
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        GLint filter = soft ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        shadowSoft_ = soft;
+    }
+
+    void DeleteShadowMap() {
+        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+        if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+        shadowFbo_ = shadowTex_ = 0;
+        shadowSize_ = 0;
+    }
+
+    // A lit 1 x 1 map bound when no shadow is drawn, so the sampler always has a depth texture.
+    GLuint dummyShadow() {
+        if (!dummyShadow_) {
+            glGenTextures(1, &dummyShadow_);
+            glBindTexture(GL_TEXTURE_2D, dummyShadow_);
+            const GLuint far = 0xFFFFFFFFu;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                         &far);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        return dummyShadow_;
+    }
+
+    std::unique_ptr<GlContext> ctx_;
+    std::string content_;
+    std::string device_;
+    LitProgram lit_;
+    DepthProgram depth_;
+    ParticleProgram particles_;
+    GLuint emptyVao_ = 0;
+    GLuint lineProgram_ = 0, lineVao_ = 0, lineVbo_ = 0;
+    GLint lineViewProj_ = -1;
+    std::vector<float> lineData_;
+    GLuint white_ = 0;
+    std::vector<GpuMesh> meshes_;
+    std::vector<GpuTexture> textures_;
+    std::unordered_map<std::string, MeshId> meshByName_;
+    std::unordered_map<std::string, TextureId> textureByName_;
+    GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+    int targetW_ = 0, targetH_ = 0;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0, dummyShadow_ = 0;
+    int shadowSize_ = 0;
+    float shadowTexelWorld_ = 0;
+    bool shadowSoft_ = false;
+    int lightIndex_[gl::kMaxLights] = {};
+    int lightCount_ = 0;
+    int mainLight_ = -1;
+    bool drawn_ = false;
+    int frameW_ = 0, frameH_ = 0;
+    GlFrameStats stats_;
+    bool timeShadows_ = false;
+    GLuint query_ = 0;
+    GetQueryObjectUi64 getQueryUi64_ = nullptr;
+    UiPass ui_;
+    bool uiTried_ = false, uiReady_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context,
+                                                const std::string& contentDir, std::string* error) {
+    if (!context) {
+        if (error) *error = "no GL context";
+        return nullptr;
+    }
+    auto r = std::make_unique<GlRenderer>(std::move(context), contentDir);
+    if (!r->Init(error)) return nullptr;
+    return r;
+}
+
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height,
+              std::string* error) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        if (error) *error = path + ": no picture to write";
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        if (error) *error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+} // namespace kestrin

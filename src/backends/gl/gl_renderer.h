@@ -1,0 +1,61 @@
+#pragma once
+// The OpenGL ES 3 renderer. It draws into its own framebuffer of the frame's size, so offscreen and
+// windowed runs draw the same picture; a window's context also gets the picture copied to its screen.
+#include "platform/render_backend.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kestrin {
+
+// A GL context the renderer draws with: an EGL surfaceless one offscreen, a window's one on screen.
+class GlContext {
+  public:
+    virtual ~GlContext() = default;
+    virtual bool MakeCurrent() = 0;
+    // GLSL ES 3.00 on an ES context; the same shaders under "#version 330 core" on a desktop one.
+    virtual bool gles() const = 0;
+    // The window's drawable in pixels; 0 x 0 offscreen.
+    virtual void DrawableSize(int& w, int& h) const {
+        w = 0;
+        h = 0;
+    }
+    // An extension's entry point (the timer queries), null when there is none.
+    virtual void* GetProc(const char* name) const = 0;
+};
+
+// An OpenGL ES 3.0 context without any surface (Mesa's surfaceless platform, then the default display),
+// else a desktop GL 3.3 core one; null with the reason when neither can be made.
+std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error);
+
+// What the last frame cost, for benchmarks and tests.
+struct GlFrameStats {
+    int drawCalls = 0;       // every draw call of the frame, shadow pass included
+    int shadowDrawCalls = 0; // of those, the shadow pass's
+    int shadowCasters = 0;   // renderers whose casting mode casts, inside the map's volume or not
+    double shadowGpuMs = -1; // the shadow pass on the GPU, from a timer query; -1 when none is available
+};
+
+class GlRenderBackend;
+
+// The renderer on a context, reading meshes and textures under contentDir. Null with the reason when the
+// context cannot run it.
+std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context,
+                                                const std::string& contentDir, std::string* error);
+
+class GlRenderBackend : public RenderBackend {
+  public:
+    virtual const GlFrameStats& stats() const = 0;
+    // Times the shadow pass with GPU timer queries (when the context has them); off by default, since
+    // reading a query back waits for the GPU.
+    virtual void SetTimeShadowPass(bool on) = 0;
+    // Waits for the GPU to finish the frame's work.
+    virtual void Finish() = 0;
+};
+
+// Writes RGBA rows from the top as a PNG; false with the reason.
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height,
+              std::string* error);
+
+} // namespace kestrin

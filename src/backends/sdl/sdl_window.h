@@ -1,0 +1,31 @@
+#pragma once
+// The window and the live devices on SDL2: keyboard, mouse (relative under cursor lock), game controllers
+// with hot-plug, touches, typed text, and the app's lifecycle events.
+#include "backends/gl/gl_renderer.h"
+#include "platform/window_backend.h"
+
+#include <memory>
+#include <string>
+
+namespace kestrin {
+
+struct SdlWindowOptions {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string title = "Kestrin";
+};
+
+class SdlWindowBackend : public WindowBackend {
+  public:
+    // Input devices only: no window, no context (events still arrive, so tests can push them).
+    static std::unique_ptr<SdlWindowBackend> MakeInputOnly(std::string* error);
+    // A window with a GL context for the renderer: OpenGL ES 3.0 first, as a phone gives it, then desktop
+    // GL 3.3 core. `context` receives the context (it keeps the window's video state alive with it).
+    static std::unique_ptr<SdlWindowBackend>
+    MakeWindow(const SdlWindowOptions& o, std::unique_ptr<GlContext>& context, std::string* error);
+    // Whether a display is there for a window: the video driver SDL would pick can start.
+    static bool DisplayAvailable();
+};
+
+} // namespace kestrin

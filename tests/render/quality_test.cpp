@@ -1,0 +1,74 @@
+// Quality levels from content/quality.json: what each level imposes, and files that say something wrong.
+#include "platform/render.h"
+#include "support/world.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace kestrin::testing {
+namespace {
+
+bool Load(World& w, const std::string& text, std::string& err) {
+    std::string path = TempPath("quality.json");
+    std::ofstream(path) << text;
+    err.clear();
+    return w.engine().render().LoadQuality(path, &err);
+}
+
+TEST(Quality, TheGameLevelsGoFromCoarseHardShadowsToFineSoftOnes) {
+    World w;
+    RenderState& r = w.engine().render();
+    ASSERT_EQ(r.quality.names, (std::vector<std::string>{"Low", "Medium", "High"}));
+    EXPECT_EQ(r.quality.level, 2);
+    int lastSize = 0;
+    for (int level = 0; level < 3; ++level) {
+        r.SetQualityLevel(level);
+        int size = r.quality.mapSizes[static_cast<int>(r.quality.shadowResolution)];
+        EXPECT_GT(size, lastSize) << level;
+        lastSize = size;
+    }
+    EXPECT_EQ(r.quality.shadows, ShadowQuality::All);
+    r.SetQualityLevel(0);
+    EXPECT_EQ(r.quality.shadows, ShadowQuality::HardOnly);
+    // A level that does not exist changes nothing.
+    r.SetQualityLevel(3);
+    EXPECT_EQ(r.quality.level, 0);
+}
+
+TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
+    World w;
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {R"({"levels": []})", "/levels: expected a non-empty array"},
+        {R"({"levels": [{"name": "A"}, {"name": "B", "shadowResolution": "Huge"}]})",
+         "/levels/1/shadowResolution"},
+        {R"({"levels": [{"name": "A", "shadows": 2}]})", "/levels/0/shadows"},
+        {R"({"levels": [{"name": "A", "shadowDistance": -4}]})", "/levels/0/shadowDistance"},
+        {R"({"levels": [{"name": "A"}], "default": 1})", "/default"},
+        {R"({"levels": [{"name": "A"}], "shadowMapSizes": {"Low": 100000}})", "/shadowMapSizes/Low"},
+        {R"({"levels": [{"shadows": "All"}]})", "/levels/0: expected an object with a \"name\""},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(Load(w, c.text, err)) << c.text;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(w.engine().render().quality.names.size(), 3u) << "the levels stay as they were";
+    }
+    std::string err;
+    ASSERT_TRUE(Load(w, R"({"levels": [{"name": "Only", "shadowResolution": "VeryHigh", "shadows": "Disable",
+                           "shadowDistance": 9}], "shadowMapSizes": {"VeryHigh": 1024}})",
+                     err))
+        << err;
+    const QualityState& q = w.engine().render().quality;
+    EXPECT_EQ(q.names, std::vector<std::string>{"Only"});
+    EXPECT_EQ(q.level, 0);
+    EXPECT_EQ(q.shadows, ShadowQuality::Disable);
+    EXPECT_FLOAT_EQ(q.shadowDistance, 9);
+    EXPECT_EQ(q.mapSizes[3], 1024);
+}
+
+} // namespace
+} // namespace kestrin::testing
