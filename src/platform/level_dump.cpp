@@ -198,7 +198,10 @@ Json ControlState(const Component& c, const UISystem& ui) {
         value = {{"pressed", tf->Pressed}, {"touchDist", {tf->TouchDist.x, tf->TouchDist.y}}};
     else if (!dynamic_cast<const Selectable*>(&c))
         return Json();
-    Json out{{"value", value}, {"screenRect", Json()}};
+    Json rect; // null for a control without a layout
+    Vector4 r;
+    if (UISystem::ScreenRect(c.gameObject(), r)) rect = {r.x, r.y, r.z, r.w};
+    Json out{{"value", value}, {"screenRect", rect}};
     if (auto* s = dynamic_cast<const Selectable*>(&c)) {
         out["interactable"] = s->interactable;
         out["selected"] = ui.selected() == &c.gameObject();

@@ -1,11 +1,13 @@
 // The Menu on a phone and on a desktop screen: laid out inside the screen without overlaps, and operated by
 // finger and by gamepad through the same device state a window fills.
+#include "platform/level.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "progress/pref_keys.h"
 #include "ui/ui_fixture.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 using namespace kestrin;
 using namespace kestrin::testing;
@@ -184,6 +186,21 @@ TEST_P(MenuUi, InfoGateTakesTypedTextAndBackspace) {
     EXPECT_EQ(s.engine().ui().focusedField(), nullptr);
     EXPECT_TRUE(s.w().Find("mn_info")->activeInHierarchy());
     EXPECT_FALSE(s.w().Find("mn_info_error")->activeInHierarchy());
+}
+
+TEST_P(MenuUi, TheDumpGivesEachControlsScreenRectAndATapAtItsCentreClicks) {
+    auto dump = nlohmann::json::parse(DumpState(s.engine()));
+    const nlohmann::json* rect = nullptr;
+    for (auto& o : dump["objects"])
+        if (o.value("id", "") == "mn_btn_new")
+            for (auto& c : o["components"])
+                if (c.value("type", "") == "Button") rect = &c["facility"]["screenRect"];
+    ASSERT_TRUE(rect && rect->is_array() && rect->size() == 4u);
+    Vector2 centre((*rect)[0].get<float>() + (*rect)[2].get<float>() / 2,
+                   (*rect)[1].get<float>() + (*rect)[3].get<float>() / 2);
+    EXPECT_EQ(centre, s.Centre("mn_btn_new"));
+    s.Tap(centre);
+    EXPECT_TRUE(s.w().Find("mn_loading_screen")->activeInHierarchy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MenuUi, ::testing::ValuesIn(kScreens),
