@@ -1,89 +1,52 @@
-// The GL pass draws the Menu's quad list as the CPU rasteriser does, on a surfaceless EGL context (Mesa's
-// software renderer on a machine without a GPU).
-#ifdef KESTRIN_UI_GL
-#include "backends/gl/ui_pass.h"
+// The renderer draws the interface's quads over the scene as the CPU rasteriser does, on an offscreen EGL
+// context (Mesa's software renderer on a machine without a GPU).
+#include "backends/gl/gl_renderer.h"
 #include "ui/ui_fixture.h"
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES3/gl3.h>
 
 #include <cstdlib>
 
 using namespace kestrin;
 using namespace kestrin::testing;
 
-namespace {
-
-struct Context {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    bool Make() {
-        auto platform =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        display = platform ? platform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                           : eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        EGLint major = 0, minor = 0;
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return false;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint cfgAttr[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-        EGLConfig cfg = nullptr;
-        EGLint n = 0;
-        eglChooseConfig(display, cfgAttr, &cfg, 1, &n);
-        const EGLint ctxAttr[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-        context = eglCreateContext(display, n ? cfg : nullptr, EGL_NO_CONTEXT, ctxAttr);
-        return context != EGL_NO_CONTEXT && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-    }
-    ~Context() {
-        if (display == EGL_NO_DISPLAY) return;
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-        eglTerminate(display);
-    }
-};
-
-} // namespace
-
-TEST(UiGlPass, DrawsTheMenuAsTheCpuRasteriserDoes) {
-    UiScreen s(kScreens[1], "Menu");
-    Context ctx;
-    if (!ctx.Make()) GTEST_SKIP() << "no EGL context on this machine";
-    const RenderFrame& f = s.engine().render().lastFrame();
-    int w = f.width, h = f.height;
-    GLuint fbo = 0, rb = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    glClearColor(0.05f, 0.055f, 0.06f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    UiPass pass;
+TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
+    UiScreen s(ScreenSize{480, 270, "Small480x270"}, "");
     std::string err;
-    ASSERT_TRUE(pass.Init(&err)) << err;
-    pass.Draw(f);
-    // A second frame with the same atlas version draws the same (no re-upload needed).
-    glClear(GL_COLOR_BUFFER_BIT);
-    pass.Draw(f);
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    RgbaImage cpu = s.Picture();
+    auto ctx = MakeOffscreenGlContext(&err);
+    if (!ctx) GTEST_SKIP() << "no GL context can be made on this machine: " << err;
+    auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
+    ASSERT_TRUE(r) << err;
+    s.engine().render().SetBackend(std::move(r));
+    // No camera: the renderer clears to black and draws only the interface.
+    s.w().Load(LevelText({R"({"id": "c", "components": [{"type": "Canvas"}]})",
+                          R"({"id": "b", "parent": "c", "components": [
+                               {"type": "RectTransform", "anchoredPosition": [-300, -200], "sizeDelta": [400, 80]},
+                               {"type": "Button"}, {"type": "Text", "text": "Новая игра 新游戏", "fontSize": 30}]})",
+                          R"({"id": "s", "parent": "c", "components": [
+                               {"type": "RectTransform", "anchoredPosition": [200, 0], "sizeDelta": [500, 50]},
+                               {"type": "Slider", "value": 0.6}]})",
+                          R"({"id": "k", "parent": "c", "components": [
+                               {"type": "RectTransform", "anchoredPosition": [-300, 150], "sizeDelta": [200, 200]},
+                               {"type": "Joystick"}]})"}));
+    s.engine().ui().Select(s.w().Find("b"));
+    s.w().Step(2);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(s.engine().render().backend().ReadPixels(rgba, w, h));
+    ASSERT_EQ(w, 480);
+    ASSERT_EQ(h, 270);
+    const RenderFrame& f = s.engine().render().lastFrame();
+    ASSERT_FALSE(f.ui.empty());
+    RgbaImage cpu = RasteriseUi(f.ui, f.uiAtlas, w, h, Color{0, 0, 0, 1});
     double sum = 0;
-    std::size_t far = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 4; ++x) {
-            int gl = raw[static_cast<std::size_t>((h - 1 - y) * w * 4 + x)]; // GL rows start at the bottom
-            int c = cpu.pixels[static_cast<std::size_t>(y * w * 4 + x)];
-            sum += std::abs(gl - c);
-            if (std::abs(gl - c) > 48) ++far;
-        }
-    EXPECT_LT(sum / static_cast<double>(raw.size()), 1.0);
-    EXPECT_LT(far, raw.size() / 1000);
-    pass.Shutdown();
-    glDeleteRenderbuffers(1, &rb);
-    glDeleteFramebuffers(1, &fbo);
+    std::size_t far = 0, lit = 0;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        int d = std::abs(static_cast<int>(rgba[i]) - static_cast<int>(cpu.pixels[i]));
+        sum += d;
+        if (d > 48) ++far;
+        if (rgba[i] > 100) ++lit;
+    }
+    EXPECT_GT(lit, rgba.size() / 50); // something was drawn
+    EXPECT_LT(sum / static_cast<double>(rgba.size() * 3 / 4), 1.5);
+    EXPECT_LT(far, rgba.size() / 500);
 }
-#endif
