@@ -6,6 +6,7 @@
 #include "options.h"
 #include "platform/app.h"
 #include "platform/input.h"
+#include "platform/input_record.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -87,6 +88,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The run's input as the game saw it, in the script format, for a replay offscreen or headless.
+    std::unique_ptr<InputRecorder> recorder;
+    if (!o.record.empty()) {
+        recorder = std::make_unique<InputRecorder>(o.record);
+        if (!recorder->ok()) {
+            std::fprintf(stderr, "kestrin: %s\n", recorder->error().c_str());
+            return 2;
+        }
+        engine.input().SetRecorder(recorder.get());
+    }
+
     std::string err;
     std::string scene = o.scene.empty() ? "Menu" : o.scene;
     bool isPath = scene.size() > 5 && scene.substr(scene.size() - 5) == ".json" &&
@@ -118,5 +130,12 @@ int main(int argc, char** argv) {
         d << DumpState(engine) << '\n';
     }
     engine.prefs().Commit();
+    if (recorder) {
+        engine.input().SetRecorder(nullptr);
+        recorder->Finish();
+    }
+    // The player learns that progress was not kept, once, at the end of the account too.
+    if (!o.quiet && !engine.prefs().saveProblem().empty())
+        std::cout << "progress of this run was not saved: " << engine.prefs().saveProblem() << '\n';
     return 0;
 }

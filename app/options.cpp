@@ -9,7 +9,8 @@ namespace kestrin {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrin [--headless] [--frames N | --seconds S] [--dt SECONDS] [--input FILE] [--seed N]\n"
+    "usage: kestrin [--headless] [--frames N | --seconds S] [--dt SECONDS] [--input FILE] [--record FILE]\n"
+    "               [--seed N]\n"
     "               [--prefs FILE] [--trace FILE] [--dump FILE] [--content DIR] [--quiet] [SCENE]\n"
     "SCENE is a scene name from the catalogue or the path of a level file; without it, the first scene "
     "(Menu).\n";
@@ -48,7 +49,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
             const char* v = next(a.c_str());
             if (!v || !ParseNumber(v, num)) return BadArgument(a + " needs a number");
             if (a == "--frames") {
-                if (num < 0 || num != static_cast<long>(num))
+                if (num < 0 || num > 1e15 || num != static_cast<double>(static_cast<long>(num)))
                     return BadArgument("--frames needs a whole number >= 0");
                 o.frames = static_cast<long>(num);
             } else if (a == "--seconds") {
@@ -64,10 +65,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
                     return BadArgument("--seed needs a whole number from 0 to 4294967295");
                 o.seed = static_cast<std::uint32_t>(num);
             }
-        } else if (a == "--input" || a == "--prefs" || a == "--trace" || a == "--dump" || a == "--content") {
+        } else if (a == "--input" || a == "--record" || a == "--prefs" || a == "--trace" || a == "--dump" ||
+                   a == "--content") {
             const char* v = next(a.c_str());
             if (!v || !*v) return BadArgument(a + " needs a file name");
-            (a == "--input"   ? o.input
+            (a == "--input"    ? o.input
+             : a == "--record" ? o.record
              : a == "--prefs" ? o.prefs
              : a == "--trace" ? o.trace
              : a == "--dump"  ? o.dump

@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include "platform/engine.h"
+#include "platform/input_record.h"
 #include "platform/json_util.h"
 #include "platform/ui.h"
 
@@ -22,6 +23,16 @@ std::vector<std::string> Strings(const Json& j) {
     return out;
 }
 
+std::string FrameError(const Json& f) {
+    return "\"frames\" " + f.dump() + " is not a frame number (a whole number from 0 to 2^53)";
+}
+
+float StepFloat(const Json& v) {
+    float f = 0;
+    if (!jsonutil::ToFloat(v, f)) throw std::runtime_error(v.dump() + " is not a number in the range of a float");
+    return f;
+}
+
 TouchPhase PhaseOf(const std::string& s) {
     if (s == "Moved") return TouchPhase::Moved;
     if (s == "Stationary") return TouchPhase::Stationary;
@@ -38,11 +49,47 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
         if (error) *error = path + ": /: expected an object with \"axes\" and \"buttons\"";
         return false;
     }
-    axes_.clear();
-    buttons_.clear();
-    const Json& axes = (*j)["axes"];
-    for (std::size_t i = 0; axes.is_array() && i < axes.size(); ++i) {
-        const Json& a = axes[i];
+    // Every entry is checked for its kind, so a wrong-typed value is a located error, not a stop.
+    std::string bad;
+    auto where = [&](const char* list, std::size_t i, const char* key) {
+        return path + ": /" + list + "/" + std::to_string(i) + "/" + key + ": ";
+    };
+    auto names = [&](const Json& a, const char* list, std::size_t i, const char* key,
+                     std::vector<std::string>& out) {
+        if (!a.contains(key)) return true;
+        const Json& v = a[key];
+        bool ok = v.is_string() || v.is_array();
+        for (std::size_t k = 0; ok && v.is_array() && k < v.size(); ++k)
+            ok = v[k].is_string();
+        if (!ok) {
+            bad = where(list, i, key) + "expected a name or an array of names, found " + jsonutil::KindName(v);
+            return false;
+        }
+        out = Strings(v);
+        return true;
+    };
+    auto text = [&](const Json& a, const char* list, std::size_t i, const char* key, std::string& out) {
+        if (!a.contains(key)) return true;
+        if (!a[key].is_string()) {
+            bad = where(list, i, key) + "expected a string, found " + jsonutil::KindName(a[key]);
+            return false;
+        }
+        out = a[key];
+        return true;
+    };
+    auto number = [&](const Json& a, const char* list, std::size_t i, const char* key, float& out) {
+        if (!a.contains(key)) return true;
+        if (!jsonutil::ToFloat(a[key], out)) {
+            bad = where(list, i, key) + "expected a number in the range of a float, found " + a[key].dump();
+            return false;
+        }
+        return true;
+    };
+    std::vector<AxisBinding> axes;
+    std::vector<ButtonBinding> buttons;
+    const Json& axesJ = j->contains("axes") ? (*j)["axes"] : Json();
+    for (std::size_t i = 0; axesJ.is_array() && i < axesJ.size(); ++i) {
+        const Json& a = axesJ[i];
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
             if (error)
                 *error = path + ": /axes/" + std::to_string(i) + ": expected an object with a \"name\"";
@@ -50,18 +97,26 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
         }
         AxisBinding b;
         b.name = a["name"];
-        b.positive = Strings(a.value("positive", Json()));
-        b.negative = Strings(a.value("negative", Json()));
-        b.mouseAxis = a.value("mouse", "");
-        b.gamepadAxis = a.value("gamepad", "");
-        b.deadZone = a.value("deadZone", 0.0f);
-        b.sensitivity = a.value("sensitivity", 1.0f);
-        b.invert = a.value("invert", false);
-        axes_.push_back(std::move(b));
+        bool ok = names(a, "axes", i, "positive", b.positive) && names(a, "axes", i, "negative", b.negative) &&
+                  text(a, "axes", i, "mouse", b.mouseAxis) && text(a, "axes", i, "gamepad", b.gamepadAxis) &&
+                  number(a, "axes", i, "deadZone", b.deadZone) &&
+                  number(a, "axes", i, "sensitivity", b.sensitivity);
+        if (ok && a.contains("invert")) {
+            ok = a["invert"].is_boolean();
+            if (ok)
+                b.invert = a["invert"];
+            else
+                bad = where("axes", i, "invert") + "expected true or false, found " + jsonutil::KindName(a["invert"]);
+        }
+        if (!ok) {
+            if (error) *error = bad;
+            return false;
+        }
+        axes.push_back(std::move(b));
     }
-    const Json& buttons = (*j)["buttons"];
-    for (std::size_t i = 0; buttons.is_array() && i < buttons.size(); ++i) {
-        const Json& a = buttons[i];
+    const Json& buttonsJ = j->contains("buttons") ? (*j)["buttons"] : Json();
+    for (std::size_t i = 0; buttonsJ.is_array() && i < buttonsJ.size(); ++i) {
+        const Json& a = buttonsJ[i];
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
             if (error)
                 *error = path + ": /buttons/" + std::to_string(i) + ": expected an object with a \"name\"";
@@ -69,10 +124,14 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
         }
         ButtonBinding b;
         b.name = a["name"];
-        b.keys = Strings(a.value("keys", Json()));
-        b.gamepadButtons = Strings(a.value("gamepad", Json()));
-        buttons_.push_back(std::move(b));
+        if (!names(a, "buttons", i, "keys", b.keys) || !names(a, "buttons", i, "gamepad", b.gamepadButtons)) {
+            if (error) *error = bad;
+            return false;
+        }
+        buttons.push_back(std::move(b));
     }
+    axes_ = std::move(axes);
+    buttons_ = std::move(buttons);
     return true;
 }
 
@@ -96,19 +155,24 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
             if (s.contains("frames")) {
                 const Json& f = s["frames"];
                 in.byFrames = true;
-                if (f.is_number())
-                    in.firstFrame = in.lastFrame = f.get<std::uint64_t>();
-                else if (f.is_array() && f.size() == 2) {
-                    in.firstFrame = f[0].get<std::uint64_t>();
-                    in.lastFrame = f[1].get<std::uint64_t>();
+                // Frame numbers are whole numbers in range; anything else is refused, never converted.
+                if (f.is_number()) {
+                    if (!jsonutil::ToCount(f, in.firstFrame)) throw std::runtime_error(FrameError(f));
+                    in.lastFrame = in.firstFrame;
+                } else if (f.is_array() && f.size() == 2) {
+                    if (!jsonutil::ToCount(f[0], in.firstFrame)) throw std::runtime_error(FrameError(f[0]));
+                    if (!jsonutil::ToCount(f[1], in.lastFrame)) throw std::runtime_error(FrameError(f[1]));
                 } else
                     throw std::runtime_error("\"frames\" must be a frame number or [first, last]");
             } else {
                 in.from = s.value("from", 0.0);
                 in.to = s.value("to", in.from + 1e-6);
+                // A moment, not a range: it fires in the first frame whose time reaches it, whatever the
+                // frame time.
+                in.once = s.contains("at") || (s.contains("from") && !s.contains("to"));
                 if (s.contains("at")) {
                     in.from = s["at"].get<double>();
-                    in.to = in.from + 1e-6;
+                    in.to = in.from;
                 }
             }
             for (auto& k : Strings(s.value("keys", Json())))
@@ -118,10 +182,10 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
             if (s.contains("mouse")) jsonutil::ToVec2(s["mouse"], in.state.mouseDelta);
             if (s.contains("gamepad") && s["gamepad"].is_object())
                 for (auto& [k, v] : s["gamepad"].items())
-                    in.state.gamepadAxes.emplace_back(k, v.get<float>());
+                    in.state.gamepadAxes.emplace_back(k, StepFloat(v));
             if (s.contains("axes") && s["axes"].is_object())
                 for (auto& [k, v] : s["axes"].items())
-                    in.state.axisOverrides.emplace_back(k, v.get<float>());
+                    in.state.axisOverrides.emplace_back(k, StepFloat(v));
             if (s.contains("controllers")) {
                 in.hasControllers = true;
                 in.state.controllers = Strings(s["controllers"]);
@@ -129,7 +193,9 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
             if (s.contains("touches"))
                 for (auto& t : s["touches"]) {
                     Touch tt;
-                    tt.fingerId = t.value("id", 0);
+                    if (t.contains("id") && !jsonutil::ToInt(t["id"], tt.fingerId))
+                        throw std::runtime_error("touch \"id\" " + t["id"].dump() +
+                                                 " is not a whole number in the range of an int");
                     if (t.contains("position")) jsonutil::ToVec2(t["position"], tt.position);
                     if (t.contains("delta")) jsonutil::ToVec2(t["delta"], tt.deltaPosition);
                     tt.phase = PhaseOf(t.value("phase", "Began"));
@@ -141,7 +207,7 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error) {
                     act.kind = a.value("action", "click");
                     act.object = a.value("object", "");
                     act.text = a.value("text", "");
-                    act.value = a.value("value", 0.0f);
+                    if (a.contains("value")) act.value = StepFloat(a["value"]);
                     if (a.contains("direction")) jsonutil::ToVec2(a["direction"], act.vec);
                     if (a.contains("drag")) jsonutil::ToVec2(a["drag"], act.vec);
                     in.actions.push_back(std::move(act));
@@ -161,6 +227,7 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
     for (auto& a : s.actions) {
         bool held = a.kind == "joystick" || a.kind == "touchField";
         if (!held && !first) continue;
+        if (recorder_) recorder_->Action(a);
         GameObject* g = e.FindById(a.object);
         if (!g) g = e.FindObject(a.object);
         if (!g) {
@@ -169,6 +236,12 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
         }
         e.ui().ScriptedAction(*g, a.kind, a.text, a.value, a.vec);
     }
+}
+
+bool InputSystem::StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const {
+    if (s.byFrames) return frame >= s.firstFrame && frame <= s.lastFrame;
+    if (s.once) return time >= s.from && prevRealTime_ < s.from;
+    return time >= s.from && time < s.to;
 }
 
 void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
@@ -181,25 +254,21 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
         controllers_ = manual_.controllers;
     } else {
         for (auto& s : script_) {
-            bool active = s.byFrames ? (frame >= s.firstFrame && frame <= s.lastFrame)
-                                     : (realTime >= s.from && realTime < s.to);
-            if (!active) continue;
+            if (!StepActive(s, frame, realTime)) continue;
             current_.Merge(s.state);
             if (s.hasControllers) controllers_ = s.state.controllers;
         }
         for (auto& s : script_) {
             // One-shot actions fire in the first frame of their range.
-            bool first = s.byFrames ? frame == s.firstFrame
-                                    : (realTime >= s.from && realTime < s.to && prevRealTime_ < s.from);
-            bool active = s.byFrames ? (frame >= s.firstFrame && frame <= s.lastFrame)
-                                     : (realTime >= s.from && realTime < s.to);
-            if (active && !s.actions.empty()) ApplyActions(s, first);
+            bool first = s.byFrames ? frame == s.firstFrame : realTime >= s.from && prevRealTime_ < s.from;
+            if (StepActive(s, frame, realTime) && !s.actions.empty()) ApplyActions(s, first);
         }
     }
     current_.Merge(live_);
     if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
+    if (recorder_) recorder_->Frame(frame, current_);
 }
 
 const AxisBinding* InputSystem::FindAxis(std::string_view n) const {

@@ -57,11 +57,14 @@ struct DeviceState {
     const float* Override(std::string_view k) const;
 };
 
-// One step of a scripted input file, active over a range of frames or of real seconds.
+// One step of a scripted input file, active over a range of frames or of seconds. A script's seconds are the
+// run's clock (with a fixed frame time, frames x dt), which runs on while the game is paused so that a
+// script can resume it.
 struct ScriptedInput {
     std::uint64_t firstFrame = 0, lastFrame = 0; // used when byFrames
-    double from = 0, to = 0;                     // real seconds, [from, to)
+    double from = 0, to = 0;                     // seconds, [from, to)
     bool byFrames = false;
+    bool once = false; // a moment ("at"): active only in the first frame whose time reaches from
     bool hasControllers = false;
     DeviceState state;
     // UI actions and touch controls by object id.
@@ -75,6 +78,8 @@ struct ScriptedInput {
     };
     std::vector<Action> actions;
 };
+
+class InputRecorder;
 
 class InputSystem {
   public:
@@ -97,6 +102,8 @@ class InputSystem {
     const std::string& inputString() const { return current_.text; }
 
     void BeginFrame(std::uint64_t frame, double gameTime);
+    // Hears each frame's state and applied UI actions (--record); null for none.
+    void SetRecorder(InputRecorder* r) { recorder_ = r; }
 
     float GetAxis(std::string_view name) const;
     bool GetButton(std::string_view name) const;
@@ -118,6 +125,7 @@ class InputSystem {
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
     void ApplyActions(const ScriptedInput& s, bool first);
+    bool StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const;
 
     std::vector<AxisBinding> axes_;
     std::vector<ButtonBinding> buttons_;
@@ -131,6 +139,7 @@ class InputSystem {
     std::uint64_t frame_ = 0;
     double realTime_ = 0;
     double prevRealTime_ = -1;
+    InputRecorder* recorder_ = nullptr;
 };
 
 namespace Input {

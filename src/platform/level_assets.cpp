@@ -25,7 +25,7 @@ void RegisterDescribedAssetKind(const std::string& kind, const std::vector<Field
     AssetRegistry::Get().RegisterKind(
         kind, [k, kind](const std::string& path, std::string* error) -> std::shared_ptr<void> {
             std::string file = ContentRoot() + "/" + path;
-            auto j = jsonutil::ReadFile(file, error);
+            auto j = jsonutil::ReadFile(file, error, ContentRoot());
             if (!j) return nullptr;
             auto obj = k->make();
             std::unordered_map<std::string, GameObject*> ids;
@@ -53,7 +53,7 @@ void RegisterEngineAssets(const std::string& contentDir) {
                        static Json manifest;
                        std::lock_guard lock(m);
                        if (loadedFrom != contentDir) {
-                           auto j = jsonutil::ReadFile(contentDir + "/audio/clips.json", error);
+                           auto j = jsonutil::ReadFile(contentDir + "/audio/clips.json", error, contentDir);
                            if (!j) return nullptr;
                            manifest = *j;
                            loadedFrom = contentDir;
@@ -65,18 +65,30 @@ void RegisterEngineAssets(const std::string& contentDir) {
                        auto c = std::make_shared<AudioClip>();
                        c->name = fs::path(path).stem().string();
                        const Json& e = manifest[path];
-                       c->length = e.is_number() ? e.get<float>() : e.value("length", 1.0f);
+                       c->length = 1.0f;
+                       const Json* len = e.is_number()                            ? &e
+                                         : e.is_object() && e.contains("length") ? &e["length"]
+                                                                                  : nullptr;
+                       if (len && !jsonutil::ToFloat(*len, c->length)) {
+                           if (error)
+                               *error = "audio/clips.json: /" + Escape(path) +
+                                        ": expected the clip's length in seconds, found " + len->dump();
+                           return nullptr;
+                       }
                        return c;
                    });
     r.RegisterKind(AudioMixer::kAssetKind,
                    [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-                       auto j = jsonutil::ReadFile(contentDir + "/" + path, error);
+                       auto j = jsonutil::ReadFile(contentDir + "/" + path, error, contentDir);
                        if (!j) return nullptr;
                        auto m = std::make_shared<AudioMixer>();
-                       m->name = j->value("name", fs::path(path).stem().string());
-                       if (j->contains("exposed") && (*j)["exposed"].is_object())
-                           for (auto& [k, v] : (*j)["exposed"].items())
-                               if (v.is_number()) m->exposed[k] = v.get<float>();
+                       m->name = fs::path(path).stem().string();
+                       if (j->is_object() && j->contains("name") && (*j)["name"].is_string()) m->name = (*j)["name"];
+                       if (j->is_object() && j->contains("exposed") && (*j)["exposed"].is_object())
+                           for (auto& [k, v] : (*j)["exposed"].items()) {
+                               float f = 0;
+                               if (jsonutil::ToFloat(v, f)) m->exposed[k] = f;
+                           }
                        if (m->exposed.count("LowpassInterior"))
                            m->lowpassCutoff = m->exposed["LowpassInterior"];
                        return m;
@@ -84,11 +96,16 @@ void RegisterEngineAssets(const std::string& contentDir) {
     r.RegisterKind(AnimatorController::kAssetKind,
                    [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
                        std::string file = contentDir + "/" + path;
-                       auto j = jsonutil::ReadFile(file, error);
+                       auto j = jsonutil::ReadFile(file, error, contentDir);
                        if (!j) return nullptr;
                        auto c = std::make_shared<AnimatorController>();
-                       c->name = j->value("name", fs::path(path).stem().string());
-                       const Json& ps = (*j)["parameters"];
+                       c->name = fs::path(path).stem().string();
+                       if (!j->is_object()) {
+                           if (error) *error = file + ": /: expected an object with \"parameters\"";
+                           return nullptr;
+                       }
+                       if (j->contains("name") && (*j)["name"].is_string()) c->name = (*j)["name"];
+                       const Json& ps = j->contains("parameters") ? (*j)["parameters"] : Json();
                        for (std::size_t i = 0; ps.is_array() && i < ps.size(); ++i) {
                            const Json& p = ps[i];
                            AnimatorController::Parameter par;
@@ -99,7 +116,8 @@ void RegisterEngineAssets(const std::string& contentDir) {
                                return nullptr;
                            }
                            par.name = p["name"];
-                           std::string type = p.value("type", "Float");
+                           std::string type = "Float";
+                           if (p.contains("type")) type = p["type"].is_string() ? p["type"].get<std::string>() : p["type"].dump();
                            using T = AnimatorController::Parameter::Type;
                            if (type == "Float")
                                par.type = T::Float;
@@ -115,7 +133,12 @@ void RegisterEngineAssets(const std::string& contentDir) {
                                             "/type: unknown type \"" + type + "\"";
                                return nullptr;
                            }
-                           par.defaultValue = p.value("default", 0.0f);
+                           if (p.contains("default") && !jsonutil::ToFloat(p["default"], par.defaultValue)) {
+                               if (error)
+                                   *error = file + ": /parameters/" + std::to_string(i) +
+                                            "/default: expected a number in the range of a float";
+                               return nullptr;
+                           }
                            c->parameters.push_back(par);
                        }
                        return c;

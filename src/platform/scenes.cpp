@@ -23,7 +23,7 @@ void SceneManager::LoadProjectSettings() {
     const std::string& dir = engine_.config().contentDir;
     RegisterEngineAssets(dir);
     std::string err;
-    if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err)) {
+    if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err, dir)) {
         std::vector<std::string> tags;
         const auto& list = j->is_object() && j->contains("tags") ? (*j)["tags"] : *j;
         if (list.is_array())
@@ -34,7 +34,12 @@ void SceneManager::LoadProjectSettings() {
         engine_.LogWarning(err);
     }
     err.clear();
-    if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(err);
+    // The input settings are read only from inside the content folder, as every content file is.
+    std::string inputPath = dir + "/input.json";
+    if (!jsonutil::ResolvesInside(inputPath, dir))
+        engine_.LogWarning(inputPath + ": missing, or leads outside the content folder; no input bindings");
+    else if (!engine_.input().LoadSettings(inputPath, &err))
+        engine_.LogWarning(err);
 }
 
 bool SceneManager::Resolve(const std::string& name, std::string& path, std::string* error) const {
@@ -48,6 +53,11 @@ bool SceneManager::Resolve(const std::string& name, std::string& path, std::stri
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) {
         if (error) *error = "no scene \"" + name + "\" in the catalogue (" + p + " does not exist)";
+        return false;
+    }
+    // A link among the scenes may not lead out of the content folder.
+    if (!jsonutil::ResolvesInside(p, engine_.config().contentDir)) {
+        if (error) *error = "refused scene \"" + name + "\": " + p + " leads outside the content folder";
         return false;
     }
     path = p;
