@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
         }
         engine.AddListener([&](const TraceEvent& e) { trace << TraceLine(e) << '\n'; });
     }
+    // Warnings of the content folder's own files came before anyone listened.
+    if (!o.quiet)
+        for (const std::string& w : engine.warnings())
+            std::cout << "warning: " << w << '\n';
     if (!o.quiet)
         engine.AddListener([](const TraceEvent& e) {
             std::string line = DescribeEvent(e);

@@ -124,6 +124,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         return op;
     }
     op->result_ = std::make_shared<BuiltScene>();
+    op->startFrame_ = engine_.frameCount();
     AsyncOperation* raw = op.get();
     // Parsing and building off the frame thread; activation waits for the frame thread.
     op->worker_ = std::thread([raw, path, name] {
@@ -149,7 +150,9 @@ void SceneManager::WaitForBackgroundBuilds() {
 void SceneManager::EndOfFrame() {
     for (std::size_t i = 0; i < async_.size();) {
         auto op = async_[i];
-        if (!op->built_.load()) {
+        // Never in the frame that started it: whether the build thread is done by then is a race, and a run
+        // must not depend on it.
+        if (!op->built_.load() || op->startFrame_ == engine_.frameCount()) {
             ++i;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@ class AsyncOperation {
     std::string error_;
     std::shared_ptr<BuiltScene> result_;
     std::thread worker_;
+    std::uint64_t startFrame_ = 0;
 };
 
 class SceneManager {

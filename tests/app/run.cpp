@@ -17,7 +17,7 @@ std::string Slurp(const std::string& path) {
 }
 } // namespace
 
-RunResult RunKestrin(const std::vector<std::string>& args) {
+RunResult RunKestrin(const std::vector<std::string>& args, unsigned timeoutSeconds) {
     std::string base = "/tmp/kestrin-run-" + std::to_string(::getpid());
     std::string outPath = base + ".out", errPath = base + ".err";
     RunResult r;
@@ -25,6 +25,7 @@ RunResult RunKestrin(const std::vector<std::string>& args) {
     if (pid == 0) {
         std::freopen(outPath.c_str(), "w", stdout);
         std::freopen(errPath.c_str(), "w", stderr);
+        ::alarm(timeoutSeconds); // kept across exec
         std::vector<char*> argv;
         std::string exe = KESTRIN_EXE;
         argv.push_back(exe.data());

@@ -10,6 +10,7 @@ struct RunResult {
     std::string out, err;
 };
 
-RunResult RunKestrin(const std::vector<std::string>& args);
+// A run still going after timeoutSeconds is ended (SIGALRM) and reads as status -1, so a hang fails the test.
+RunResult RunKestrin(const std::vector<std::string>& args, unsigned timeoutSeconds = 240);
 
 } // namespace kestrin::testing
