@@ -71,10 +71,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
             if (!v || !*v) return BadArgument(a + " needs a file name");
             (a == "--input"    ? o.input
              : a == "--record" ? o.record
-             : a == "--prefs" ? o.prefs
-             : a == "--trace" ? o.trace
-             : a == "--dump"  ? o.dump
-                              : o.content) = v;
+             : a == "--prefs"  ? o.prefs
+             : a == "--trace"  ? o.trace
+             : a == "--dump"   ? o.dump
+                               : o.content) = v;
         } else if (!a.empty() && a[0] == '-') {
             return BadArgument("unknown option " + a);
         } else if (o.scene.empty()) {

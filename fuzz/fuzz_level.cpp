@@ -1,6 +1,7 @@
 // A level file from the fuzzer: loaded as a scene of the game's content folder, then a few frames of it with
 // the real physics and navigation. A refusal is fine; a crash, a sanitizer report or a hang is not.
 #include "game.h"
+#include "platform/scenes.h"
 #include "support/world.h"
 
 #include <cstddef>

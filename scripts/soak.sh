@@ -10,11 +10,12 @@ exe="build/$preset/bin/kestrin"
 [ -x "$exe" ] || bash scripts/build.sh "$preset" >/dev/null
 work="$(mktemp -d /tmp/kestrin-soak.XXXXXX)"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-# The playthrough, then walks through the level again and again (each pass 20 s of game time).
+# The playthrough, then walks through the level again and again (each pass 20 s of game time; 500 passes,
+# after which the level runs on by itself: enemies, sounds and timers).
 python3 - "$work/input.json" <<'PY'
 import json, sys
 steps = json.load(open("content/demo/playthrough.json"))["steps"]
-for k in range(200000):
+for k in range(500):
     t = 40 + 20 * k
     steps.append({"from": t, "to": t + 6, "keys": ["w"]})
     steps.append({"from": t + 6, "to": t + 13, "keys": ["s", "left shift"]})

@@ -29,7 +29,8 @@ std::string FrameError(const Json& f) {
 
 float StepFloat(const Json& v) {
     float f = 0;
-    if (!jsonutil::ToFloat(v, f)) throw std::runtime_error(v.dump() + " is not a number in the range of a float");
+    if (!jsonutil::ToFloat(v, f))
+        throw std::runtime_error(v.dump() + " is not a number in the range of a float");
     return f;
 }
 
@@ -62,7 +63,8 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
         for (std::size_t k = 0; ok && v.is_array() && k < v.size(); ++k)
             ok = v[k].is_string();
         if (!ok) {
-            bad = where(list, i, key) + "expected a name or an array of names, found " + jsonutil::KindName(v);
+            bad =
+                where(list, i, key) + "expected a name or an array of names, found " + jsonutil::KindName(v);
             return false;
         }
         out = Strings(v);
@@ -97,8 +99,9 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
         }
         AxisBinding b;
         b.name = a["name"];
-        bool ok = names(a, "axes", i, "positive", b.positive) && names(a, "axes", i, "negative", b.negative) &&
-                  text(a, "axes", i, "mouse", b.mouseAxis) && text(a, "axes", i, "gamepad", b.gamepadAxis) &&
+        bool ok = names(a, "axes", i, "positive", b.positive) &&
+                  names(a, "axes", i, "negative", b.negative) && text(a, "axes", i, "mouse", b.mouseAxis) &&
+                  text(a, "axes", i, "gamepad", b.gamepadAxis) &&
                   number(a, "axes", i, "deadZone", b.deadZone) &&
                   number(a, "axes", i, "sensitivity", b.sensitivity);
         if (ok && a.contains("invert")) {
@@ -106,7 +109,8 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
             if (ok)
                 b.invert = a["invert"];
             else
-                bad = where("axes", i, "invert") + "expected true or false, found " + jsonutil::KindName(a["invert"]);
+                bad = where("axes", i, "invert") + "expected true or false, found " +
+                      jsonutil::KindName(a["invert"]);
         }
         if (!ok) {
             if (error) *error = bad;

@@ -43,8 +43,8 @@ bool Same(const DeviceState& a, const DeviceState& b) {
 }
 
 bool Empty(const DeviceState& s) {
-    return s.keys.empty() && s.mouseDelta == Vector2(0) && s.gamepadAxes.empty() && s.gamepadButtons.empty() &&
-           s.axisOverrides.empty() && s.touches.empty();
+    return s.keys.empty() && s.mouseDelta == Vector2(0) && s.gamepadAxes.empty() &&
+           s.gamepadButtons.empty() && s.axisOverrides.empty() && s.touches.empty();
 }
 } // namespace
 
@@ -136,8 +136,8 @@ void InputRecorder::Flush() {
     line_ = (wroteStep_ ? ",\n" : "") + s.dump();
     wroteStep_ = true;
     std::fputs(line_.c_str(), file_);
-    // Each step reaches the file as it is made: a run that is killed keeps its input up to then, short only of
-    // the closing "] }".
+    // Each step reaches the file as it is made: a run that is killed keeps its input up to then, short only
+    // of the closing "] }".
     std::fflush(file_);
 }
 

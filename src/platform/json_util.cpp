@@ -82,7 +82,8 @@ std::optional<std::string> ReadText(const std::string& path, std::string* error,
         // Links are followed before the check, so one inside the folder cannot lead out of it.
         target = Resolved(path);
         if (target.empty()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-        if (!ResolvesInside(target, folder)) return fail("leads outside the folder " + folder + " (to " + target + ")");
+        if (!ResolvesInside(target, folder))
+            return fail("leads outside the folder " + folder + " (to " + target + ")");
     }
     // Non-blocking, so that opening a FIFO returns at once; it is then refused as not a regular file.
     int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (folder.empty() ? 0 : O_NOFOLLOW));

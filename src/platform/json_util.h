@@ -21,7 +21,8 @@ bool ResolvesInside(const std::string& path, const std::string& folder);
 // Reads a file only when it is a regular file (never a device, a FIFO or a folder, so a read cannot block
 // or run on without end) and no larger than kMaxFileBytes. With a folder given, the file's resolved path
 // must lie inside it. On failure error says which file and what went wrong.
-std::optional<std::string> ReadText(const std::string& path, std::string* error, const std::string& folder = "");
+std::optional<std::string> ReadText(const std::string& path, std::string* error,
+                                    const std::string& folder = "");
 // Reads and parses; on failure error says which file and what went wrong.
 std::optional<Json> ReadFile(const std::string& path, std::string* error, const std::string& folder = "");
 std::optional<Json> Parse(const std::string& text, const std::string& where, std::string* error);

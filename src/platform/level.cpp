@@ -99,7 +99,8 @@ void ReadNavigation(const Json& j, BuiltScene& out) {
                    : k == "cellHeight"  ? &out.navigation.cellHeight
                                         : nullptr;
         if (!f) Fail("/navigation/" + Escape(k), "unknown navigation setting \"" + k + "\"");
-        if (!jsonutil::ToFloat(v, *f) || *f <= 0) Fail("/navigation/" + Escape(k), Expect("a positive number", v));
+        if (!jsonutil::ToFloat(v, *f) || *f <= 0)
+            Fail("/navigation/" + Escape(k), Expect("a positive number", v));
     }
 }
 
@@ -268,8 +269,8 @@ void SetParents(Build& b) {
         for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
             depth[*c] = ++d;
             if (d > kMaxHierarchyDepth)
-                Fail(ptrOf(*c), "the hierarchy is deeper than the limit of " + std::to_string(kMaxHierarchyDepth) +
-                                    " levels");
+                Fail(ptrOf(*c), "the hierarchy is deeper than the limit of " +
+                                    std::to_string(kMaxHierarchyDepth) + " levels");
         }
     }
     for (std::size_t i = 0; i < n; ++i)

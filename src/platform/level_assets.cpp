@@ -66,9 +66,9 @@ void RegisterEngineAssets(const std::string& contentDir) {
                        c->name = fs::path(path).stem().string();
                        const Json& e = manifest[path];
                        c->length = 1.0f;
-                       const Json* len = e.is_number()                            ? &e
+                       const Json* len = e.is_number()                           ? &e
                                          : e.is_object() && e.contains("length") ? &e["length"]
-                                                                                  : nullptr;
+                                                                                 : nullptr;
                        if (len && !jsonutil::ToFloat(*len, c->length)) {
                            if (error)
                                *error = "audio/clips.json: /" + Escape(path) +
@@ -83,7 +83,8 @@ void RegisterEngineAssets(const std::string& contentDir) {
                        if (!j) return nullptr;
                        auto m = std::make_shared<AudioMixer>();
                        m->name = fs::path(path).stem().string();
-                       if (j->is_object() && j->contains("name") && (*j)["name"].is_string()) m->name = (*j)["name"];
+                       if (j->is_object() && j->contains("name") && (*j)["name"].is_string())
+                           m->name = (*j)["name"];
                        if (j->is_object() && j->contains("exposed") && (*j)["exposed"].is_object())
                            for (auto& [k, v] : (*j)["exposed"].items()) {
                                float f = 0;
@@ -117,7 +118,8 @@ void RegisterEngineAssets(const std::string& contentDir) {
                            }
                            par.name = p["name"];
                            std::string type = "Float";
-                           if (p.contains("type")) type = p["type"].is_string() ? p["type"].get<std::string>() : p["type"].dump();
+                           if (p.contains("type"))
+                               type = p["type"].is_string() ? p["type"].get<std::string>() : p["type"].dump();
                            using T = AnimatorController::Parameter::Type;
                            if (type == "Float")
                                par.type = T::Float;

@@ -43,8 +43,9 @@ struct Traced {
 Traced Trace(const std::string& scene, const std::string& input, const std::string& frames,
              const std::string& tag, std::vector<std::string> extra = {}) {
     std::string trace = Temp(tag + ".trace");
-    std::vector<std::string> a = {"--headless", "--quiet", "--seed", "7", "--frames", frames,
-                                  "--prefs", FreshStore(tag + ".db"), "--trace", trace};
+    std::vector<std::string> a = {"--headless", "--quiet", "--seed",  "7",
+                                  "--frames",   frames,    "--prefs", FreshStore(tag + ".db"),
+                                  "--trace",    trace};
     if (!input.empty()) a.insert(a.end(), {"--input", input});
     a.insert(a.end(), extra.begin(), extra.end());
     a.push_back(scene);
@@ -88,7 +89,8 @@ TEST(Determinism, EachSceneWithTheSameSeedAndInputGivesTheSameTraceTwice) {
         ASSERT_EQ(a.run.status, 0) << c.scene << ": " << a.run.err;
         ASSERT_EQ(b.run.status, 0) << c.scene << ": " << b.run.err;
         EXPECT_GT(a.trace.size(), 0u) << c.scene;
-        EXPECT_TRUE(a.trace == b.trace) << c.scene << ": the traces differ at " << FirstDifference(a.trace, b.trace);
+        EXPECT_TRUE(a.trace == b.trace)
+            << c.scene << ": the traces differ at " << FirstDifference(a.trace, b.trace);
     }
 }
 

@@ -122,6 +122,7 @@ TEST(KestrinHostile, ThePlaythroughLeavesTheMenuAtUnevenFrameTimes) {
         RunResult r = RunKestrin({"--headless", "--seconds", "6", "--dt", dt, "--prefs", store, "--input",
                                   std::string(KESTRIN_CONTENT_DIR) + "/demo/playthrough.json"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("scene Facility is now active"), std::string::npos) << "--dt " << dt << "\n" << r.out;
+        EXPECT_NE(r.out.find("scene Facility is now active"), std::string::npos) << "--dt " << dt << "\n"
+                                                                                 << r.out;
     }
 }

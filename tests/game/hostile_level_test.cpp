@@ -21,8 +21,8 @@ std::string Build(const std::string& text, bool* ok = nullptr) {
 }
 
 std::string IntLevel(const std::string& value) {
-    return R"({"objects": [{"id": "a", "components": [{"type": "ActiveByConditionIfSaveKey", "Valor": )" + value +
-           "}]}]}";
+    return R"({"objects": [{"id": "a", "components": [{"type": "ActiveByConditionIfSaveKey", "Valor": )" +
+           value + "}]}]}";
 }
 
 // A chain of n objects, each the parent of the next; listed children first when reversed.
@@ -44,16 +44,21 @@ TEST(HostileLevel, NumbersOutOfRangeOfTheirFieldAreLocatedErrors) {
         std::string level, expect;
     } cases[] = {
         {IntLevel("1e30"), "/objects/0/components/0/Valor: the number 1e+30 is not a whole number"},
-        {IntLevel("2147483648"), "/objects/0/components/0/Valor: the number 2147483648 is not a whole number"},
+        {IntLevel("2147483648"),
+         "/objects/0/components/0/Valor: the number 2147483648 is not a whole number"},
         {IntLevel("-2147483649"), "/components/0/Valor: the number -2147483649 is not a whole number"},
         {IntLevel("18446744073709551615"), "/components/0/Valor: the number 18446744073709551615"},
         {IntLevel("-1.5"), "/components/0/Valor: the number -1.5 is not a whole number"},
         {IntLevel("1e330"), "hostile.json: "}, // beyond a double: the parser's own refusal, not an abort
-        {R"({"objects": [{"id": "a", "layer": 1e30}]})", "/objects/0/layer: expected a layer number from 0 to 31"},
+        {R"({"objects": [{"id": "a", "layer": 1e30}]})",
+         "/objects/0/layer: expected a layer number from 0 to 31"},
         {R"({"objects": [{"id": "a", "layer": 4294967297}]})", "/objects/0/layer: expected a layer number"},
-        {R"({"objects": [{"id": "a", "position": [0, 1e39, 0]}]})", "/objects/0/position: expected [x, y, z]"},
-        {R"({"objects": [], "navigation": {"cellSize": 1e300}})", "/navigation/cellSize: expected a positive number"},
-        {R"({"objects": [], "render": {"fogDensity": -1e39}})", "/render/fogDensity: the number -1e+39 is beyond"},
+        {R"({"objects": [{"id": "a", "position": [0, 1e39, 0]}]})",
+         "/objects/0/position: expected [x, y, z]"},
+        {R"({"objects": [], "navigation": {"cellSize": 1e300}})",
+         "/navigation/cellSize: expected a positive number"},
+        {R"({"objects": [], "render": {"fogDensity": -1e39}})",
+         "/render/fogDensity: the number -1e+39 is beyond"},
     };
     for (auto& c : cases) {
         bool ok = true;
@@ -78,7 +83,8 @@ TEST(HostileLevel, HierarchyDeeperThanTheLimitIsRefusedInEitherListingOrder) {
         err = Build(Chain(limit + 1, childrenFirst), &ok);
         EXPECT_FALSE(ok);
         EXPECT_NE(err.find("hostile.json: /objects/"), std::string::npos) << err;
-        EXPECT_NE(err.find("/parent: the hierarchy is deeper than the limit of 1000 levels"), std::string::npos)
+        EXPECT_NE(err.find("/parent: the hierarchy is deeper than the limit of 1000 levels"),
+                  std::string::npos)
             << err;
     }
     // A chain far past the limit, listed children first, is refused before any transform is linked.
@@ -90,12 +96,13 @@ TEST(HostileLevel, HierarchyDeeperThanTheLimitIsRefusedInEitherListingOrder) {
 
 TEST(HostileLevel, ParentCyclesAreStillLocated) {
     bool ok = true;
-    std::string err =
-        Build(R"({"objects": [{"id": "a", "parent": "c"}, {"id": "b", "parent": "a"}, {"id": "c", "parent": "b"}]})",
-              &ok);
+    std::string err = Build(
+        R"({"objects": [{"id": "a", "parent": "c"}, {"id": "b", "parent": "a"}, {"id": "c", "parent": "b"}]})",
+        &ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(err.find("/parent: parent \""), std::string::npos) << err;
     EXPECT_NE(err.find("would make a cycle"), std::string::npos) << err;
     err = Build(R"({"objects": [{"id": "a", "parent": "a"}]})", &ok);
-    EXPECT_NE(err.find("hostile.json: /objects/0/parent: parent \"a\" would make a cycle"), std::string::npos) << err;
+    EXPECT_NE(err.find("hostile.json: /objects/0/parent: parent \"a\" would make a cycle"), std::string::npos)
+        << err;
 }

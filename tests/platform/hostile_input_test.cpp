@@ -137,8 +137,8 @@ TEST(HostileFiles, LinksOutOfTheContentFolderAreRefusedForScenesIncludesAndAsset
     struct Case {
         std::string level, expect;
     } cases[] = {
-        {R"({"include": ["frag_out.json"], "objects": []})", "/include/0: " + (c.root / "frag_out.json").string() +
-                                                                   ": leads outside the folder"},
+        {R"({"include": ["frag_out.json"], "objects": []})",
+         "/include/0: " + (c.root / "frag_out.json").string() + ": leads outside the folder"},
         {R"({"include": ["frag_zero.json"], "objects": []})", "frag_zero.json: leads outside the folder"},
         {R"({"include": ["frag_fifo.json"], "objects": []})", "frag_fifo.json: is not a regular file"},
         {c.Level(R"(, "components": [{"type": "AudioSource", "mixer": "audio/mixers/Out.json"}])"),
@@ -149,8 +149,8 @@ TEST(HostileFiles, LinksOutOfTheContentFolderAreRefusedForScenesIncludesAndAsset
         EXPECT_NE(err.find(k.expect), std::string::npos) << err;
     }
     EXPECT_TRUE(w.LoadText(R"({"include": ["frag_ok.json"], "objects": []})", &err)) << err;
-    EXPECT_TRUE(w.LoadText(c.Level(R"(, "components": [{"type": "AudioSource", "mixer": "audio/mixers/Interior.json"}])"),
-                           &err))
+    EXPECT_TRUE(w.LoadText(
+        c.Level(R"(, "components": [{"type": "AudioSource", "mixer": "audio/mixers/Interior.json"}])"), &err))
         << err;
 }
 
@@ -164,7 +164,8 @@ TEST(HostileFiles, WrongTypedInputSettingsAreLocatedAndKeepTheBindings) {
         std::string json, expect;
     } cases[] = {
         {R"({"axes": [{"name": "H", "deadZone": "wide"}]})", "/axes/0/deadZone: expected a number"},
-        {R"({"axes": [{"name": "H", "sensitivity": 1e300}]})", "/axes/0/sensitivity: expected a number in the range"},
+        {R"({"axes": [{"name": "H", "sensitivity": 1e300}]})",
+         "/axes/0/sensitivity: expected a number in the range"},
         {R"({"axes": [{"name": "H", "invert": 1}]})", "/axes/0/invert: expected true or false"},
         {R"({"axes": [{"name": "H", "mouse": 3}]})", "/axes/0/mouse: expected a string"},
         {R"({"axes": [{"name": "H", "positive": [1]}]})", "/axes/0/positive: expected a name or an array"},
@@ -190,7 +191,8 @@ TEST(HostileScripts, FrameNumbersTouchIdsAndValuesOutOfRangeAreLocatedErrors) {
         {R"([{"frames": 2}, {"frames": [0, 1e30]}])", "/steps/1: \"frames\" 1e+30 is not a frame number"},
         {R"([{"at": 1, "touches": [{"id": 1e20}]}])", "/steps/0: touch \"id\" 1e+20 is not a whole number"},
         {R"([{"at": 1, "touches": [{"id": 2.5}]}])", "/steps/0: touch \"id\" 2.5 is not a whole number"},
-        {R"([{"at": 1, "gamepad": {"leftX": 1e300}}])", "/steps/0: 1e+300 is not a number in the range of a float"},
+        {R"([{"at": 1, "gamepad": {"leftX": 1e300}}])",
+         "/steps/0: 1e+300 is not a number in the range of a float"},
         {R"([{"at": 1, "keys": ["w"]}, {"at": 1e330}])", "script.json: "},
     };
     for (auto& k : cases) {
@@ -329,7 +331,8 @@ TEST(LongRun, AWarningEveryFrameKeepsOnlyTheLatest) {
     World w;
     std::string err;
     ASSERT_TRUE(w.engine().input().LoadScript(
-        Script("warns.json", R"([{"from": 0, "to": 1000, "ui": [{"action": "joystick", "object": "nobody"}]}])"),
+        Script("warns.json",
+               R"([{"from": 0, "to": 1000, "ui": [{"action": "joystick", "object": "nobody"}]}])"),
         &err))
         << err;
     w.Step(3 * static_cast<int>(Engine::kKeptWarnings));
