@@ -12,6 +12,26 @@
 
 namespace kestrin::jsonutil {
 
+namespace {
+// "line L, column C: " of the first occurrence of the number quoted in the parser's message, or "".
+std::string NumberPlace(const std::string& text, const std::string& what) {
+    std::size_t a = what.find('\''), b = a == std::string::npos ? a : what.find('\'', a + 1);
+    if (b == std::string::npos || b == a + 1) return "";
+    std::size_t at = text.find(what.substr(a + 1, b - a - 1));
+    if (at == std::string::npos) return "";
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col) + ": ";
+}
+} // namespace
+
 std::optional<Json> Parse(const std::string& text, const std::string& where, std::string* error) {
     if (text.size() > kMaxFileBytes) {
         if (error)
@@ -48,8 +68,14 @@ std::optional<Json> Parse(const std::string& text, const std::string& where, std
     } catch (const Json::parse_error& e) {
         if (error) *error = where + ": malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return std::nullopt;
+    } catch (const Json::out_of_range& e) {
+        // A number beyond the range of a double, such as 1e330: the parser names the number but not its
+        // place.
+        if (error)
+            *error = where + ": " + NumberPlace(text, e.what()) + "a number beyond the range of a double (" +
+                     e.what() + ")";
+        return std::nullopt;
     } catch (const Json::exception& e) {
-        // A number beyond the range of a double, such as 1e330, and whatever else the parser refuses.
         if (error) *error = where + ": " + e.what();
         return std::nullopt;
     }

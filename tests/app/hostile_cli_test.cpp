@@ -61,7 +61,7 @@ TEST(KestrinHostile, BadInputScriptsExitTwoWithTheirPlace) {
     } cases[] = {
         {"/dev/zero", "kestrin: /dev/zero: is not a regular file"},
         {fifo, "input.fifo: is not a regular file"},
-        {huge, "huge.json: "},
+        {huge, "huge.json: line 1, column 9: a number beyond the range of a double"},
         {frames, "frames.json: /steps/0: \"frames\" 1e+30 is not a frame number"},
         {touch, "touch.json: /steps/0: touch \"id\" 1e+20 is not a whole number"},
     };

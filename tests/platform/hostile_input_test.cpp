@@ -111,7 +111,8 @@ TEST(HostileFiles, OnlyRegularFilesUpToTheLimitAndInsideTheirFolderAreRead) {
     EXPECT_EQ(j->dump(), "[1]");
     // Out of the range of a double: a located error, not an escaping exception.
     EXPECT_FALSE(jsonutil::Parse("{\"a\": [1, 1e330]}", "x.json", &err));
-    EXPECT_NE(err.find("x.json: "), std::string::npos) << err;
+    EXPECT_NE(err.find("x.json: line 1, column 11: a number beyond the range of a double"), std::string::npos)
+        << err;
 }
 
 TEST(HostileFiles, LinksOutOfTheContentFolderAreRefusedForScenesIncludesAndAssets) {
