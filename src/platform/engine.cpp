@@ -478,6 +478,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 // ---- Log and trace ----
 
 void Engine::LogWarning(const std::string& message) {
+    // Only the latest are kept: something that warns every frame must not grow memory for as long as the run.
+    if (warnings_.size() >= kKeptWarnings)
+        warnings_.erase(warnings_.begin(), warnings_.begin() + kKeptWarnings / 2);
     warnings_.push_back(message);
     Emit("warning", {{"message", message}});
 }

@@ -157,7 +157,9 @@ class Engine {
     // ---- Log and trace ----
     void LogWarning(const std::string& message);
     void LogInfo(const std::string& message);
+    // The latest warnings of the run (up to kKeptWarnings; older ones are dropped), oldest first.
     const std::vector<std::string>& warnings() const { return warnings_; }
+    static constexpr std::size_t kKeptWarnings = 1000;
     void Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields);
     bool tracing() const { return !listeners_.empty(); }
     using Listener = std::function<void(const TraceEvent&)>;
