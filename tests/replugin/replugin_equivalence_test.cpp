@@ -326,21 +326,28 @@ TEST(Equivalence, EveryKernelAgreesWithTheReferenceBoxForBox) {
 }
 
 TEST(Equivalence, TheEdgesFallOnTheSidesTheRuleGives) {
-    // The set really holds the edges it claims: equality keeps, one step smaller drops, one step past the
-    // far cut drops, NaN keeps, and a box mirrored behind the camera is judged like its original.
+    // The set really holds the edges it claims: equality keeps, one step smaller drops, NaN keeps in every
+    // view, and a box mirrored behind the camera is judged like its original.
     ApplyView(kOrigin);
     const std::vector<Box> edges = {{3, 4, 0, 6, 8, 0}, {3, 4, 0, Down(10), 0, 0}, {0, 0, 10, NaN, 1, 1}};
     const CheckOutcome out = RunCheck(Flatten(edges), {1, 1, 1}, 1.0e9f);
     EXPECT_EQ(out.results, (std::vector<int>{1, 0, 1}));
 
     const ReferenceConstants pixels = ReferenceConstantsFor(kOrigin, 16.0f);
-    int exactFound = 0;
+    int exactFound = 0, nanFound = 0;
     for (const Box& b : Set().boxes) {
         const float s2 = b.sx * b.sx + b.sy * b.sy + b.sz * b.sz;
         const float d2 = b.cx * b.cx + b.cy * b.cy + b.cz * b.cz;
         if (std::isfinite(s2) && s2 > 0 && s2 * pixels.sizeFactor == d2) {
             ++exactFound;
             EXPECT_EQ(Verdict(kOrigin, 16.0f, b), 1);
+        }
+        const bool hasNaN = std::isnan(b.cx) || std::isnan(b.cy) || std::isnan(b.cz) || std::isnan(b.sx) ||
+                            std::isnan(b.sy) || std::isnan(b.sz);
+        if (hasNaN) {
+            ++nanFound;
+            for (const Scenario& s : kScenarios)
+                ASSERT_EQ(Verdict(s.view, s.threshold, b), 1) << s.name;
         }
         const Box mirrored{-b.cx, -b.cy, -b.cz, b.sx, b.sy, b.sz};
         for (const Scenario& s : kScenarios) {
@@ -349,6 +356,7 @@ TEST(Equivalence, TheEdgesFallOnTheSidesTheRuleGives) {
         }
     }
     EXPECT_GE(exactFound, 40) << "too few boxes exactly at the threshold";
+    EXPECT_EQ(nanFound, 24);
 }
 
 } // namespace
