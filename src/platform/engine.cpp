@@ -123,7 +123,7 @@ void Engine::Step(float realElapsed) {
     gCurrent = this;
     ++frame_;
     if (realElapsed < 0) realElapsed = 0;
-    unscaledDeltaTime_ = std::min(realElapsed, 1.0f / 3.0f);
+    unscaledDeltaTime_ = appLife_.away() ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
     deltaTime_ = unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
     realtime_ += realElapsed;
@@ -137,6 +137,7 @@ void Engine::Step(float realElapsed) {
         render_->screenWidth = windowEvents_->width;
         render_->screenHeight = windowEvents_->height;
     }
+    if (!appLife_.AfterPoll(*this, *windowEvents_)) return; // away: nothing updates or draws
     input_->BeginFrame(frame_, realtime_);
     ui_->ApplyTouches(*input_, render_->screenWidth);
     // A component created since the last frame starts before physics touches it, so a body it freezes

@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns the live objects, runs the frame, the clock, scheduled steps and timed sequences, and
 // holds the facilities the components call. One engine is current at a time (the frame thread's).
+#include "platform/app_life.h"
 #include "platform/destroy_queue.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
@@ -89,6 +90,8 @@ class Engine {
     WindowBackend& window();
     // What the window reported in this frame's poll.
     const WindowEvents& windowEvents() const;
+    // Background and foreground, low memory.
+    AppLife& appLife() { return appLife_; }
     void AddSystem(EngineSystem* s) { systems_.push_back(s); }
     void RemoveSystem(EngineSystem* s);
 
@@ -228,6 +231,7 @@ class Engine {
     std::unique_ptr<Application> app_;
     std::unique_ptr<WindowBackend> window_;
     std::unique_ptr<WindowEvents> windowEvents_;
+    AppLife appLife_;
 };
 
 // Short forms the components use.
