@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
             outcome.files.emplace_back("trace", o.trace);
         }
         if (!o.dump.empty() && status == kExitOk) outcome.files.emplace_back("state dump", o.dump);
+        if (!o.audioOut.empty()) outcome.files.emplace_back("mix", o.audioOut);
         outcome.files.emplace_back("preferences",
                                    prefsOnDisk ? prefsPath : "kept in memory, no file written");
         for (const std::string& line : DescribeOutcome(outcome))
