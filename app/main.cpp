@@ -7,6 +7,7 @@
 #include "options.h"
 #include "platform/app.h"
 #include "platform/input.h"
+#include "platform/input_record.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
         }
         engine.AddListener([&](const TraceEvent& e) { trace << TraceLine(e) << '\n'; });
     }
+    // Warnings of the content folder's own files came before anyone listened.
+    if (!o.quiet)
+        for (const std::string& w : engine.warnings())
+            std::cout << "warning: " << w << '\n';
     std::unique_ptr<Account> account;
     if (!o.quiet) {
         account = std::make_unique<Account>(std::cout);
@@ -90,6 +95,17 @@ int main(int argc, char** argv) {
 
     // Runs that decode sounds and pictures need every file a level names; headless runs read none of them.
     SetAssetFileCheck(o.mode != RunMode::Headless);
+    // The run's input as the game saw it, in the script format, for a replay offscreen or headless.
+    std::unique_ptr<InputRecorder> recorder;
+    if (!o.record.empty()) {
+        recorder = std::make_unique<InputRecorder>(o.record);
+        if (!recorder->ok()) {
+            std::fprintf(stderr, "kestrin: %s\n", recorder->error().c_str());
+            return 2;
+        }
+        engine.input().SetRecorder(recorder.get());
+    }
+
     std::string err;
     std::string scene = o.scene.empty() ? "Menu" : o.scene;
     bool isPath = scene.size() > 5 && scene.substr(scene.size() - 5) == ".json" &&
@@ -134,6 +150,10 @@ int main(int argc, char** argv) {
     }
     engine.prefs().Commit();
     audioOut.Finish();
+    if (recorder) {
+        engine.input().SetRecorder(nullptr);
+        recorder->Finish();
+    }
     if (account) {
         account->Flush();
         if (trace.is_open()) {
@@ -141,10 +161,14 @@ int main(int argc, char** argv) {
             outcome.files.emplace_back("trace", o.trace);
         }
         if (!o.dump.empty() && status == kExitOk) outcome.files.emplace_back("state dump", o.dump);
+        if (!o.audioOut.empty()) outcome.files.emplace_back("mix", o.audioOut);
         outcome.files.emplace_back("preferences",
                                    prefsOnDisk ? prefsPath : "kept in memory, no file written");
         for (const std::string& line : DescribeOutcome(outcome))
             std::cout << line << '\n';
+        // The player learns that progress was not kept, once, at the end of the account too.
+        if (!engine.prefs().saveProblem().empty())
+            std::cout << "progress of this run was not saved: " << engine.prefs().saveProblem() << '\n';
     }
     return status;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (default or asan), quietly: one progress line, the whole build log in
+# Configures and builds one preset (default, asan, tsan, or arm64: cross-compiled, with its own set-up),
+# quietly: one progress line, the whole build log in
 # build/<preset>/build.log, shown when the build fails.
 #   bash scripts/build.sh [PRESET] [TARGET...]     every target unless some are named
 #   JOBS=N     parallel build jobs (default: every processor)
@@ -12,7 +13,7 @@ jobs="${JOBS:-$(nproc)}"
 case "$jobs" in
   ''|*[!0-9]*|0) echo "build.sh: JOBS must be a whole number above 0 (got \"$jobs\")" >&2; exit 2 ;;
 esac
-bash scripts/setup.sh
+if [ "$preset" = arm64 ]; then bash scripts/setup_arm64.sh; else bash scripts/setup.sh; fi
 mkdir -p "build/$preset"
 log="build/$preset/build.log"
 targets=()

@@ -1,7 +1,6 @@
 #include "platform/audio.h"
 
 #include "platform/render.h"
-#include "platform/window_backend.h"
 
 #include <algorithm>
 #include <atomic>
@@ -281,9 +280,7 @@ void AudioSystem::FrameOutput(float) {
     Engine& e = Engine::Get();
     for (auto& w : TakeClipWarnings())
         e.LogWarning(w);
-    const WindowEvents& we = e.windowEvents();
-    if (we.enterBackground) backend_->SetPaused(true);
-    if (we.enterForeground) backend_->SetPaused(false);
+    // Sent to the background, the app's life (app_life.cpp) pauses the backend and resumes it on return.
     float dt = e.unscaledDeltaTime();
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();

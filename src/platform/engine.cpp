@@ -123,7 +123,7 @@ void Engine::Step(float realElapsed) {
     gCurrent = this;
     ++frame_;
     if (realElapsed < 0) realElapsed = 0;
-    unscaledDeltaTime_ = std::min(realElapsed, 1.0f / 3.0f);
+    unscaledDeltaTime_ = appLife_.away() ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
     deltaTime_ = unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
     realtime_ += realElapsed;
@@ -137,6 +137,7 @@ void Engine::Step(float realElapsed) {
         render_->screenWidth = windowEvents_->width;
         render_->screenHeight = windowEvents_->height;
     }
+    if (!appLife_.AfterPoll(*this, *windowEvents_)) return; // away: nothing updates or draws
     input_->BeginFrame(frame_, realtime_);
     ui_->FrameInput();
     ui_->ApplyTouches(*input_, render_->screenWidth);
@@ -479,6 +480,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 // ---- Log and trace ----
 
 void Engine::LogWarning(const std::string& message) {
+    // Only the latest are kept: something that warns every frame must not grow memory for as long as the run.
+    if (warnings_.size() >= kKeptWarnings)
+        warnings_.erase(warnings_.begin(), warnings_.begin() + kKeptWarnings / 2);
     warnings_.push_back(message);
     Emit("warning", {{"message", message}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns the live objects, runs the frame, the clock, scheduled steps and timed sequences, and
 // holds the facilities the components call. One engine is current at a time (the frame thread's).
+#include "platform/app_life.h"
 #include "platform/destroy_queue.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
@@ -89,6 +90,8 @@ class Engine {
     WindowBackend& window();
     // What the window reported in this frame's poll.
     const WindowEvents& windowEvents() const;
+    // Background and foreground, low memory.
+    AppLife& appLife() { return appLife_; }
     void AddSystem(EngineSystem* s) { systems_.push_back(s); }
     void RemoveSystem(EngineSystem* s);
 
@@ -157,7 +160,9 @@ class Engine {
     // ---- Log and trace ----
     void LogWarning(const std::string& message);
     void LogInfo(const std::string& message);
+    // The latest warnings of the run (up to kKeptWarnings; older ones are dropped), oldest first.
     const std::vector<std::string>& warnings() const { return warnings_; }
+    static constexpr std::size_t kKeptWarnings = 1000;
     void Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields);
     bool tracing() const { return !listeners_.empty(); }
     using Listener = std::function<void(const TraceEvent&)>;
@@ -226,6 +231,7 @@ class Engine {
     std::unique_ptr<Application> app_;
     std::unique_ptr<WindowBackend> window_;
     std::unique_ptr<WindowEvents> windowEvents_;
+    AppLife appLife_;
 };
 
 // Short forms the components use.

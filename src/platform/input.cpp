@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/input_record.h"
+
 #include "platform/engine.h"
 #include "platform/json_util.h"
 #include "platform/key_names.h"
@@ -38,8 +40,6 @@ bool InputSystem::LoadSettings(const std::string& path, std::string* error) {
         return ReadSettings(path, error);
     } catch (const std::exception& e) {
         if (error) *error = path + ": " + jsonutil::Reason(e);
-        axes_.clear();
-        buttons_.clear();
         return false;
     }
 }
@@ -51,11 +51,48 @@ bool InputSystem::ReadSettings(const std::string& path, std::string* error) {
         if (error) *error = path + ": /: expected an object with \"axes\" and \"buttons\"";
         return false;
     }
-    axes_.clear();
-    buttons_.clear();
-    const Json& axes = (*j)["axes"];
-    for (std::size_t i = 0; axes.is_array() && i < axes.size(); ++i) {
-        const Json& a = axes[i];
+    // Every entry is checked for its kind, so a wrong-typed value is a located error, not a stop.
+    std::string bad;
+    auto where = [&](const char* list, std::size_t i, const char* key) {
+        return path + ": /" + list + "/" + std::to_string(i) + "/" + key + ": ";
+    };
+    auto names = [&](const Json& a, const char* list, std::size_t i, const char* key,
+                     std::vector<std::string>& out) {
+        if (!a.contains(key)) return true;
+        const Json& v = a[key];
+        bool ok = v.is_string() || v.is_array();
+        for (std::size_t k = 0; ok && v.is_array() && k < v.size(); ++k)
+            ok = v[k].is_string();
+        if (!ok) {
+            bad =
+                where(list, i, key) + "expected a name or an array of names, found " + jsonutil::KindName(v);
+            return false;
+        }
+        out = Strings(v);
+        return true;
+    };
+    auto text = [&](const Json& a, const char* list, std::size_t i, const char* key, std::string& out) {
+        if (!a.contains(key)) return true;
+        if (!a[key].is_string()) {
+            bad = where(list, i, key) + "expected a string, found " + jsonutil::KindName(a[key]);
+            return false;
+        }
+        out = a[key];
+        return true;
+    };
+    auto number = [&](const Json& a, const char* list, std::size_t i, const char* key, float& out) {
+        if (!a.contains(key)) return true;
+        if (!jsonutil::ToFloat(a[key], out)) {
+            bad = where(list, i, key) + "expected a number in the range of a float, found " + a[key].dump();
+            return false;
+        }
+        return true;
+    };
+    std::vector<AxisBinding> axes;
+    std::vector<ButtonBinding> buttons;
+    const Json& axesJ = j->contains("axes") ? (*j)["axes"] : Json();
+    for (std::size_t i = 0; axesJ.is_array() && i < axesJ.size(); ++i) {
+        const Json& a = axesJ[i];
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
             if (error)
                 *error = path + ": /axes/" + std::to_string(i) + ": expected an object with a \"name\"";
@@ -63,18 +100,28 @@ bool InputSystem::ReadSettings(const std::string& path, std::string* error) {
         }
         AxisBinding b;
         b.name = a["name"];
-        b.positive = Strings(a.value("positive", Json()));
-        b.negative = Strings(a.value("negative", Json()));
-        b.mouseAxis = a.value("mouse", "");
-        b.gamepadAxis = a.value("gamepad", "");
-        b.deadZone = a.value("deadZone", 0.0f);
-        b.sensitivity = a.value("sensitivity", 1.0f);
-        b.invert = a.value("invert", false);
-        axes_.push_back(std::move(b));
+        bool ok = names(a, "axes", i, "positive", b.positive) &&
+                  names(a, "axes", i, "negative", b.negative) && text(a, "axes", i, "mouse", b.mouseAxis) &&
+                  text(a, "axes", i, "gamepad", b.gamepadAxis) &&
+                  number(a, "axes", i, "deadZone", b.deadZone) &&
+                  number(a, "axes", i, "sensitivity", b.sensitivity);
+        if (ok && a.contains("invert")) {
+            ok = a["invert"].is_boolean();
+            if (ok)
+                b.invert = a["invert"];
+            else
+                bad = where("axes", i, "invert") + "expected true or false, found " +
+                      jsonutil::KindName(a["invert"]);
+        }
+        if (!ok) {
+            if (error) *error = bad;
+            return false;
+        }
+        axes.push_back(std::move(b));
     }
-    const Json& buttons = (*j)["buttons"];
-    for (std::size_t i = 0; buttons.is_array() && i < buttons.size(); ++i) {
-        const Json& a = buttons[i];
+    const Json& buttonsJ = j->contains("buttons") ? (*j)["buttons"] : Json();
+    for (std::size_t i = 0; buttonsJ.is_array() && i < buttonsJ.size(); ++i) {
+        const Json& a = buttonsJ[i];
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
             if (error)
                 *error = path + ": /buttons/" + std::to_string(i) + ": expected an object with a \"name\"";
@@ -82,10 +129,14 @@ bool InputSystem::ReadSettings(const std::string& path, std::string* error) {
         }
         ButtonBinding b;
         b.name = a["name"];
-        b.keys = Strings(a.value("keys", Json()));
-        b.gamepadButtons = Strings(a.value("gamepad", Json()));
-        buttons_.push_back(std::move(b));
+        if (!names(a, "buttons", i, "keys", b.keys) || !names(a, "buttons", i, "gamepad", b.gamepadButtons)) {
+            if (error) *error = bad;
+            return false;
+        }
+        buttons.push_back(std::move(b));
     }
+    axes_ = std::move(axes);
+    buttons_ = std::move(buttons);
     return true;
 }
 
@@ -122,15 +173,20 @@ double Seconds(const Json& v, const std::string& ptr) {
 }
 
 std::uint64_t FrameNumber(const Json& v, const std::string& ptr) {
-    if (!v.is_number_integer() || (v.is_number_integer() && v.get<std::int64_t>() < 0))
+    // A whole number in range (2.0 counts); anything else is refused, never converted.
+    std::uint64_t n = 0;
+    if (!jsonutil::ToCount(v, n))
         Bad(ptr, "expected a frame number (a whole number >= 0)" +
                      (v.is_number() ? ", found " + v.dump() : Found(v)));
-    return v.get<std::uint64_t>();
+    return n;
 }
 
 float Value(const Json& v, const std::string& ptr, const char* what) {
     if (!v.is_number()) Bad(ptr, std::string("expected ") + what + Found(v));
-    return v.get<float>();
+    float f = 0;
+    if (!jsonutil::ToFloat(v, f))
+        Bad(ptr, std::string("expected ") + what + " in the range of a float, found " + v.dump());
+    return f;
 }
 
 Vector2 Pair(const Json& v, const std::string& ptr, const char* what) {
@@ -270,8 +326,9 @@ void ReadTouches(const Json& v, const std::string& ptr, ScriptedInput& in, StepC
         Unknown(t, tp, {"id", "position", "delta", "phase"}, "touch");
         Touch tt;
         if (t.contains("id")) {
-            if (!t["id"].is_number_integer()) Bad(tp + "/id", "expected a finger number" + Found(t["id"]));
-            tt.fingerId = t["id"].get<int>();
+            if (!jsonutil::ToInt(t["id"], tt.fingerId))
+                Bad(tp + "/id", "expected a finger number (a whole number in the range of an int)" +
+                                    (t["id"].is_number() ? ", found " + t["id"].dump() : Found(t["id"])));
         }
         if (t.contains("position"))
             tt.position = Pair(t["position"], tp + "/position", "a position in pixels");
@@ -369,7 +426,12 @@ ScriptedInput ReadStep(const Json& s, const std::string& ptr, StepContext& cx) {
     if (in.pointer.on && cx.frames)
         Bad(ptr + "/frames", "taps and drags are timed by \"at\" or \"from\", not by frames");
     if (!cx.frames) {
-        if (cx.at || !cx.to) in.to = in.from + 1e-6;
+        // A moment, not a range: it fires in the first frame whose time reaches it, whatever the frame time.
+        in.once = cx.at || (cx.from && !cx.to);
+        if (in.once)
+            in.to = in.from;
+        else if (!cx.to)
+            in.to = in.from + 1e-6;
         if (in.to < in.from) Bad(ptr + "/to", "\"to\" comes before \"from\"");
     }
     return in;
@@ -443,6 +505,7 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
     for (auto& a : s.actions) {
         bool held = a.kind == "joystick" || a.kind == "touchField";
         if (!held && !first) continue;
+        if (recorder_) recorder_->Action(a);
         GameObject* g = e.FindById(a.object);
         if (!g) g = e.FindObject(a.object);
         if (!g) {
@@ -451,6 +514,12 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
         }
         e.ui().ScriptedAction(*g, a.kind, a.text, a.value, a.vec);
     }
+}
+
+bool InputSystem::StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const {
+    if (s.byFrames) return frame >= s.firstFrame && frame <= s.lastFrame;
+    if (s.once) return time >= s.from && prevRealTime_ < s.from;
+    return time >= s.from && time < s.to;
 }
 
 void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
@@ -463,19 +532,14 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
         controllers_ = manual_.controllers;
     } else {
         for (auto& s : script_) {
-            bool active = s.byFrames ? (frame >= s.firstFrame && frame <= s.lastFrame)
-                                     : (realTime >= s.from && realTime < s.to);
-            if (!active) continue;
+            if (!StepActive(s, frame, realTime)) continue;
             current_.Merge(s.state);
             if (s.hasControllers) controllers_ = s.state.controllers;
         }
         for (auto& s : script_) {
             // One-shot actions fire in the first frame of their range.
-            bool first = s.byFrames ? frame == s.firstFrame
-                                    : (realTime >= s.from && realTime < s.to && prevRealTime_ < s.from);
-            bool active = s.byFrames ? (frame >= s.firstFrame && frame <= s.lastFrame)
-                                     : (realTime >= s.from && realTime < s.to);
-            if (active && !s.actions.empty()) ApplyActions(s, first);
+            bool first = s.byFrames ? frame == s.firstFrame : realTime >= s.from && prevRealTime_ < s.from;
+            if (StepActive(s, frame, realTime) && !s.actions.empty()) ApplyActions(s, first);
         }
         for (auto& s : script_)
             if (s.pointer.on) PointerStep(s);
@@ -484,6 +548,7 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
     if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
+    if (recorder_) recorder_->Frame(frame, current_);
 }
 
 // One finger of a scripted tap or drag: down in the first frame of its range, moving evenly, lifted in

@@ -57,11 +57,14 @@ struct DeviceState {
     const float* Override(std::string_view k) const;
 };
 
-// One step of a scripted input file, active over a range of frames or of real seconds.
+// One step of a scripted input file, active over a range of frames or of seconds. A script's seconds are the
+// run's clock (with a fixed frame time, frames x dt), which runs on while the game is paused so that a
+// script can resume it.
 struct ScriptedInput {
     std::uint64_t firstFrame = 0, lastFrame = 0; // used when byFrames
-    double from = 0, to = 0;                     // real seconds, [from, to)
+    double from = 0, to = 0;                     // seconds, [from, to)
     bool byFrames = false;
+    bool once = false; // a moment ("at"): active only in the first frame whose time reaches from
     bool hasControllers = false;
     DeviceState state;
     // UI actions and touch controls by object id.
@@ -83,6 +86,8 @@ struct ScriptedInput {
         Vector2 last{0};
     } pointer;
 };
+
+class InputRecorder;
 
 class InputSystem {
   public:
@@ -110,6 +115,8 @@ class InputSystem {
     const DeviceState& current() const { return current_; }
 
     void BeginFrame(std::uint64_t frame, double gameTime);
+    // Hears each frame's state and applied UI actions (--record); null for none.
+    void SetRecorder(InputRecorder* r) { recorder_ = r; }
 
     float GetAxis(std::string_view name) const;
     bool GetButton(std::string_view name) const;
@@ -130,6 +137,7 @@ class InputSystem {
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
     void ApplyActions(const ScriptedInput& s, bool first);
     void PointerStep(ScriptedInput& s);
+    bool StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const;
 
     std::vector<AxisBinding> axes_;
     std::vector<ButtonBinding> buttons_;
@@ -143,6 +151,7 @@ class InputSystem {
     std::uint64_t frame_ = 0;
     double realTime_ = 0;
     double prevRealTime_ = -1;
+    InputRecorder* recorder_ = nullptr;
 };
 
 namespace Input {

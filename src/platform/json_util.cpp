@@ -1,9 +1,36 @@
 #include "platform/json_util.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrin::jsonutil {
+
+namespace {
+// "line L, column C: " of the first occurrence of the number quoted in the parser's message, or "".
+std::string NumberPlace(const std::string& text, const std::string& what) {
+    std::size_t a = what.find('\''), b = a == std::string::npos ? a : what.find('\'', a + 1);
+    if (b == std::string::npos || b == a + 1) return "";
+    std::size_t at = text.find(what.substr(a + 1, b - a - 1));
+    if (at == std::string::npos) return "";
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col) + ": ";
+}
+} // namespace
 
 std::optional<Json> Parse(const std::string& text, const std::string& where, std::string* error) {
     if (text.size() > kMaxFileBytes) {
@@ -51,6 +78,16 @@ std::optional<Json> Parse(const std::string& text, const std::string& where, std
             *error = where + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
                      ": malformed JSON: " + what;
         }
+        return std::nullopt;
+    } catch (const Json::out_of_range& e) {
+        // A number beyond the range of a double, such as 1e330: the parser names the number but not its
+        // place.
+        if (error)
+            *error = where + ": " + NumberPlace(text, e.what()) + "a number beyond the range of a double (" +
+                     Reason(e) + ")";
+        return std::nullopt;
+    } catch (const Json::exception& e) {
+        if (error) *error = where + ": " + Reason(e);
         return std::nullopt;
     }
 }
@@ -237,24 +274,132 @@ std::string Reason(const std::exception& e) {
     return w;
 }
 
-std::optional<Json> ReadFile(const std::string& path, std::string* error, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be read";
+namespace {
+std::string Resolved(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return "";
+    std::string out(r);
+    std::free(r);
+    return out;
+}
+} // namespace
+
+bool ResolvesInside(const std::string& path, const std::string& folder) {
+    std::string p = Resolved(path), f = Resolved(folder);
+    if (p.empty() || f.empty()) return false;
+    if (f == "/") return true;
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+std::optional<std::string> ReadText(const std::string& path, std::string* error, const std::string& folder) {
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        if (error) *error = path + ": " + why;
         return std::nullopt;
+    };
+    std::string target = path;
+    if (!folder.empty()) {
+        // Links are followed before the check, so one inside the folder cannot lead out of it.
+        target = Resolved(path);
+        if (target.empty()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+        if (!ResolvesInside(target, folder))
+            return fail("leads outside the folder " + folder + " (to " + target + ")");
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (text) *text = ss.str();
-    return Parse(ss.str(), path, error);
+    // Non-blocking, so that opening a FIFO returns at once; it is then refused as not a regular file.
+    int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (folder.empty() ? 0 : O_NOFOLLOW));
+    if (fd < 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+    std::string limit = "file is larger than the limit of " + std::to_string(kMaxFileBytes) + " bytes";
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) return fail(limit);
+    std::string text;
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    // Reads to the end, which may have moved since the size was taken, but never past the limit.
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > kMaxFileBytes) return fail(limit);
+            text.resize(std::min<std::size_t>(kMaxFileBytes + 1, text.size() + 4096));
+        }
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+std::optional<Json> ReadFile(const std::string& path, std::string* error, std::string* text,
+                             const std::string& folder) {
+    auto read = ReadText(path, error, folder);
+    if (!read) return std::nullopt;
+    if (text) *text = *read;
+    return Parse(*read, path, error);
+}
+
+bool ToFloat(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ToInt(const Json& j, int& out) {
+    if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) return false;
+        out = static_cast<int>(j.get<std::uint64_t>());
+        return true;
+    }
+    if (j.is_number_integer()) {
+        std::int64_t v = j.get<std::int64_t>();
+        if (v < INT_MIN || v > INT_MAX) return false;
+        out = static_cast<int>(v);
+        return true;
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        // Whole numbers written with a fraction or exponent (2.0, 1e3) are integers too.
+        if (!(d >= static_cast<double>(INT_MIN) && d <= static_cast<double>(INT_MAX)) || std::floor(d) != d)
+            return false;
+        out = static_cast<int>(d);
+        return true;
+    }
+    return false;
+}
+
+bool ToCount(const Json& j, std::uint64_t& out) {
+    constexpr std::uint64_t kMax = 1ull << 53;
+    if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > kMax) return false;
+        out = j.get<std::uint64_t>();
+        return true;
+    }
+    if (j.is_number_integer()) {
+        std::int64_t v = j.get<std::int64_t>();
+        if (v < 0) return false;
+        out = static_cast<std::uint64_t>(v);
+        return true;
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (!(d >= 0 && d <= static_cast<double>(kMax)) || std::floor(d) != d) return false;
+        out = static_cast<std::uint64_t>(d);
+        return true;
+    }
+    return false;
 }
 
 static bool Floats(const Json& j, float* out, std::size_t n) {
     if (!j.is_array() || j.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!ToFloat(j[i], out[i])) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,21 @@ using Json = nlohmann::json;
 inline constexpr std::size_t kMaxFileBytes = 64u << 20;
 inline constexpr int kMaxDepth = 64;
 
+// Whether path, with every link followed, lies inside folder (also resolved).
+bool ResolvesInside(const std::string& path, const std::string& folder);
+
+// Reads a file only when it is a regular file (never a device, a FIFO or a folder, so a read cannot block
+// or run on without end) and no larger than kMaxFileBytes. With a folder given, the file's resolved path
+// must lie inside it. On failure error says which file and what went wrong.
+std::optional<std::string> ReadText(const std::string& path, std::string* error,
+                                    const std::string& folder = "");
 // Reads and parses; on failure error says which file, line:column and what went wrong. text, when given,
-// receives the file's text (for locating later errors in it).
-std::optional<Json> ReadFile(const std::string& path, std::string* error, std::string* text = nullptr);
+// receives the file's text (for locating later errors in it); folder as for ReadText.
+std::optional<Json> ReadFile(const std::string& path, std::string* error, std::string* text = nullptr,
+                             const std::string& folder = "");
+inline std::optional<Json> ReadFile(const std::string& path, std::string* error, const std::string& folder) {
+    return ReadFile(path, error, nullptr, folder);
+}
 std::optional<Json> Parse(const std::string& text, const std::string& where, std::string* error);
 
 // Line and column (from 1) of the value a JSON pointer names in well-formed text; of the deepest value on its
@@ -32,6 +45,11 @@ std::string Located(const std::string& file, const std::string& text, const std:
 // What went wrong, in our words, when the JSON library refused a value (a wrong kind read by a loader):
 // "expected a number, found a string" rather than the library's own coded text.
 std::string Reason(const std::exception& e);
+
+// Numbers into fields: a value outside the field's range is refused, never converted.
+bool ToFloat(const Json& j, float& out);
+bool ToInt(const Json& j, int& out);
+bool ToCount(const Json& j, std::uint64_t& out); // a whole number from 0 to 2^53
 
 bool ToVec2(const Json& j, Vector2& out);
 bool ToVec3(const Json& j, Vector3& out);

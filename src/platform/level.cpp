@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <unordered_map>
 
 namespace kestrin {
@@ -70,7 +69,7 @@ void MergeObjects(const Json& j, Build& b) {
                 Fail(ip, "included file \"" + rel + "\" must stay inside the content folder");
             std::string file = ContentRoot() + "/" + rel;
             std::string err;
-            auto f = jsonutil::ReadFile(file, &err, &b.texts[file]);
+            auto f = jsonutil::ReadFile(file, &err, &b.texts[file], ContentRoot());
             if (!f) {
                 if (err.rfind(file, 0) == 0) err = ContentRelative(file) + err.substr(file.size());
                 Fail(ip, "included file " + err);
@@ -111,9 +110,8 @@ void ReadNavigation(const Json& j, BuiltScene& out) {
                    : k == "cellHeight"  ? &out.navigation.cellHeight
                                         : nullptr;
         if (!f) Fail("/navigation/" + Escape(k), "unknown navigation setting \"" + k + "\"");
-        if (!v.is_number() || v.get<double>() <= 0 || !std::isfinite(v.get<double>()))
+        if (!jsonutil::ToFloat(v, *f) || *f <= 0)
             Fail("/navigation/" + Escape(k), Expect("a positive number", v));
-        *f = v.get<float>();
     }
 }
 
@@ -183,9 +181,10 @@ void CreateObjects(Build& b) {
             g->SetTagUnchecked(o["tag"]);
         }
         if (o.contains("layer")) {
-            if (!o["layer"].is_number_integer() || o["layer"].get<int>() < 0 || o["layer"].get<int>() > 31)
+            int layer = -1;
+            if (!jsonutil::ToInt(o["layer"], layer) || layer < 0 || layer > 31)
                 Fail(ptr + "/layer", "expected a layer number from 0 to 31");
-            g->layer = o["layer"];
+            g->layer = layer;
         }
         auto flag = [&](const char* k, bool def) {
             if (!o.contains(k)) return def;
@@ -230,12 +229,23 @@ void CreateObjects(Build& b) {
     }
 }
 
-// Pass 2: parents.
+// Pass 2: parents. The links are read and checked as indices first (dangling ids, cycles, depth), in time
+// linear in the objects, before any transform is touched; a chain deeper than kMaxHierarchyDepth is refused
+// with its place in the file.
 void SetParents(Build& b) {
-    for (std::size_t i = 0; i < b.merged.size(); ++i) {
+    const std::size_t n = b.merged.size();
+    std::unordered_map<const GameObject*, std::size_t> index;
+    index.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        index[b.out.objects[i].get()] = i;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> parentOf(n, kNone);
+    std::vector<std::string> parentId(n);
+    auto ptrOf = [](std::size_t i) { return "/objects/" + std::to_string(i) + "/parent"; };
+    for (std::size_t i = 0; i < n; ++i) {
         const Json& o = b.merged[i];
         if (!o.contains("parent") || o["parent"].is_null()) continue;
-        std::string ptr = "/objects/" + std::to_string(i) + "/parent";
+        std::string ptr = ptrOf(i);
         std::string pid;
         if (o["parent"].is_string())
             pid = o["parent"];
@@ -246,11 +256,37 @@ void SetParents(Build& b) {
             Fail(ptr, Expect("the id of the parent object", o["parent"]));
         auto it = b.ids.find(pid);
         if (it == b.ids.end()) Fail(ptr, "dangling reference: no object with id \"" + pid + "\"");
-        GameObject* child = b.out.objects[i].get();
-        if (it->second == child || it->second->transform().IsChildOf(child->transform()))
-            Fail(ptr, "parent \"" + pid + "\" would make a cycle");
-        child->transform().SetParent(&it->second->transform(), false);
+        parentOf[i] = index[it->second];
+        parentId[i] = pid;
+        if (parentOf[i] == i) Fail(ptr, "parent \"" + pid + "\" would make a cycle");
     }
+    // Depth of each object (a root is 1), each chain walked once; 0 = not known yet.
+    constexpr std::size_t kWalking = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> depth(n, 0);
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < n; ++i) {
+        chain.clear();
+        std::size_t k = i;
+        while (k != kNone && depth[k] == 0) {
+            depth[k] = kWalking;
+            chain.push_back(k);
+            k = parentOf[k];
+        }
+        if (k != kNone && depth[k] == kWalking) {
+            std::size_t last = chain.back();
+            Fail(ptrOf(last), "parent \"" + parentId[last] + "\" would make a cycle");
+        }
+        std::size_t d = k == kNone ? 0 : depth[k];
+        for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+            depth[*c] = ++d;
+            if (d > kMaxHierarchyDepth)
+                Fail(ptrOf(*c), "the hierarchy is deeper than the limit of " +
+                                    std::to_string(kMaxHierarchyDepth) + " levels");
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (parentOf[i] != kNone)
+            b.out.objects[i]->transform().SetParent(&b.out.objects[parentOf[i]]->transform(), false);
 }
 
 // Parents before children, as creation order requires; otherwise file order. Iterative, so a deep chain
@@ -380,20 +416,12 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
 
 bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltScene& out, std::string* error,
                         const std::function<void(float)>& progress) {
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) {
-        if (error) *error = ContentRelative(path) + ": cannot be read";
+    auto read = jsonutil::ReadText(path, error);
+    if (!read) {
+        if (error && error->rfind(path, 0) == 0) *error = ContentRelative(path) + error->substr(path.size());
         return false;
     }
-    if (size > jsonutil::kMaxFileBytes) {
-        if (error)
-            *error = ContentRelative(path) + ": file is larger than the limit of " +
-                     std::to_string(jsonutil::kMaxFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = std::move(*read);
     if (progress) progress(0.3f);
     bool ok = BuildSceneFromText(text, path, name, out, error);
     if (progress) progress(0.9f);

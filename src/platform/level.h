@@ -24,6 +24,10 @@ struct BuiltScene {
     std::vector<std::string> renderKeys;
 };
 
+// The deepest parent chain a level file may hold (a root object is level 1); deeper is a load error. Far more
+// than any real scene nests, and small enough that walks over a chain stay quick.
+inline constexpr std::size_t kMaxHierarchyDepth = 1000;
+
 // Builds off any thread: touches no live object and no engine state but the asset cache.
 // On failure error names the file, the JSON pointer and what was expected.
 bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltScene& out, std::string* error,

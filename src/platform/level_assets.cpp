@@ -25,7 +25,7 @@ void RegisterDescribedAssetKind(const std::string& kind, const std::vector<Field
         kind, [k, kind](const std::string& path, std::string* error) -> std::shared_ptr<void> {
             std::string file = ContentRoot() + "/" + path;
             std::string text;
-            auto j = jsonutil::ReadFile(file, error, &text);
+            auto j = jsonutil::ReadFile(file, error, &text, ContentRoot());
             if (!j) return nullptr;
             auto obj = k->make();
             std::unordered_map<std::string, GameObject*> ids;
@@ -54,13 +54,17 @@ void RegisterEngineAssets(const std::string& contentDir) {
                    });
     r.RegisterKind(AudioMixer::kAssetKind,
                    [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
-                       auto j = jsonutil::ReadFile(contentDir + "/" + path, error);
+                       auto j = jsonutil::ReadFile(contentDir + "/" + path, error, contentDir);
                        if (!j) return nullptr;
                        auto m = std::make_shared<AudioMixer>();
-                       m->name = j->value("name", fs::path(path).stem().string());
-                       if (j->contains("exposed") && (*j)["exposed"].is_object())
-                           for (auto& [k, v] : (*j)["exposed"].items())
-                               if (v.is_number()) m->exposed[k] = v.get<float>();
+                       m->name = fs::path(path).stem().string();
+                       if (j->is_object() && j->contains("name") && (*j)["name"].is_string())
+                           m->name = (*j)["name"];
+                       if (j->is_object() && j->contains("exposed") && (*j)["exposed"].is_object())
+                           for (auto& [k, v] : (*j)["exposed"].items()) {
+                               float f = 0;
+                               if (jsonutil::ToFloat(v, f)) m->exposed[k] = f;
+                           }
                        if (m->exposed.count("LowpassInterior"))
                            m->lowpassCutoff = m->exposed["LowpassInterior"];
                        return m;
@@ -68,11 +72,16 @@ void RegisterEngineAssets(const std::string& contentDir) {
     r.RegisterKind(AnimatorController::kAssetKind,
                    [contentDir](const std::string& path, std::string* error) -> std::shared_ptr<void> {
                        std::string file = contentDir + "/" + path;
-                       auto j = jsonutil::ReadFile(file, error);
+                       auto j = jsonutil::ReadFile(file, error, contentDir);
                        if (!j) return nullptr;
                        auto c = std::make_shared<AnimatorController>();
-                       c->name = j->value("name", fs::path(path).stem().string());
-                       const Json& ps = (*j)["parameters"];
+                       c->name = fs::path(path).stem().string();
+                       if (!j->is_object()) {
+                           if (error) *error = file + ": /: expected an object with \"parameters\"";
+                           return nullptr;
+                       }
+                       if (j->contains("name") && (*j)["name"].is_string()) c->name = (*j)["name"];
+                       const Json& ps = j->contains("parameters") ? (*j)["parameters"] : Json();
                        for (std::size_t i = 0; ps.is_array() && i < ps.size(); ++i) {
                            const Json& p = ps[i];
                            AnimatorController::Parameter par;
@@ -83,7 +92,18 @@ void RegisterEngineAssets(const std::string& contentDir) {
                                return nullptr;
                            }
                            par.name = p["name"];
-                           std::string type = p.value("type", "Float");
+                           std::string type = "Float";
+                           if (p.contains("type")) {
+                               if (!p["type"].is_string()) {
+                                   if (error)
+                                       *error =
+                                           file + ": /parameters/" + std::to_string(i) +
+                                           "/type: expected a string (Float, Int, Bool or Trigger), found " +
+                                           jsonutil::KindName(p["type"]);
+                                   return nullptr;
+                               }
+                               type = p["type"].get<std::string>();
+                           }
                            using T = AnimatorController::Parameter::Type;
                            if (type == "Float")
                                par.type = T::Float;
@@ -99,7 +119,12 @@ void RegisterEngineAssets(const std::string& contentDir) {
                                             "/type: unknown type \"" + type + "\"";
                                return nullptr;
                            }
-                           par.defaultValue = p.value("default", 0.0f);
+                           if (p.contains("default") && !jsonutil::ToFloat(p["default"], par.defaultValue)) {
+                               if (error)
+                                   *error = file + ": /parameters/" + std::to_string(i) +
+                                            "/default: expected a number in the range of a float";
+                               return nullptr;
+                           }
                            c->parameters.push_back(par);
                        }
                        return c;

@@ -2,6 +2,7 @@
 #include "platform/level_internal.h"
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -58,16 +59,15 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
         *static_cast<bool*>(p) = j.get<bool>();
         return;
     case TypeKind::Int:
-        if (j.is_number_integer())
-            *static_cast<int*>(p) = j.get<int>();
-        else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>())
-            *static_cast<int*>(p) = static_cast<int>(j.get<double>());
-        else
-            Fail(ptr, Expect("an integer", j));
+        if (!jsonutil::ToInt(j, *static_cast<int*>(p)))
+            Fail(ptr, j.is_number() ? "the number " + j.dump() + " is not a whole number from " +
+                                          std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX)
+                                    : Expect("an integer", j));
         return;
     case TypeKind::Float:
-        if (!j.is_number()) Fail(ptr, Expect("a number", j));
-        *static_cast<float*>(p) = j.get<float>();
+        if (!jsonutil::ToFloat(j, *static_cast<float*>(p)))
+            Fail(ptr, j.is_number() ? "the number " + j.dump() + " is beyond the range of a float"
+                                    : Expect("a number", j));
         return;
     case TypeKind::String:
         if (!j.is_string()) Fail(ptr, Expect("a string", j));

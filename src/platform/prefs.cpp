@@ -83,10 +83,19 @@ void Prefs::Commit() {
     }
     if (storage_->Commit(writes, deletes)) {
         dirty_.clear();
-    } else if (auto* e = Engine::TryGet()) {
-        // Kept dirty: the next frame tries again, nothing is lost from memory.
-        e->LogWarning("preferences could not be saved; retrying next frame");
+        if (!saveProblem_.empty()) {
+            saveProblem_.clear();
+            if (auto* e = Engine::TryGet()) e->LogWarning("preferences are being saved again");
+        }
+        return;
     }
+    // Kept dirty: the next frame tries again, quietly; nothing is lost from memory. The player is told once.
+    if (!saveProblem_.empty()) return;
+    std::string why = storage_->LastError();
+    saveProblem_ = why.empty() ? "the store refused the write" : why;
+    if (auto* e = Engine::TryGet())
+        e->LogWarning("preferences could not be saved (" + saveProblem_ +
+                      "): progress is kept only in memory for now; saving is retried every frame");
 }
 
 namespace PlayerPrefs {

@@ -22,6 +22,8 @@ class PrefsStorage {
     // One transaction: every write and delete of a frame, or none.
     virtual bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
                         const std::vector<std::string>& deletes) = 0;
+    // Why the last commit failed, for the player ("attempt to write a readonly database").
+    virtual std::string LastError() const { return {}; }
 };
 
 class Prefs {
@@ -43,6 +45,8 @@ class Prefs {
     // End of frame: the frame's writes in one transaction.
     void Commit();
     bool HasPendingWrites() const { return !dirty_.empty(); }
+    // Set while commits fail (a read-only store, a full disk): what went wrong; empty once saving works.
+    const std::string& saveProblem() const { return saveProblem_; }
     std::size_t size() const { return values_.size(); }
 
   private:
@@ -51,6 +55,7 @@ class Prefs {
     std::unordered_map<std::string, PrefValue, StringHash, std::equal_to<>> values_;
     std::unordered_set<std::string, StringHash, std::equal_to<>> dirty_;
     std::unique_ptr<PrefsStorage> storage_;
+    std::string saveProblem_;
 };
 
 namespace PlayerPrefs {

@@ -29,7 +29,7 @@ void SceneManager::LoadProjectSettings() {
     auto shown = [&](const std::string& e) {
         return e.rfind(dir + "/", 0) == 0 ? e.substr(dir.size() + 1) : e;
     };
-    if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err)) {
+    if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err, dir)) {
         std::vector<std::string> tags;
         const auto& list = j->is_object() && j->contains("tags") ? (*j)["tags"] : *j;
         if (list.is_array())
@@ -40,7 +40,12 @@ void SceneManager::LoadProjectSettings() {
         engine_.LogWarning(shown(err));
     }
     err.clear();
-    if (!engine_.input().LoadSettings(dir + "/input.json", &err)) engine_.LogWarning(shown(err));
+    // The input settings are read only from inside the content folder, as every content file is.
+    std::string inputPath = dir + "/input.json";
+    if (!jsonutil::ResolvesInside(inputPath, dir))
+        engine_.LogWarning("input.json: missing, or leads outside the content folder; no input bindings");
+    else if (!engine_.input().LoadSettings(inputPath, &err))
+        engine_.LogWarning(shown(err));
     err.clear();
     engine_.render().contentDir = dir;
     if (!engine_.render().LoadQuality(dir + "/quality.json", &err)) engine_.LogWarning(shown(err));
@@ -64,6 +69,11 @@ bool SceneManager::Resolve(const std::string& name, std::string& path, std::stri
                      ".json does not exist in the content folder); the scenes are: " +
                      (names.empty() ? std::string("none") : names);
         }
+        return false;
+    }
+    // A link among the scenes may not lead out of the content folder.
+    if (!jsonutil::ResolvesInside(p, engine_.config().contentDir)) {
+        if (error) *error = "refused scene \"" + name + "\": " + p + " leads outside the content folder";
         return false;
     }
     path = p;

@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>

@@ -18,7 +18,8 @@ std::string Slurp(const std::string& path) {
 }
 } // namespace
 
-RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const RunSetting& s) {
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const RunSetting& s,
+                     unsigned timeoutSeconds) {
     static int serial = 0;
     std::string base = "/tmp/kestrin-run-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     std::string outPath = base + ".out", errPath = base + ".err";
@@ -30,6 +31,7 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
         for (auto& [k, v] : s.env)
             ::setenv(k.c_str(), v.c_str(), 1);
         if (!s.cwd.empty() && ::chdir(s.cwd.c_str()) != 0) ::_exit(126);
+        ::alarm(timeoutSeconds); // kept across exec
         std::vector<char*> argv;
         std::string program = exe;
         argv.push_back(program.data());
@@ -50,6 +52,8 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
     return r;
 }
 
-RunResult RunKestrin(const std::vector<std::string>& args) { return RunProgram(KESTRIN_EXE, args); }
+RunResult RunKestrin(const std::vector<std::string>& args, unsigned timeoutSeconds) {
+    return RunProgram(KESTRIN_EXE, args, {}, timeoutSeconds);
+}
 
 } // namespace kestrin::testing

@@ -16,8 +16,10 @@ struct RunSetting {
     std::string cwd;                                      // empty: this process's folder
 };
 
-RunResult RunKestrin(const std::vector<std::string>& args);
+// A run still going after timeoutSeconds is ended (SIGALRM) and reads as status -1, so a hang fails the test.
+RunResult RunKestrin(const std::vector<std::string>& args, unsigned timeoutSeconds = 240);
 // Any program (an installed kestrin, cmake) with the given environment and working folder.
-RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const RunSetting& s = {});
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const RunSetting& s = {},
+                     unsigned timeoutSeconds = 240);
 
 } // namespace kestrin::testing

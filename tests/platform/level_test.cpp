@@ -223,6 +223,8 @@ TEST(LevelFile, AnAssetFileOfTheWrongKindFailsAtTheFieldThatNamesIt) {
                         0),
               0u)
         << err;
-    EXPECT_NE(err.find("expected a string, found a number"), std::string::npos) << err;
+    EXPECT_NE(err.find("/parameters/0/type: expected a string (Float, Int, Bool or Trigger), found a number"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
 }

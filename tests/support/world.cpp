@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace kestrin::testing {
@@ -59,13 +58,6 @@ World::World(WorldOptions o) {
         engine_->audio().SetBackend(std::move(backend));
     }
     if (!o.prefsPath.empty()) engine_->prefs().Open(std::make_unique<SqlitePrefsStorage>(o.prefsPath));
-}
-
-void Fail(const std::string& message) {
-    if (::testing::UnitTest::GetInstance()->current_test_info())
-        ADD_FAILURE() << message;
-    else
-        std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 std::string LevelText(const std::vector<std::string>& objects) {

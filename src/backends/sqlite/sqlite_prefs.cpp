@@ -165,7 +165,7 @@ std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
 bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
                                 const std::vector<std::string>& deletes) {
     if (!db_) return false;
-    if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
+    if (!Exec(db_, "BEGIN IMMEDIATE")) return Failed();
     bool ok = true;
     {
         Stmt put(
@@ -199,10 +199,16 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         }
     }
     if (!ok) {
+        Failed();
         Exec(db_, "ROLLBACK");
         return false;
     }
-    return Exec(db_, "COMMIT");
+    return Exec(db_, "COMMIT") || Failed();
+}
+
+bool SqlitePrefsStorage::Failed() {
+    lastError_ = sqlite3_errmsg(db_);
+    return false;
 }
 
 } // namespace kestrin

@@ -20,6 +20,7 @@ class SqlitePrefsStorage : public PrefsStorage {
     std::unordered_map<std::string, PrefValue> LoadAll() override;
     bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
                 const std::vector<std::string>& deletes) override;
+    std::string LastError() const override { return lastError_; }
 
     // The default place: $XDG_DATA_HOME/kestrin/prefs.db, else ~/.local/share/kestrin/prefs.db.
     static std::string DefaultPath();
@@ -27,8 +28,10 @@ class SqlitePrefsStorage : public PrefsStorage {
   private:
     bool OpenAndCheck(std::string* why);
     void Close();
+    bool Failed(); // keeps the reason of a failed commit; always false
     std::string path_;
     std::string report_;
+    std::string lastError_;
     sqlite3* db_ = nullptr;
 };
 

@@ -1,0 +1,46 @@
+#pragma once
+// Recording a run's input in the scripted input format: each frame's device state as the input facility saw
+// it (scripted, manual and live together) and the UI actions it applied, one step per frame or per run of
+// identical frames. Replaying the file gives the recorded run again, frame for frame.
+#include "platform/input.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+class InputRecorder {
+  public:
+    // Opens the file; ok() says whether it could be written (error says why).
+    explicit InputRecorder(const std::string& path);
+    ~InputRecorder();
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+    bool ok() const { return file_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // From the input facility: an action it applied this frame, then the frame's state.
+    void Action(const ScriptedInput::Action& a);
+    void Frame(std::uint64_t frame, const DeviceState& state);
+    // Writes what is pending and closes the file, leaving a complete script.
+    void Finish();
+
+  private:
+    void Flush();
+    std::FILE* file_ = nullptr;
+    std::string error_;
+    // The step being gathered: frames [first, last] of one state without actions.
+    bool pending_ = false;
+    std::uint64_t first_ = 0, last_ = 0;
+    DeviceState state_;
+    std::vector<std::string> controllers_; // as last written
+    bool controllersChanged_ = false;
+    std::vector<ScriptedInput::Action> actions_;
+    std::vector<ScriptedInput::Action> frameActions_;
+    bool wroteStep_ = false;
+    std::string line_;
+};
+
+} // namespace kestrin
