@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include "support/emulator.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,14 +34,12 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
             ::setenv(k.c_str(), v.c_str(), 1);
         if (!s.cwd.empty() && ::chdir(s.cwd.c_str()) != 0) ::_exit(126);
         ::alarm(timeoutSeconds); // kept across exec
+        std::vector<std::string> cmd = CommandFor(exe, args);
         std::vector<char*> argv;
-        std::string program = exe;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
+        for (auto& a : cmd)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execvp(cmd[0].c_str(), argv.data());
         ::_exit(127);
     }
     int st = 0;

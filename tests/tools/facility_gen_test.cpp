@@ -2,6 +2,8 @@
 // folders give the same bytes, equal to the committed files, and no generated folder keeps a stale file.
 #include "support/world.h"
 
+#include "support/emulator.h"
+
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -19,10 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 int RunGenerator(const fs::path& out) {
-    std::string exe = FACILITY_GEN, dir = out.string();
-    char* argv[] = {exe.data(), dir.data(), nullptr};
+    std::vector<std::string> cmd = kestrin::testing::CommandFor(FACILITY_GEN, {out.string()});
+    std::vector<char*> argv;
+    for (auto& a : cmd)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
