@@ -67,9 +67,8 @@ void EnemyAi::Update() {
 }
 
 void EnemyAi::GetMisc() {
-    Engine& e = Engine::Get();
-    AssignObjects(contras, e.FindGameObjectsWithTag(contraName));
-    AssignObjects(path, e.FindGameObjectsWithTag(pathName));
+    SyncTagged(contras, contrasCopy_, contraName);
+    SyncTagged(path, pathCopy_, pathName);
     if (contras.empty()) npcMode = BehaviourNPC::Stay;
 }
 

@@ -29,6 +29,14 @@ void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObj
         if (list[i].get() != found[i]) list[i] = Ref<GameObject>(found[i]);
 }
 
+void SyncTagged(std::vector<Ref<GameObject>>& list, TaggedCopy& copy, std::string_view tag) {
+    const TagIndex::Entry& e = Engine::Get().FindTagEntry(tag);
+    if (copy.entry == &e && copy.version == e.version && list.size() == e.objects.size()) return;
+    AssignObjects(list, e.objects);
+    copy.entry = &e;
+    copy.version = e.version;
+}
+
 void ThirCharacterAI::Start() { OnIdle(); }
 
 void ThirCharacterAI::Update() {
@@ -43,12 +51,12 @@ void ThirCharacterAI::Update() {
 }
 
 void ThirCharacterAI::GetPaths() {
-    AssignObjects(Points, Engine::Get().FindGameObjectsWithTag(TagPatrolTo));
+    SyncTagged(Points, pointsCopy_, TagPatrolTo);
     if (!canPatrol)
         if (GameObject* f = fearSound.get()) f->SetActive(IsAlive);
 }
 
-void ThirCharacterAI::GetMisc() { AssignObjects(contras, Engine::Get().FindGameObjectsWithTag("Monster")); }
+void ThirCharacterAI::GetMisc() { SyncTagged(contras, contrasCopy_, "Monster"); }
 
 void ThirCharacterAI::AnimatorBlendSecuence() {
     Animator* a = Anim.get();

@@ -221,8 +221,24 @@ void PhysicsBody::SetVelocity(const Vector3& v) {
 
 // ---- System ----
 
+void PhysicsSystem::CloseHoles() {
+    if (!holes_) return;
+    std::size_t n = 0;
+    for (Collider* c : colliders_)
+        if (c) {
+            c->physicsSlot = n;
+            colliders_[n++] = c;
+        }
+    colliders_.resize(n);
+    holes_ = 0;
+}
+
 void PhysicsSystem::Add(Collider& c) {
-    if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) colliders_.push_back(&c);
+    if (c.physicsSlot == Collider::kNoSlot) {
+        if (holes_ > colliders_.size() / 2) CloseHoles();
+        c.physicsSlot = colliders_.size();
+        colliders_.push_back(&c);
+    }
     if (!backend_ || c.backendId()) return;
     const Transform& t = c.transform();
     auto user = reinterpret_cast<std::uintptr_t>(&c);
@@ -247,7 +263,11 @@ void PhysicsSystem::Add(Collider& c) {
 
 void PhysicsSystem::Remove(Collider& c) {
     ForgetContacts(c);
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    if (c.physicsSlot != Collider::kNoSlot) {
+        colliders_[c.physicsSlot] = nullptr;
+        c.physicsSlot = Collider::kNoSlot;
+        ++holes_;
+    }
     if (backend_ && c.backendId()) backend_->Remove(c.backendId());
     c.SetBackendId(ColliderId{});
     c.syncedPosition = Vector3(std::numeric_limits<float>::quiet_NaN());
@@ -313,6 +333,7 @@ void PhysicsSystem::FramePhysics(float dt) {
     if (!backend_) return;
     // Bodies moved by code since the last frame: the backend follows the transforms. The bodies the backend
     // moves are gathered in the same pass, so each collider's body is looked up once a frame.
+    CloseHoles();
     simulated_.clear();
     for (Collider* c : colliders_) {
         if (c->gameObject().isStatic) continue;

@@ -31,6 +31,8 @@ class Collider : public Component {
     Vector3 syncedPosition{std::numeric_limits<float>::quiet_NaN()};
     Quaternion syncedRotation{1, 0, 0, 0};
     Vector3 syncedScale{1};
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+    std::size_t physicsSlot = kNoSlot; // place in the physics system's list
 
   protected:
     ColliderId id_;
@@ -137,7 +139,6 @@ class PhysicsSystem : public EngineSystem {
     void Remove(Collider& c);
     // A disabled or destroyed collider leaves its contacts without a leave notification.
     void ForgetContacts(Collider& c);
-    const std::vector<Collider*>& colliders() const { return colliders_; }
     void FramePhysics(float dt) override;
 
   private:
@@ -154,7 +155,11 @@ class PhysicsSystem : public EngineSystem {
     void Notify(Collider& self, Collider& other, int kind);
     void Trace(const Contact& k, const char* kind);
     std::unique_ptr<PhysicsBackend> backend_;
+    // Removal leaves a hole, closed up once a frame in one pass: the list keeps its order and a scene's
+    // end stays linear in its colliders.
+    void CloseHoles();
     std::vector<Collider*> colliders_;
+    std::size_t holes_ = 0;
     std::vector<Collider*> simulated_;           // bodies the backend moved this frame; reused
     std::vector<Contact> contacts_, next_, old_; // reused: the pass allocates nothing
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pairs_;

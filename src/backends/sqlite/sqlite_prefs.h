@@ -5,6 +5,7 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kestrin {
 
@@ -26,10 +27,17 @@ class SqlitePrefsStorage : public PrefsStorage {
 
   private:
     bool OpenAndCheck(std::string* why);
+    // The commit's statements, prepared once for the store's life.
+    bool PrepareStatements();
     void Close();
     std::string path_;
     std::string report_;
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    sqlite3_stmt* del_ = nullptr;
 };
 
 } // namespace kestrin
