@@ -2,6 +2,7 @@
 // optional trace of every event and a dump of the state at exit.
 #include "account.h"
 #include "backends/sqlite/sqlite_prefs.h"
+#include "frame_loop.h"
 #include "game.h"
 #include "options.h"
 #include "platform/app.h"
@@ -96,14 +97,7 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    long frames = FrameCount(o);
-    long ran = 0;
-    for (; ran < frames && !engine.app().quitRequested(); ++ran) {
-        // Faster than real time: wait for background scene builds so that a load takes the same frames each
-        // run.
-        if (o.mode != RunMode::Windowed) engine.scenes().WaitForBackgroundBuilds();
-        engine.Step(static_cast<float>(o.dt));
-    }
+    long ran = RunFrameLoop(engine, o);
 
     if (!o.quiet)
         std::cout << "ran " << ran << " frames, " << engine.time() << " s of game time, scene "

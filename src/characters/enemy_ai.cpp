@@ -34,9 +34,13 @@ KESTRIN_DESCRIBE(WaypointHelper, "",
                  ({KFIELD(WaypointHelper, mainPathColor), KFIELD(WaypointHelper, nextWaypoint)}), ({}))
 
 namespace {
-void Log(const std::string& message) {
+// The message is only put together when someone listens: a frame without listeners allocates nothing.
+template <typename... Parts> void Log(const Parts&... parts) {
     Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("log", {{"message", message}});
+    if (!e.tracing()) return;
+    std::string message;
+    (message.append(parts), ...);
+    e.Emit("log", {{"message", message}});
 }
 } // namespace
 
@@ -84,7 +88,7 @@ void EnemyAi::Persecution() {
         finalTarget = c;
         float d = std::sqrt(d2);
         if (d < minDistance) {
-            if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name + " chases " + g->name);
+            if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name, " chases ", g->name);
             npcMode = BehaviourNPC::Persecution;
             if (NavAgent* a = agent.get()) a->SetDestination(p);
         }
@@ -167,13 +171,13 @@ void EnemyAi::OnTriggerEnter(Collider& other) {
                 over->state = GameOverLook::CameraState::GameOver;
             }
         }
-        Log(gameObject().name + " caught " + b.name + (lookTaken ? ": look control taken" : ""));
+        Log(gameObject().name, " caught ", b.name, lookTaken ? ": look control taken" : "");
         if (attack) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
     if (b.CompareTag("Character")) {
         StartAttack(b);
-        Log(gameObject().name + " attacks " + b.name);
+        Log(gameObject().name, " attacks ", b.name);
         if (auto* attack = GetComponentInChildren<EnemyAiAttack>()) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
@@ -192,7 +196,7 @@ void EnemyAi::ReturnNormal() {
         for (auto& name : attackRandomList)
             an->SetBool(name, false);
     npcMode = BehaviourNPC::Patrol;
-    Log(gameObject().name + " patrols again");
+    Log(gameObject().name, " patrols again");
 }
 
 void EnemyAi::Validate(LevelWarnings& w) const {

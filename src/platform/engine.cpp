@@ -421,8 +421,17 @@ void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds)
 
 void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
     if (root.destroyed()) return;
-    // Children before their parent, iteratively: the hierarchy's depth is not the stack's.
-    std::vector<std::shared_ptr<GameObject>> order, stack{root.shared_from_this()};
+    // Children before their parent, iteratively: the hierarchy's depth is not the stack's. The lists are
+    // the engine's own, kept for the next destroy; a destroy started from inside one (never in this engine's
+    // own steps) gets fresh ones.
+    std::vector<std::shared_ptr<GameObject>> ownOrder, ownStack;
+    bool reuse = !destroyListsInUse_;
+    std::vector<std::shared_ptr<GameObject>>& order = reuse ? destroyOrder_ : ownOrder;
+    std::vector<std::shared_ptr<GameObject>>& stack = reuse ? destroyStack_ : ownStack;
+    destroyListsInUse_ = true;
+    order.clear();
+    stack.clear();
+    stack.push_back(root.shared_from_this());
     while (!stack.empty()) {
         auto g = std::move(stack.back());
         stack.pop_back();
@@ -440,18 +449,23 @@ void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                       [](const std::shared_ptr<GameObject>& g) { return g->destroyed(); }),
                        objects_.end());
+    order.clear();
+    if (reuse) destroyListsInUse_ = false;
 }
 
 void Engine::RunEndOfFrame() {
     destroys_.Promote(time_);
-    std::vector<std::shared_ptr<Component>> comps;
-    destroys_.TakeComponents(comps);
-    for (auto& c : comps)
+    // Lists kept from frame to frame: a frame that destroys something allocates nothing for it.
+    destroyingComponents_.clear();
+    destroys_.TakeComponents(destroyingComponents_);
+    for (auto& c : destroyingComponents_)
         DestroyComponentNow(*c);
-    std::vector<std::shared_ptr<GameObject>> objs;
-    destroys_.TakeObjects(objs);
-    for (auto& g : objs)
+    destroyingComponents_.clear();
+    destroyingObjects_.clear();
+    destroys_.TakeObjects(destroyingObjects_);
+    for (auto& g : destroyingObjects_)
         DestroyNow(*g, true);
+    destroyingObjects_.clear();
     for (auto* s : systems_)
         s->FrameEnd();
     prefs_->Commit();
@@ -504,7 +518,7 @@ void Engine::OnTagChanged(GameObject& g, const std::string& oldTag) {
         tags_.Remove(g, oldTag);
         tags_.Add(g);
     }
-    Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
+    if (tracing()) Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
 }
 
 const std::vector<GameObject*>& Engine::FindGameObjectsWithTag(std::string_view tag) const {

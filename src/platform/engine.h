@@ -219,6 +219,10 @@ class Engine {
         }
     };
     std::vector<PendingStart> pendingStarts_, runningStarts_;
+    // Reused by the end of frame and DestroyNow.
+    std::vector<std::shared_ptr<Component>> destroyingComponents_;
+    std::vector<std::shared_ptr<GameObject>> destroyingObjects_, destroyOrder_, destroyStack_;
+    bool destroyListsInUse_ = false;
     DestroyQueue destroys_;
     TagIndex tags_;
     Scheduler scheduler_;

@@ -358,6 +358,11 @@ void PhysicsSystem::FramePhysics(float dt) {
     pairs_.clear();
     backend_->OverlappingTriggerPairs(pairs_);
     next_.clear();
+    // The lists take turns holding this frame's and the last frame's pairs: each keeps room for the most
+    // pairs seen, with a margin, so that a frame with a few more pairs does not allocate.
+    if (next_.capacity() < pairs_.size())
+        for (auto* list : {&next_, &old_, &contacts_})
+            list->reserve(pairs_.size() * 2);
     for (auto& [ua, ub] : pairs_) {
         auto* a = reinterpret_cast<Collider*>(ua);
         auto* b = reinterpret_cast<Collider*>(ub);
