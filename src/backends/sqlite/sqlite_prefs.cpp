@@ -96,8 +96,10 @@ bool SqlitePrefsStorage::PrepareStatements() {
     };
     bool ok = prepare("BEGIN IMMEDIATE", &begin_) && prepare("COMMIT", &commit_) &&
               prepare("ROLLBACK", &rollback_) &&
-              prepare("INSERT OR REPLACE INTO prefs (key, kind, ivalue, fvalue, svalue) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5)",
+              // An update in place of a known key touches only the row's page, not the key's index too.
+              prepare("INSERT INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5) "
+                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ivalue = excluded.ivalue, "
+                      "fvalue = excluded.fvalue, svalue = excluded.svalue",
                       &put_) &&
               prepare("DELETE FROM prefs WHERE key = ?1", &del_);
     if (!ok)
