@@ -30,7 +30,7 @@ void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObj
 }
 
 void SyncTagged(std::vector<Ref<GameObject>>& list, TaggedCopy& copy, std::string_view tag) {
-    const TagIndex::Entry& e = Engine::Get().FindTagEntry(tag);
+    const TagIndex::Entry& e = Engine::Get().FindTagEntry(tag, copy.key);
     if (copy.entry == &e && copy.version == e.version && list.size() == e.objects.size()) return;
     AssignObjects(list, e.objects);
     copy.entry = &e;
@@ -89,6 +89,15 @@ void ThirCharacterAI::Analizer() {
     }
 }
 
+NpcFootStepSystem* ThirCharacterAI::FootSteps() {
+    NpcFootStepSystem* f = footSteps_.get();
+    if (!f || f->destroyed()) {
+        f = GetComponent<NpcFootStepSystem>();
+        footSteps_ = Ref<NpcFootStepSystem>(f);
+    }
+    return f;
+}
+
 void ThirCharacterAI::OnIdle() {
     if (NavAgent* ag = Agent.get()) ag->speed = 0;
 }
@@ -97,7 +106,7 @@ void ThirCharacterAI::OnWalk() {
     NavAgent* ag = Agent.get();
     if (ag) ag->speed = speedWalk;
     if (Animator* a = Anim.get()) a->SetBool("Persecution", false);
-    if (auto* f = GetComponent<NpcFootStepSystem>()) f->isRunning = false;
+    if (auto* f = FootSteps()) f->isRunning = false;
     if (ag && !ag->pathPending() && ag->remainingDistance() <= kArrival) SetNewPoint();
 }
 
@@ -105,7 +114,7 @@ void ThirCharacterAI::OnRun() {
     NavAgent* ag = Agent.get();
     if (ag) ag->speed = SpeedRun;
     if (Animator* a = Anim.get()) a->SetBool("Persecution", true);
-    if (auto* f = GetComponent<NpcFootStepSystem>()) f->isRunning = true;
+    if (auto* f = FootSteps()) f->isRunning = true;
     if (ag && !ag->pathPending() && ag->remainingDistance() <= kArrival) SetNewPoint();
 }
 

@@ -9,8 +9,11 @@
 
 namespace kestrin {
 
+class NpcFootStepSystem;
+
 // What a list field last copied from the tag index: the tag's entry and its version.
 struct TaggedCopy {
+    TagIndex::Key key;
     const void* entry = nullptr;
     std::uint64_t version = 0;
 };
@@ -54,6 +57,8 @@ class ThirCharacterAI : public Component {
 
   private:
     TaggedCopy pointsCopy_, contrasCopy_;
+    Ref<NpcFootStepSystem> footSteps_; // the footstep component on the object, looked up again once gone
+    NpcFootStepSystem* FootSteps();
 
   public:
     static constexpr float kArrival = 0.5f;

@@ -130,6 +130,9 @@ class Engine {
     const std::vector<GameObject*>& FindGameObjectsWithTag(std::string_view tag) const;
     // The same list with a number that changes whenever it does, for holders that keep a copy.
     const TagIndex::Entry& FindTagEntry(std::string_view tag) const { return tags_.FindEntry(tag); }
+    const TagIndex::Entry& FindTagEntry(std::string_view tag, TagIndex::Key& key) const {
+        return tags_.FindEntry(tag, key);
+    }
     GameObject* FindWithTag(std::string_view tag) const;
     std::uint64_t tagSearches() const { return tags_.searches(); }
 

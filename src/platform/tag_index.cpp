@@ -55,6 +55,20 @@ void TagIndex::Remove(GameObject& g, const std::string& tag) {
     }
 }
 
+const TagIndex::Entry& TagIndex::FindEntry(std::string_view tag, Key& key) const {
+    if (key.entry && key.tag == tag) {
+        ++searches_;
+        return *key.entry;
+    }
+    const Entry& e = FindEntry(tag);
+    // Only a real entry is kept: an unused tag may get one later.
+    if (&e != &kNoObjects) {
+        key.entry = &e;
+        key.tag.assign(tag);
+    }
+    return e;
+}
+
 const TagIndex::Entry& TagIndex::FindEntry(std::string_view tag) const {
     ++searches_;
     if (!declared_.empty() && !declared_.contains(tag)) return kNoObjects;

@@ -30,6 +30,13 @@ class TagIndex {
     const std::vector<GameObject*>& Find(std::string_view tag) const { return FindEntry(tag).objects; }
     // An undeclared or unused tag gives an empty entry of version 0.
     const Entry& FindEntry(std::string_view tag) const;
+    // A tag's entry found once and kept by the searcher: a later search with the same tag takes it without
+    // hashing the name (entries live as long as the index).
+    struct Key {
+        std::string tag;
+        const Entry* entry = nullptr;
+    };
+    const Entry& FindEntry(std::string_view tag, Key& key) const;
     std::uint64_t searches() const { return searches_; }
 
   private:
