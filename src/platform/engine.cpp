@@ -375,8 +375,10 @@ void Engine::DestroyComponentNow(Component& c) {
     scheduler_.Cancel(c, "");
     sequences_.Stop(c);
     auto& comps = c.gameObject().mutableComponents();
+    GameObject& owner = c.gameObject();
     comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }),
                 comps.end());
+    owner.ComponentsChanged();
 }
 
 void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds) {
@@ -417,6 +419,7 @@ void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds)
     t.children_.clear();
     g.inEngine = false;
     g.mutableComponents().clear();
+    g.ComponentsChanged();
 }
 
 void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {

@@ -248,6 +248,7 @@ void GameObject::AddComponentShared(std::shared_ptr<Component> c) {
     c->Bind(this, c, nextOrder.fetch_add(1, std::memory_order_relaxed));
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     if (inEngine && activeInHierarchy_) Engine::Get().ActivateComponent(*raw);
 }
 

@@ -344,6 +344,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     void SetTagUnchecked(std::string tag) { tag_ = std::move(tag); }
     void MarkDestroyed() { destroyed_ = true; }
     std::vector<std::shared_ptr<Component>>& mutableComponents() { return components_; }
+    // Changes whenever a component is added or removed, so a lookup result can be kept until then.
+    std::uint64_t componentsVersion() const { return componentsVersion_; }
+    void ComponentsChanged() { ++componentsVersion_; }
     bool inEngine = false; // part of the live object list
 
   private:
@@ -354,6 +357,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     bool survive_ = false;
     bool destroyed_ = false;
     std::uint64_t serial_ = 0;
+    std::uint64_t componentsVersion_ = 1;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

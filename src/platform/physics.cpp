@@ -72,6 +72,15 @@ Bounds Collider::bounds() const {
     return {c, e};
 }
 
+PhysicsBody* Collider::body() const {
+    const GameObject& g = gameObject();
+    if (bodyVersion_ != g.componentsVersion()) {
+        body_ = g.GetComponent<PhysicsBody>();
+        bodyVersion_ = g.componentsVersion();
+    }
+    return body_;
+}
+
 void Collider::OnEnable() { Sys().Add(*this); }
 void Collider::OnDisable() { Sys().Remove(*this); }
 void Collider::OnDestroy() { Sys().Remove(*this); }
@@ -90,7 +99,7 @@ void Collider::SyncPose() {
     if (p == syncedPosition && r == syncedRotation) return;
     syncedPosition = p;
     syncedRotation = r;
-    if (dynamic_cast<CharacterBody*>(this))
+    if (IsCharacter())
         b->SetCharacterPosition(id_, p);
     else
         b->SetPose(id_, p, r);
@@ -337,7 +346,7 @@ void PhysicsSystem::FramePhysics(float dt) {
     simulated_.clear();
     for (Collider* c : colliders_) {
         if (c->gameObject().isStatic) continue;
-        auto* body = c->GetComponent<PhysicsBody>();
+        PhysicsBody* body = c->body();
         if (body && body->attached && body->enabled() && !body->isKinematic) {
             if (c->backendId()) simulated_.push_back(c);
             continue;

@@ -11,6 +11,8 @@
 
 namespace kestrin {
 
+class PhysicsBody;
+
 class Collider : public Component {
     KESTRIN_COMPONENT(Collider)
   public:
@@ -31,11 +33,18 @@ class Collider : public Component {
     Vector3 syncedPosition{std::numeric_limits<float>::quiet_NaN()};
     Quaternion syncedRotation{1, 0, 0, 0};
     Vector3 syncedScale{1};
+    // The object's physics body, kept until its components change (looked up once, not every frame).
+    PhysicsBody* body() const;
+    virtual bool IsCharacter() const { return false; }
     static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
     std::size_t physicsSlot = kNoSlot; // place in the physics system's list
 
   protected:
     ColliderId id_;
+
+  private:
+    mutable PhysicsBody* body_ = nullptr;
+    mutable std::uint64_t bodyVersion_ = 0;
 };
 
 class BoxCollider : public Collider {
@@ -82,6 +91,7 @@ class CharacterBody : public Collider {
     float skinWidth = 0.08f;
 
     ShapeDesc Shape() const override;
+    bool IsCharacter() const override { return true; }
     // Moves by the displacement; the grounded flag is set by this move.
     void Move(const Vector3& displacement);
     bool isGrounded() const { return grounded_; }
