@@ -157,6 +157,8 @@ RePath ReSelectedPath(void) {
 
 int RePathAvailable(RePath path) { return ReAvailable(path); }
 
+void ReForgetSelectedPath(void) { gPath = -1; }
+
 static void ReCheck(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
                     int* changeCount) {
     if (changeCount) *changeCount = 0;
