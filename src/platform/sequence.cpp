@@ -5,6 +5,10 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kestrin {
 
 namespace detail {
@@ -15,29 +19,33 @@ constexpr std::size_t kGrain = 64, kClasses = 64;
 struct FreeFrame {
     FreeFrame* next;
 };
+// Under the address sanitizer a frame on a free list is poisoned, so a use after its end is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+void Poison(void* p, std::size_t n) { __asan_poison_memory_region(p, n); }
+void Unpoison(void* p, std::size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void Poison(void*, std::size_t) {}
+void Unpoison(void*, std::size_t) {}
+#endif
 struct FramePool {
     FreeFrame* lists[kClasses] = {};
     ~FramePool() {
-        for (FreeFrame*& head : lists)
-            while (head) {
-                FreeFrame* f = head;
-                head = f->next;
+        for (std::size_t c = 0; c < kClasses; ++c)
+            while (FreeFrame* f = lists[c]) {
+                Unpoison(f, c * kGrain);
+                lists[c] = f->next;
                 ::operator delete(f);
             }
     }
 };
 thread_local FramePool gPool;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false; // the sanitizer must see each frame's end
-#else
-constexpr bool kPooled = true;
-#endif
 } // namespace
 
 void* SequenceFrameAlloc(std::size_t n) {
     std::size_t c = (n + kGrain - 1) / kGrain;
-    if (!kPooled || c >= kClasses) return ::operator new(n);
+    if (c >= kClasses) return ::operator new(n);
     if (FreeFrame* f = gPool.lists[c]) {
+        Unpoison(f, c * kGrain);
         gPool.lists[c] = f->next;
         return f;
     }
@@ -46,13 +54,14 @@ void* SequenceFrameAlloc(std::size_t n) {
 
 void SequenceFrameFree(void* p, std::size_t n) noexcept {
     std::size_t c = (n + kGrain - 1) / kGrain;
-    if (!kPooled || c >= kClasses) {
+    if (c >= kClasses) {
         ::operator delete(p);
         return;
     }
     auto* f = static_cast<FreeFrame*>(p);
     f->next = gPool.lists[c];
     gPool.lists[c] = f;
+    Poison(f, c * kGrain);
 }
 } // namespace detail
 
