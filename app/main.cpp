@@ -3,6 +3,7 @@
 #include "account.h"
 #include "audio_out.h"
 #include "backends/sqlite/sqlite_prefs.h"
+#include "frame_loop.h"
 #include "game.h"
 #include "options.h"
 #include "platform/app.h"

@@ -16,6 +16,7 @@
 #endif
 
 #include "replugin.h"
+#include "replugin_internal.h"
 #include "replugin_reference.h"
 
 namespace {
@@ -89,6 +90,30 @@ void BM_CheckBoundsKernel(benchmark::State& state) {
     Report(state, count, changes, Kept(s.results));
 }
 
+// One kernel by name, as KESTRIN_REPLUGIN_KERNEL would force it: 0 scalar, 1 four boxes (SSE2 or NEON),
+// 2 eight boxes (AVX2). A kernel this machine cannot run is skipped.
+void BM_CheckBoundsPath(benchmark::State& state) {
+    const auto path = static_cast<RePath>(state.range(0));
+    const int count = int(state.range(1));
+    if (!RePathAvailable(path)) {
+        state.SkipWithError("kernel not available on this machine");
+        return;
+    }
+    Scene& s = SceneOf(count);
+    std::int64_t changes = 0;
+    unsigned frame = 0;
+    for (auto _ : state) {
+        ApplyView(s.views[frame++ & 1u]);
+        int changeCount = 0;
+        ReCheckBoundsOn(path, s.bounds.data(), count, s.results.data(), Threshold, s.diff.data(),
+                        &changeCount);
+        benchmark::DoNotOptimize(changeCount);
+        benchmark::ClobberMemory();
+        changes += changeCount;
+    }
+    Report(state, count, changes, Kept(s.results));
+}
+
 void BM_CheckBoundsScalar(benchmark::State& state) {
     const int count = int(state.range(0));
     Scene& s = SceneOf(count);
@@ -151,6 +176,7 @@ void BM_StreamingRead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CheckBoundsKernel)->Arg(100'000)->Arg(1'000'000);
+BENCHMARK(BM_CheckBoundsPath)->ArgsProduct({{0, 1, 2}, {100'000, 1'000'000}});
 BENCHMARK(BM_CheckBoundsScalar)->Arg(100'000)->Arg(1'000'000);
 BENCHMARK(BM_StreamingRead)->Arg(100'000)->Arg(1'000'000);
 

@@ -3,6 +3,8 @@
 #include <float.h>
 #include <math.h>
 #include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "replugin_avx2.h"
 #include "replugin_internal.h"
@@ -85,11 +87,18 @@ static int ReRunBlock4(const float* bounds, int i, int count, int* results, int*
 }
 
 #if defined(REPLUGIN_HAVE_AVX2)
+#define REPLUGIN_PREFETCH_BOXES 256
 static REPLUGIN_TARGET_AVX2 int ReRunAvx2(const float* bounds, int i, int count, int* results, int* resultsDiff,
                                           int changes, const ReCull* c) {
     const ReCull8 k = ReBroadcastCull(c);
     /* As in ReRunBlock4: stores stay below i + 8, within count. */
     for (; i <= count - REPLUGIN_AVX2_BLOCK; i += REPLUGIN_AVX2_BLOCK) {
+        /* A large list is read from memory: asking for the boxes a few blocks ahead keeps more loads in
+         * flight than the hardware's own prefetch does (hints only: past the end they do nothing). */
+        const char* ahead = (const char*)(bounds + 6 * ((size_t)i + REPLUGIN_PREFETCH_BOXES));
+        _mm_prefetch(ahead, _MM_HINT_T0);
+        _mm_prefetch(ahead + 64, _MM_HINT_T0);
+        _mm_prefetch(ahead + 128, _MM_HINT_T0);
         const unsigned mask = ReCheckBlock8(bounds + 6 * (size_t)i, results + i, &k);
         changes += ReAppendChanges8(resultsDiff + changes, i, mask);
     }
@@ -122,16 +131,33 @@ static int ReAvailable(RePath path) {
 /* Decided on the first call, from the one frame thread. */
 static int gPath = -1;
 
+/* KESTRIN_REPLUGIN_KERNEL=scalar|sse2|neon|avx2 forces a kernel, so that each can be measured on one
+ * machine; "sse2" and "neon" both name the four-box kernel, whichever the build has. A kernel this build
+ * or machine cannot run, or any other value, leaves the choice to the machine. */
+static int ReForcedPath(void) {
+    const char* k = getenv("KESTRIN_REPLUGIN_KERNEL");
+    if (!k) return -1;
+    if (strcmp(k, "scalar") == 0) return RE_PATH_SCALAR;
+    if (strcmp(k, "sse2") == 0 || strcmp(k, "neon") == 0) return ReAvailable(RE_PATH_BLOCK4) ? RE_PATH_BLOCK4 : -1;
+    if (strcmp(k, "avx2") == 0) return ReAvailable(RE_PATH_AVX2) ? RE_PATH_AVX2 : -1;
+    return -1;
+}
+
 RePath ReSelectedPath(void) {
     if (gPath < 0) {
-        gPath = RE_PATH_SCALAR;
-        if (ReAvailable(RE_PATH_BLOCK4)) gPath = RE_PATH_BLOCK4;
-        if (ReAvailable(RE_PATH_AVX2)) gPath = RE_PATH_AVX2;
+        gPath = ReForcedPath();
+        if (gPath < 0) {
+            gPath = RE_PATH_SCALAR;
+            if (ReAvailable(RE_PATH_BLOCK4)) gPath = RE_PATH_BLOCK4;
+            if (ReAvailable(RE_PATH_AVX2)) gPath = RE_PATH_AVX2;
+        }
     }
     return (RePath)gPath;
 }
 
 int RePathAvailable(RePath path) { return ReAvailable(path); }
+
+void ReForgetSelectedPath(void) { gPath = -1; }
 
 static void ReCheck(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
                     int* changeCount) {

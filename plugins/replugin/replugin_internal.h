@@ -20,6 +20,9 @@ typedef enum RePath {
 /* The path CheckBounds uses on this machine. */
 RePath ReSelectedPath(void);
 
+/* Makes the next call choose the path again (reading KESTRIN_REPLUGIN_KERNEL anew). */
+void ReForgetSelectedPath(void);
+
 /* Nonzero if `path` is built in and this machine can run it. */
 int RePathAvailable(RePath path);
 

@@ -33,7 +33,16 @@ KESTRIN_DESCRIBE(EnemyAiVoice, "", ({KFIELD(EnemyAiVoice, enemyScript), KFIELD(E
 KESTRIN_DESCRIBE(WaypointHelper, "",
                  ({KFIELD(WaypointHelper, mainPathColor), KFIELD(WaypointHelper, nextWaypoint)}), ({}))
 
-namespace {} // namespace
+namespace {
+// The message is only put together when someone listens: a frame without listeners allocates nothing.
+template <typename... Parts> void Log(const Parts&... parts) {
+    Engine& e = Engine::Get();
+    if (!e.tracing()) return;
+    std::string message;
+    (message.append(parts), ...);
+    e.Emit("log", {{"message", message}});
+}
+} // namespace
 
 // ---- EnemyAi ----
 
@@ -62,9 +71,8 @@ void EnemyAi::Update() {
 }
 
 void EnemyAi::GetMisc() {
-    Engine& e = Engine::Get();
-    AssignObjects(contras, e.FindGameObjectsWithTag(contraName));
-    AssignObjects(path, e.FindGameObjectsWithTag(pathName));
+    SyncTagged(contras, contrasCopy_, contraName);
+    SyncTagged(path, pathCopy_, pathName);
     if (contras.empty()) npcMode = BehaviourNPC::Stay;
 }
 
@@ -80,7 +88,7 @@ void EnemyAi::Persecution() {
         finalTarget = c;
         float d = std::sqrt(d2);
         if (d < minDistance) {
-            if (npcMode != BehaviourNPC::Persecution) Debug::Log(gameObject().name + " chases " + g->name);
+            if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name, " chases ", g->name);
             npcMode = BehaviourNPC::Persecution;
             if (NavAgent* a = agent.get()) a->SetDestination(p);
         }
@@ -160,13 +168,13 @@ void EnemyAi::OnTriggerEnter(Collider& other) {
                 over->state = GameOverLook::CameraState::GameOver;
             }
         }
-        Debug::Log(gameObject().name + " caught " + b.name + (lookTaken ? ": look control taken" : ""));
+        Log(gameObject().name, " caught ", b.name, lookTaken ? ": look control taken" : "");
         if (attack) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
     if (b.CompareTag("Character")) {
         StartAttack(b);
-        Debug::Log(gameObject().name + " attacks " + b.name);
+        Log(gameObject().name, " attacks ", b.name);
         if (auto* attack = GetComponentInChildren<EnemyAiAttack>()) attack->PlaySound();
         Invoke("AttackEffect", 1.0f);
     }
@@ -185,7 +193,7 @@ void EnemyAi::ReturnNormal() {
         for (auto& name : attackRandomList)
             an->SetBool(name, false);
     npcMode = BehaviourNPC::Patrol;
-    Debug::Log(gameObject().name + " patrols again");
+    Log(gameObject().name, " patrols again");
 }
 
 void EnemyAi::Validate(LevelWarnings& w) const {

@@ -2,6 +2,7 @@
 // The pursuing enemy: patrols tagged waypoints, hunts the nearest tagged object, attacks bodies that touch it
 // and, when the body is the player's, takes over the player's camera until the game ends.
 #include "characters/npc_footstep_system.h"
+#include "characters/thir_character_ai.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -53,6 +54,7 @@ class EnemyAi : public Component {
     void ReturnNormal();
 
   private:
+    TaggedCopy contrasCopy_, pathCopy_;
     void ApplyState(bool persecution, std::size_t speedIndex, bool running);
     void StartAttack(GameObject& body);
 };

@@ -29,6 +29,14 @@ void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObj
         if (list[i].get() != found[i]) list[i] = Ref<GameObject>(found[i]);
 }
 
+void SyncTagged(std::vector<Ref<GameObject>>& list, TaggedCopy& copy, std::string_view tag) {
+    const TagIndex::Entry& e = Engine::Get().FindTagEntry(tag, copy.key);
+    if (copy.entry == &e && copy.version == e.version && list.size() == e.objects.size()) return;
+    AssignObjects(list, e.objects);
+    copy.entry = &e;
+    copy.version = e.version;
+}
+
 void ThirCharacterAI::Start() { OnIdle(); }
 
 void ThirCharacterAI::Update() {
@@ -43,12 +51,12 @@ void ThirCharacterAI::Update() {
 }
 
 void ThirCharacterAI::GetPaths() {
-    AssignObjects(Points, Engine::Get().FindGameObjectsWithTag(TagPatrolTo));
+    SyncTagged(Points, pointsCopy_, TagPatrolTo);
     if (!canPatrol)
         if (GameObject* f = fearSound.get()) f->SetActive(IsAlive);
 }
 
-void ThirCharacterAI::GetMisc() { AssignObjects(contras, Engine::Get().FindGameObjectsWithTag("Monster")); }
+void ThirCharacterAI::GetMisc() { SyncTagged(contras, contrasCopy_, "Monster"); }
 
 void ThirCharacterAI::AnimatorBlendSecuence() {
     Animator* a = Anim.get();
@@ -77,6 +85,15 @@ void ThirCharacterAI::Analizer() {
     }
 }
 
+NpcFootStepSystem* ThirCharacterAI::FootSteps() {
+    NpcFootStepSystem* f = footSteps_.get();
+    if (!f || f->destroyed()) {
+        f = GetComponent<NpcFootStepSystem>();
+        footSteps_ = Ref<NpcFootStepSystem>(f);
+    }
+    return f;
+}
+
 void ThirCharacterAI::OnIdle() {
     if (NavAgent* ag = Agent.get()) ag->speed = 0;
 }
@@ -85,7 +102,7 @@ void ThirCharacterAI::OnWalk() {
     NavAgent* ag = Agent.get();
     if (ag) ag->speed = speedWalk;
     if (Animator* a = Anim.get()) a->SetBool("Persecution", false);
-    if (auto* f = GetComponent<NpcFootStepSystem>()) f->isRunning = false;
+    if (auto* f = FootSteps()) f->isRunning = false;
     if (ag && !ag->pathPending() && ag->remainingDistance() <= kArrival) SetNewPoint();
 }
 
@@ -93,7 +110,7 @@ void ThirCharacterAI::OnRun() {
     NavAgent* ag = Agent.get();
     if (ag) ag->speed = SpeedRun;
     if (Animator* a = Anim.get()) a->SetBool("Persecution", true);
-    if (auto* f = GetComponent<NpcFootStepSystem>()) f->isRunning = true;
+    if (auto* f = FootSteps()) f->isRunning = true;
     if (ag && !ag->pathPending() && ag->remainingDistance() <= kArrival) SetNewPoint();
 }
 

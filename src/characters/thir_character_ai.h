@@ -9,6 +9,15 @@
 
 namespace kestrin {
 
+class NpcFootStepSystem;
+
+// What a list field last copied from the tag index: the tag's entry and its version.
+struct TaggedCopy {
+    TagIndex::Key key;
+    const void* entry = nullptr;
+    std::uint64_t version = 0;
+};
+
 class ThirCharacterAI : public Component {
     KESTRIN_COMPONENT(ThirCharacterAI)
   public:
@@ -45,11 +54,22 @@ class ThirCharacterAI : public Component {
     void Die();
 
     static constexpr float kFearRadius = 10.0f;
+
+  private:
+    TaggedCopy pointsCopy_, contrasCopy_;
+    Ref<NpcFootStepSystem> footSteps_; // the footstep component on the object, looked up again once gone
+    NpcFootStepSystem* FootSteps();
+
+  public:
     static constexpr float kArrival = 0.5f;
 };
 KESTRIN_ENUM(ThirCharacterAI::BehaviourNPC, Stay, Patrol, Persecution)
 
 // Replaces a list of references by the objects a tag search returned, reusing the list's storage.
 void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObject*>& found);
+
+// Makes a list field equal to the objects bearing a tag, as a search each frame would: the list is refilled
+// only when the tag's list changed since the last copy (or the field was resized by other code).
+void SyncTagged(std::vector<Ref<GameObject>>& list, TaggedCopy& copy, std::string_view tag);
 
 } // namespace kestrin

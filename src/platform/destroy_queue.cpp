@@ -19,17 +19,17 @@ void DestroyQueue::Promote(double now) {
 }
 
 void DestroyQueue::TakeComponents(std::vector<std::shared_ptr<Component>>& out) {
-    auto list = std::move(components_);
-    components_.clear();
-    for (auto& w : list)
+    takingComponents_.swap(components_);
+    for (auto& w : takingComponents_)
         if (auto c = w.lock()) out.push_back(std::move(c));
+    takingComponents_.clear();
 }
 
 void DestroyQueue::TakeObjects(std::vector<std::shared_ptr<GameObject>>& out) {
-    auto list = std::move(objects_);
-    objects_.clear();
-    for (auto& w : list)
+    takingObjects_.swap(objects_);
+    for (auto& w : takingObjects_)
         if (auto g = w.lock()) out.push_back(std::move(g));
+    takingObjects_.clear();
 }
 
 void DestroyQueue::Clear() {

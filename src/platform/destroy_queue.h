@@ -26,6 +26,9 @@ class DestroyQueue {
     std::vector<std::weak_ptr<GameObject>> objects_;
     std::vector<std::weak_ptr<Component>> components_;
     std::vector<std::pair<double, std::weak_ptr<GameObject>>> delayed_;
+    // The lists being taken; swapped with the queues so that both keep their room.
+    std::vector<std::weak_ptr<GameObject>> takingObjects_;
+    std::vector<std::weak_ptr<Component>> takingComponents_;
 };
 
 } // namespace kestrin

@@ -161,21 +161,48 @@ void Engine::Step(float realElapsed) {
     RunEndOfFrame();
 }
 
+void Engine::QueueStart(Component& c) {
+    auto& st = c.state();
+    if (st.startQueued || st.started || !st.awoken) return;
+    st.startQueued = true;
+    pendingStarts_.push_back({c.shared(), c.gameObject().serial(), c.order()});
+}
+
 void Engine::RunPendingStarts() {
-    std::size_t n = objects_.size();
-    for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
-        GameObject* g = objects_[i].get();
-        if (!g->activeInHierarchy() || g->destroyed()) continue;
-        auto& comps = g->mutableComponents();
-        for (std::size_t k = 0; k < comps.size(); ++k) {
-            Component* c = comps[k].get();
-            auto& st = c->state();
-            if (st.started || !st.awoken || !c->enabled() || c->destroyed()) continue;
-            st.started = true;
-            c->Start();
-            if (!g->activeInHierarchy()) break;
+    // In object creation order, then component order. A component queued during the pass runs in it when it
+    // comes later in that order on an object that existed when the pass began; otherwise in the next pass.
+    // One that is no longer enabled and active leaves the list: enabling or activating queues it again.
+    if (pendingStarts_.empty()) return;
+    runningStarts_.swap(pendingStarts_);
+    std::sort(runningStarts_.begin(), runningStarts_.end());
+    const std::uint64_t serialLimit = nextSerial_;
+    std::size_t carried = 0; // entries of pendingStarts_ already judged to wait for the next pass
+    for (std::size_t i = 0; i < runningStarts_.size(); ++i) {
+        std::shared_ptr<Component> c = runningStarts_[i].component.lock();
+        if (!c) continue;
+        auto& st = c->state();
+        st.startQueued = false;
+        GameObject& g = c->gameObject();
+        if (st.started || c->destroyed() || !c->enabled() || !g.activeInHierarchy() || g.destroyed())
+            continue;
+        st.started = true;
+        c->Start();
+        if (pendingStarts_.size() == carried) continue;
+        const PendingStart here = runningStarts_[i];
+        for (std::size_t k = carried; k < pendingStarts_.size();) {
+            PendingStart& e = pendingStarts_[k];
+            if (e.serial < serialLimit && here < e) {
+                auto at = std::upper_bound(runningStarts_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                           runningStarts_.end(), e);
+                runningStarts_.insert(at, std::move(e));
+                pendingStarts_.erase(pendingStarts_.begin() + static_cast<std::ptrdiff_t>(k));
+            } else {
+                ++k;
+            }
         }
+        carried = pendingStarts_.size();
     }
+    runningStarts_.clear();
 }
 
 void Engine::RunUpdates() {
@@ -262,6 +289,7 @@ void Engine::ActivateComponent(Component& c) {
         st.enableNotified = true;
         c.OnEnable();
     }
+    if (!st.started && c.enabled() && c.gameObject().activeInHierarchy() && !c.destroyed()) QueueStart(c);
 }
 
 void Engine::SetOneActive(GameObject& g, bool parentActive, bool announce) {
@@ -350,11 +378,13 @@ void Engine::DestroyComponentNow(Component& c) {
     scheduler_.Cancel(c, "");
     sequences_.Stop(c);
     auto& comps = c.gameObject().mutableComponents();
+    GameObject& owner = c.gameObject();
     comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }),
                 comps.end());
+    owner.ComponentsChanged();
 }
 
-void Engine::EndObject(GameObject& g, bool announce, bool bulk) {
+void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds) {
     if (!bulk && g.activeInHierarchy()) tags_.Remove(g, g.tag());
     for (auto& c : g.mutableComponents()) {
         if (c->state().enableNotified) {
@@ -375,15 +405,39 @@ void Engine::EndObject(GameObject& g, bool announce, bool bulk) {
     g.SetActiveInHierarchyFlag(false);
     g.MarkDestroyed();
     if (announce && tracing()) Emit("destroyed", {{"object", g.name}});
-    g.transform().SetParent(nullptr, false);
+    Transform& t = g.transform();
+    if (parentEnds) {
+        // A bulk end ends the parent right after its children: the parent lets go of them all at once
+        // instead of each child searching its sibling list.
+        t.parent_ = nullptr;
+        t.MarkChanged();
+    } else {
+        t.SetParent(nullptr, false);
+    }
+    for (Transform* c : t.children_)
+        if (c->parent_ == &t) {
+            c->parent_ = nullptr;
+            c->MarkChanged();
+        }
+    t.children_.clear();
     g.inEngine = false;
     g.mutableComponents().clear();
+    g.ComponentsChanged();
 }
 
 void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
     if (root.destroyed()) return;
-    // Children before their parent, iteratively: the hierarchy's depth is not the stack's.
-    std::vector<std::shared_ptr<GameObject>> order, stack{root.shared_from_this()};
+    // Children before their parent, iteratively: the hierarchy's depth is not the stack's. The lists are
+    // the engine's own, kept for the next destroy; a destroy started from inside one (never in this engine's
+    // own steps) gets fresh ones.
+    std::vector<std::shared_ptr<GameObject>> ownOrder, ownStack;
+    bool reuse = !destroyListsInUse_;
+    std::vector<std::shared_ptr<GameObject>>& order = reuse ? destroyOrder_ : ownOrder;
+    std::vector<std::shared_ptr<GameObject>>& stack = reuse ? destroyStack_ : ownStack;
+    destroyListsInUse_ = true;
+    order.clear();
+    stack.clear();
+    stack.push_back(root.shared_from_this());
     while (!stack.empty()) {
         auto g = std::move(stack.back());
         stack.pop_back();
@@ -395,24 +449,29 @@ void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject& g = **it;
         if (g.destroyed()) continue;
-        EndObject(g, announce && &g == &root, bulk);
+        EndObject(g, announce && &g == &root, bulk, bulk && &g != &root);
     }
     if (!bulk)
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                       [](const std::shared_ptr<GameObject>& g) { return g->destroyed(); }),
                        objects_.end());
+    order.clear();
+    if (reuse) destroyListsInUse_ = false;
 }
 
 void Engine::RunEndOfFrame() {
     destroys_.Promote(time_);
-    std::vector<std::shared_ptr<Component>> comps;
-    destroys_.TakeComponents(comps);
-    for (auto& c : comps)
+    // Lists kept from frame to frame: a frame that destroys something allocates nothing for it.
+    destroyingComponents_.clear();
+    destroys_.TakeComponents(destroyingComponents_);
+    for (auto& c : destroyingComponents_)
         DestroyComponentNow(*c);
-    std::vector<std::shared_ptr<GameObject>> objs;
-    destroys_.TakeObjects(objs);
-    for (auto& g : objs)
+    destroyingComponents_.clear();
+    destroyingObjects_.clear();
+    destroys_.TakeObjects(destroyingObjects_);
+    for (auto& g : destroyingObjects_)
         DestroyNow(*g, true);
+    destroyingObjects_.clear();
     for (auto* s : systems_)
         s->FrameEnd();
     prefs_->Commit();
@@ -422,9 +481,9 @@ void Engine::RunEndOfFrame() {
 void Engine::EndSceneObjects() {
     std::vector<std::shared_ptr<GameObject>> doomed;
     for (auto& g : objects_) {
-        // A survivor keeps its whole hierarchy.
-        if (g->transform().root().gameObject().surviveSceneLoads()) continue;
-        if (!g->transform().parent()) doomed.push_back(g);
+        // Only roots are ended (their hierarchies with them); a surviving root keeps its whole hierarchy.
+        if (g->transform().parent() || g->surviveSceneLoads()) continue;
+        doomed.push_back(g);
     }
     for (auto& g : doomed)
         DestroyNow(*g, false, true); // the scene change is the event
@@ -465,7 +524,7 @@ void Engine::OnTagChanged(GameObject& g, const std::string& oldTag) {
         tags_.Remove(g, oldTag);
         tags_.Add(g);
     }
-    Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
+    if (tracing()) Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
 }
 
 const std::vector<GameObject*>& Engine::FindGameObjectsWithTag(std::string_view tag) const {

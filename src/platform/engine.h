@@ -131,6 +131,11 @@ class Engine {
     bool IsTagDeclared(std::string_view tag) const;
     // Active objects with the tag, in creation order; served from the tag index.
     const std::vector<GameObject*>& FindGameObjectsWithTag(std::string_view tag) const;
+    // The same list with a number that changes whenever it does, for holders that keep a copy.
+    const TagIndex::Entry& FindTagEntry(std::string_view tag) const { return tags_.FindEntry(tag); }
+    const TagIndex::Entry& FindTagEntry(std::string_view tag, TagIndex::Key& key) const {
+        return tags_.FindEntry(tag, key);
+    }
     GameObject* FindWithTag(std::string_view tag) const;
     std::uint64_t tagSearches() const { return tags_.searches(); }
 
@@ -185,12 +190,14 @@ class Engine {
     void ActivateComponent(Component& c); // created and enabled while its object is active
 
     void RunPendingStarts();
+    void QueueStart(Component& c);
     void RunUpdates();
     void RunEndOfFrame();
     // Ends an object and its hierarchy, children first. In a bulk end (the scene's) the object list and the
     // tag index are rebuilt once afterwards instead of per object.
     void DestroyNow(GameObject& g, bool announce, bool bulk = false);
-    void EndObject(GameObject& g, bool announce, bool bulk);
+    // parentEnds: the parent is ended next in the same bulk end and lets go of its children itself.
+    void EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds);
     void DestroyComponentNow(Component& c);
     void SetHierarchyActive(GameObject& g, bool parentActive, bool announce);
     void SetOneActive(GameObject& g, bool parentActive, bool announce);
@@ -210,6 +217,20 @@ class Engine {
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t nextCopy_ = 1;
+    // Components awoken, enabled and active whose Start has not run yet, found without a scan of the scene.
+    struct PendingStart {
+        std::weak_ptr<Component> component;
+        std::uint64_t serial = 0; // the object's creation serial, then the component's place on it
+        std::uint64_t order = 0;
+        bool operator<(const PendingStart& o) const {
+            return serial != o.serial ? serial < o.serial : order < o.order;
+        }
+    };
+    std::vector<PendingStart> pendingStarts_, runningStarts_;
+    // Reused by the end of frame and DestroyNow.
+    std::vector<std::shared_ptr<Component>> destroyingComponents_;
+    std::vector<std::shared_ptr<GameObject>> destroyingObjects_, destroyOrder_, destroyStack_;
+    bool destroyListsInUse_ = false;
     DestroyQueue destroys_;
     TagIndex tags_;
     Scheduler scheduler_;

@@ -3,6 +3,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kestrin {
 
@@ -18,18 +19,61 @@ std::shared_ptr<Component> SharedOfComponent(Component* c) { return c->shared();
 
 // ---- Transform ----
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+namespace {
+// Change stamps: one clock for every transform. Scenes may be built on a loading thread.
+std::atomic<std::uint64_t> gChangeClock{2};
+std::uint64_t NextStamp() { return gChangeClock.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
+
+Transform::~Transform() = default;
+
+void Transform::RefreshChain() const {
+    // The stale part of the chain, nearest first; it ends at the root or at an up-to-date ancestor.
+    thread_local std::vector<const Transform*> chain;
+    chain.clear();
+    for (const Transform* t = this; t && t->stale_; t = t->parent_)
+        chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Transform& t = **it;
+        if (const Transform* p = t.parent_) {
+            t.worldPosition_ = p->worldPosition_ + p->worldRotation_ * (p->worldScale_ * t.localPosition_);
+            t.worldRotation_ = p->worldRotation_ * t.localRotation_;
+            t.worldScale_ = p->worldScale_ * t.localScale_;
+        } else {
+            t.worldPosition_ = t.localPosition_;
+            t.worldRotation_ = t.localRotation_;
+            t.worldScale_ = t.localScale_;
+        }
+        t.stale_ = false;
+    }
 }
 
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+glm::mat4 Transform::localToWorldMatrix() const {
+    Refresh();
+    glm::mat4 m = glm::mat4_cast(worldRotation_);
+    m[0] *= worldScale_.x;
+    m[1] *= worldScale_.y;
+    m[2] *= worldScale_.z;
+    m[3] = glm::vec4(worldPosition_, 1.0f);
+    return m;
 }
 
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Transform::ChangedFlag::operator bool() const {
+    if (t_->forcedChanged_) return true;
+    for (const Transform* t = t_; t; t = t->parent_)
+        if (t->changedAt_ > t_->clearedAt_) return true;
+    return false;
+}
+
+Transform::ChangedFlag& Transform::ChangedFlag::operator=(bool changed) {
+    t_->forcedChanged_ = changed;
+    if (!changed) t_->clearedAt_ = NextStamp();
+    return *this;
+}
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-    return position() + rotation() * (lossyScale() * p);
+    Refresh();
+    return worldPosition_ + worldRotation_ * (worldScale_ * p);
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
@@ -39,9 +83,19 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 }
 
 void Transform::MarkChanged() {
-    hasChanged = true;
-    for (Transform* c : children_)
-        c->MarkChanged();
+    changedAt_ = NextStamp();
+    if (stale_) return; // its descendants are stale already
+    thread_local std::vector<Transform*> stack;
+    stack.clear();
+    stack.push_back(this);
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (t->stale_) continue;
+        t->stale_ = true;
+        for (Transform* c : t->children_)
+            if (!c->stale_) stack.push_back(c);
+    }
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -99,14 +153,16 @@ void Transform::LookAt(const Vector3& target, const Vector3& up) {
 void Transform::SetParent(Transform* p, bool keepWorld) {
     if (p == parent_ || p == this) return;
     if (p && p->IsChildOf(*this)) return; // would make a cycle
-    Vector3 wp = position();
-    Quaternion wr = rotation();
+    // The world pose is only needed when it is kept: a level being built never computes it here.
+    Vector3 wp = keepWorld ? position() : Vector3(0);
+    Quaternion wr = keepWorld ? rotation() : Quaternion(1, 0, 0, 0);
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = p;
     if (p) p->children_.push_back(this);
+    MarkChanged();
     if (keepWorld) {
         SetPosition(wp);
         SetRotation(wr);
@@ -187,9 +243,12 @@ Component* GameObject::GetComponentByClass(std::string_view className) const {
 }
 
 void GameObject::AddComponentShared(std::shared_ptr<Component> c) {
-    c->Bind(this, c);
+    // Components may be made on a loading thread; the number only has to grow along an object's list.
+    static std::atomic<std::uint64_t> nextOrder{1};
+    c->Bind(this, c, nextOrder.fetch_add(1, std::memory_order_relaxed));
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     if (inEngine && activeInHierarchy_) Engine::Get().ActivateComponent(*raw);
 }
 

@@ -26,29 +26,35 @@ std::shared_ptr<Component> SharedOfComponent(Component* c);
 } // namespace detail
 
 // A weak handle: reads as empty once its target is destroyed. A component handle also reads empty once the
-// component's object is destroyed.
+// component's object is destroyed. Reading checks the target's count without taking a lock on it: handles
+// are read on the frame thread, where nothing frees a target in the middle of a read.
 template <typename T> class Ref {
   public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(const std::shared_ptr<T>& p) : p_(p) {}
+    Ref(const std::shared_ptr<T>& p) : p_(p), raw_(p.get()) {}
     Ref(T* raw) {
         if (!raw) return;
         if constexpr (std::is_base_of_v<Component, T>)
             p_ = std::shared_ptr<T>(detail::SharedOfComponent(raw), raw);
         else
             p_ = detail::SharedOf(raw);
+        if (!p_.expired()) raw_ = raw;
     }
-    T* get() const { return p_.lock().get(); }
+    T* get() const { return p_.expired() ? nullptr : raw_; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return !p_.expired(); }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* o) const { return get() == o; }
-    void Reset() { p_.reset(); }
+    void Reset() {
+        p_.reset();
+        raw_ = nullptr;
+    }
 
   private:
     std::weak_ptr<T> p_;
+    T* raw_ = nullptr;
 };
 
 // A shared asset read from a path under the content folder (a clip, a controller, a footstep set).
@@ -74,14 +80,21 @@ enum class Space { Self, World };
 class Transform {
   public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
     GameObject& gameObject() const { return *owner_; }
 
-    Vector3 position() const;
+    Vector3 position() const {
+        Refresh();
+        return worldPosition_;
+    }
     void SetPosition(const Vector3& p);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        Refresh();
+        return worldRotation_;
+    }
     void SetRotation(const Quaternion& q);
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
     Vector3 eulerAngles() const { return EulerAngles(rotation()); }
@@ -95,7 +108,10 @@ class Transform {
     void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Euler(e)); }
     const Vector3& localScale() const { return localScale_; }
     void SetLocalScale(const Vector3& s);
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        Refresh();
+        return worldScale_;
+    }
 
     Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
     Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
@@ -126,19 +142,48 @@ class Transform {
     Transform& root();
     bool IsChildOf(const Transform& other) const;
 
-    // Set whenever the position, rotation or scale changes (also through a parent); cleared only by code.
-    bool hasChanged = true;
+    // The world pose as one matrix (translation, rotation, scale).
+    glm::mat4 localToWorldMatrix() const;
+
+    // Reads true once the position, rotation or scale changed (also through a parent) since code last set it
+    // to false. A change stamps only the transform that changed; a read looks up the parent chain, so that
+    // a change never has to visit a whole hierarchy.
+    class ChangedFlag {
+      public:
+        explicit ChangedFlag(Transform* t) : t_(t) {}
+        ChangedFlag(const ChangedFlag&) = delete;
+        ChangedFlag& operator=(const ChangedFlag&) = delete;
+        operator bool() const;
+        ChangedFlag& operator=(bool changed);
+
+      private:
+        Transform* t_;
+    };
+    ChangedFlag hasChanged{this};
 
   private:
     friend class Engine;
     friend class GameObject;
     void MarkChanged();
+    // Brings the cached world pose up to date, from the nearest up-to-date ancestor down, without recursion.
+    void Refresh() const {
+        if (stale_) RefreshChain();
+    }
+    void RefreshChain() const;
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
+    // Cached world pose. A stale transform has only stale descendants, so marking stops where it finds one.
+    mutable Vector3 worldPosition_{0};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Vector3 worldScale_{1};
+    mutable bool stale_ = true;
+    std::uint64_t changedAt_ = 1; // stamp of the last change of this transform's own pose or parent
+    std::uint64_t clearedAt_ = 0; // stamp at which code last set hasChanged to false
+    bool forcedChanged_ = false;  // hasChanged set to true by code
 };
 
 class Component {
@@ -195,12 +240,16 @@ class Component {
         bool awoken = false;
         bool started = false;
         bool enableNotified = false; // OnEnable ran without a matching OnDisable
+        bool startQueued = false;    // in the engine's list of pending first-frame steps
     };
     State& state() { return state_; }
-    void Bind(GameObject* owner, std::weak_ptr<Component> self) {
+    void Bind(GameObject* owner, std::weak_ptr<Component> self, std::uint64_t order) {
         owner_ = owner;
         self_ = std::move(self);
+        order_ = order;
     }
+    // Grows with each component added, so it orders the components of one object as their list does.
+    std::uint64_t order() const { return order_; }
     std::shared_ptr<Component> shared() const { return self_.lock(); }
     void SetEnabledSilently(bool e) { enabled_ = e; }
     void MarkDestroyed() { destroyed_ = true; }
@@ -210,6 +259,7 @@ class Component {
     std::weak_ptr<Component> self_;
     bool enabled_ = true;
     bool destroyed_ = false;
+    std::uint64_t order_ = 0;
     State state_;
 };
 
@@ -294,6 +344,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     void SetTagUnchecked(std::string tag) { tag_ = std::move(tag); }
     void MarkDestroyed() { destroyed_ = true; }
     std::vector<std::shared_ptr<Component>>& mutableComponents() { return components_; }
+    // Changes whenever a component is added or removed, so a lookup result can be kept until then.
+    std::uint64_t componentsVersion() const { return componentsVersion_; }
+    void ComponentsChanged() { ++componentsVersion_; }
     bool inEngine = false; // part of the live object list
 
   private:
@@ -304,6 +357,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     bool survive_ = false;
     bool destroyed_ = false;
     std::uint64_t serial_ = 0;
+    std::uint64_t componentsVersion_ = 1;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

@@ -64,6 +64,15 @@ Bounds Collider::bounds() const {
     return {c, e};
 }
 
+PhysicsBody* Collider::body() const {
+    const GameObject& g = gameObject();
+    if (bodyVersion_ != g.componentsVersion()) {
+        body_ = g.GetComponent<PhysicsBody>();
+        bodyVersion_ = g.componentsVersion();
+    }
+    return body_;
+}
+
 void Collider::OnEnable() { Sys().Add(*this); }
 void Collider::OnDisable() { Sys().Remove(*this); }
 void Collider::OnDestroy() { Sys().Remove(*this); }
@@ -82,7 +91,7 @@ void Collider::SyncPose() {
     if (p == syncedPosition && r == syncedRotation) return;
     syncedPosition = p;
     syncedRotation = r;
-    if (dynamic_cast<CharacterBody*>(this))
+    if (IsCharacter())
         b->SetCharacterPosition(id_, p);
     else
         b->SetPose(id_, p, r);
@@ -213,8 +222,24 @@ void PhysicsBody::SetVelocity(const Vector3& v) {
 
 // ---- System ----
 
+void PhysicsSystem::CloseHoles() {
+    if (!holes_) return;
+    std::size_t n = 0;
+    for (Collider* c : colliders_)
+        if (c) {
+            c->physicsSlot = n;
+            colliders_[n++] = c;
+        }
+    colliders_.resize(n);
+    holes_ = 0;
+}
+
 void PhysicsSystem::Add(Collider& c) {
-    if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) colliders_.push_back(&c);
+    if (c.physicsSlot == Collider::kNoSlot) {
+        if (holes_ > colliders_.size() / 2) CloseHoles();
+        c.physicsSlot = colliders_.size();
+        colliders_.push_back(&c);
+    }
     if (!backend_ || c.backendId()) return;
     const Transform& t = c.transform();
     auto user = reinterpret_cast<std::uintptr_t>(&c);
@@ -239,7 +264,11 @@ void PhysicsSystem::Add(Collider& c) {
 
 void PhysicsSystem::Remove(Collider& c) {
     ForgetContacts(c);
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    if (c.physicsSlot != Collider::kNoSlot) {
+        colliders_[c.physicsSlot] = nullptr;
+        c.physicsSlot = Collider::kNoSlot;
+        ++holes_;
+    }
     if (backend_ && c.backendId()) backend_->Remove(c.backendId());
     c.SetBackendId(ColliderId{});
     c.syncedPosition = Vector3(std::numeric_limits<float>::quiet_NaN());
@@ -327,10 +356,11 @@ void PhysicsSystem::FramePhysics(float dt) {
     if (!backend_) return;
     // Bodies moved by code since the last frame: the backend follows the transforms. The bodies the backend
     // moves are gathered in the same pass, so each collider's body is looked up once a frame.
+    CloseHoles();
     simulated_.clear();
     for (Collider* c : colliders_) {
         if (c->gameObject().isStatic) continue;
-        auto* body = c->GetComponent<PhysicsBody>();
+        PhysicsBody* body = c->body();
         if (body && body->attached && body->enabled() && !body->isKinematic) {
             if (c->backendId()) simulated_.push_back(c);
             continue;
@@ -351,6 +381,12 @@ void PhysicsSystem::FramePhysics(float dt) {
     pairs_.clear();
     backend_->OverlappingTriggerPairs(pairs_);
     next_.clear();
+    // The lists take turns holding this frame's and the last frame's pairs: each keeps room for the most
+    // pairs seen, with a margin (and room for a level's usual crowd from the start), so that a frame with a few
+    // more pairs does not allocate.
+    if (next_.capacity() < pairs_.size())
+        for (auto* list : {&next_, &old_, &contacts_})
+            list->reserve(std::max<std::size_t>(pairs_.size() * 2, 256));
     for (auto& [ua, ub] : pairs_) {
         auto* a = reinterpret_cast<Collider*>(ua);
         auto* b = reinterpret_cast<Collider*>(ub);

@@ -11,6 +11,8 @@
 
 namespace kestrin {
 
+class PhysicsBody;
+
 class Collider : public Component {
     KESTRIN_COMPONENT(Collider)
   public:
@@ -30,9 +32,18 @@ class Collider : public Component {
     void SetBackendId(ColliderId id) { id_ = id; }
     Vector3 syncedPosition{std::numeric_limits<float>::quiet_NaN()};
     Quaternion syncedRotation{1, 0, 0, 0};
+    // The object's physics body, kept until its components change (looked up once, not every frame).
+    PhysicsBody* body() const;
+    virtual bool IsCharacter() const { return false; }
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+    std::size_t physicsSlot = kNoSlot; // place in the physics system's list
 
   protected:
     ColliderId id_;
+
+  private:
+    mutable PhysicsBody* body_ = nullptr;
+    mutable std::uint64_t bodyVersion_ = 0;
 };
 
 class BoxCollider : public Collider {
@@ -77,6 +88,7 @@ class CharacterBody : public Collider {
     float skinWidth = 0.08f;
 
     ShapeDesc Shape() const override;
+    bool IsCharacter() const override { return true; }
     // Moves by the displacement; the grounded flag is set by this move.
     void Move(const Vector3& displacement);
     bool isGrounded() const { return grounded_; }
@@ -134,7 +146,6 @@ class PhysicsSystem : public EngineSystem {
     void Remove(Collider& c);
     // A disabled or destroyed collider leaves its contacts without a leave notification.
     void ForgetContacts(Collider& c);
-    const std::vector<Collider*>& colliders() const { return colliders_; }
     void FramePhysics(float dt) override;
 
   private:
@@ -151,7 +162,11 @@ class PhysicsSystem : public EngineSystem {
     void Notify(Collider& self, Collider& other, int kind);
     void Trace(const Contact& k, const char* kind);
     std::unique_ptr<PhysicsBackend> backend_;
+    // Removal leaves a hole, closed up once a frame in one pass: the list keeps its order and a scene's
+    // end stays linear in its colliders.
+    void CloseHoles();
     std::vector<Collider*> colliders_;
+    std::size_t holes_ = 0;
     std::vector<Collider*> simulated_;           // bodies the backend moved this frame; reused
     std::vector<Contact> contacts_, next_, old_; // reused: the pass allocates nothing
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pairs_;

@@ -2,15 +2,26 @@
 // Timed sequences: C++20 coroutines that wait seconds of game time or one frame, resumed by the engine
 // after the per-frame steps of the frame in which their wait ends.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 namespace kestrin {
 
+namespace detail {
+// Coroutine frames come from free lists by size, refilled as sequences end: starting a sequence in a
+// steady game does not reach the heap.
+void* SequenceFrameAlloc(std::size_t n);
+void SequenceFrameFree(void* p, std::size_t n) noexcept;
+} // namespace detail
+
 class Sequence {
   public:
     struct promise_type {
+        static void* operator new(std::size_t n) { return detail::SequenceFrameAlloc(n); }
+        static void operator delete(void* p, std::size_t n) noexcept { detail::SequenceFrameFree(p, n); }
+
         double waitUntil = 0;         // game time at which a seconds-wait ends
         std::uint64_t readyFrame = 0; // frame from which a frame-wait ends
         std::uint64_t lastPassFrame = ~0ull;

@@ -6,18 +6,47 @@
 
 namespace kestrin {
 
+namespace {
+// Entries of ended sequences, for the next ones, as coroutine frames are kept (per thread, for the process).
+std::vector<std::unique_ptr<SequenceRunner::Entry>>& Spare() {
+    thread_local std::vector<std::unique_ptr<SequenceRunner::Entry>> spare = [] {
+        std::vector<std::unique_ptr<SequenceRunner::Entry>> v;
+        v.reserve(64);
+        return v;
+    }();
+    return spare;
+}
+} // namespace
+
+SequenceRunner::SequenceRunner() {
+    // Room for the sequences of a level, so that the first ones do not grow the list.
+    entries_.reserve(64);
+}
+
 SequenceRunner::~SequenceRunner() { Clear(); }
 
 void SequenceRunner::Clear() {
-    for (auto& s : entries_)
+    for (auto& s : entries_) {
         if (s->handle) s->handle.destroy();
+        s->handle = {};
+        s->owner.reset();
+        Spare().push_back(std::move(s));
+    }
     entries_.clear();
 }
 
 void SequenceRunner::Start(Component& c, Sequence s) {
     if (!s) return;
     if (!c.gameObject().activeInHierarchy() || c.destroyed()) return; // an inactive object runs no sequence
-    auto e = std::make_unique<Entry>();
+    // Entries of ended sequences are kept for the next ones: starting a sequence does not allocate one.
+    std::unique_ptr<Entry> e;
+    if (auto& spare = Spare(); !spare.empty()) {
+        e = std::move(spare.back());
+        spare.pop_back();
+        *e = Entry{};
+    } else {
+        e = std::make_unique<Entry>();
+    }
     e->owner = c.shared();
     e->ownerRaw = &c;
     e->handle = s.Release();
@@ -73,14 +102,20 @@ void SequenceRunner::Run(std::uint64_t frame, double time) {
         if (Step(s->handle, frame, time)) s->dead = true;
         s->running = false;
     }
-    auto it = std::remove_if(entries_.begin(), entries_.end(), [](auto& s) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::unique_ptr<Entry>& s = entries_[i];
         if (s->dead && !s->running) {
             s->handle.destroy();
-            return true;
+            s->handle = {};
+            s->owner.reset();
+            Spare().push_back(std::move(s));
+        } else {
+            if (kept != i) entries_[kept] = std::move(s);
+            ++kept;
         }
-        return false;
-    });
-    entries_.erase(it, entries_.end());
+    }
+    entries_.resize(kept);
 }
 
 } // namespace kestrin

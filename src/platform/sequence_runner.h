@@ -14,7 +14,7 @@ class GameObject;
 
 class SequenceRunner {
   public:
-    SequenceRunner() = default;
+    SequenceRunner();
     SequenceRunner(const SequenceRunner&) = delete;
     SequenceRunner& operator=(const SequenceRunner&) = delete;
     ~SequenceRunner();
@@ -27,7 +27,6 @@ class SequenceRunner {
     void Clear();
     std::size_t size() const { return entries_.size(); }
 
-  private:
     struct Entry {
         std::weak_ptr<Component> owner;
         const Component* ownerRaw;
@@ -35,6 +34,7 @@ class SequenceRunner {
         bool dead = false;
         bool running = false;
     };
+  private:
     static bool Step(Sequence::Handle h, std::uint64_t frame, double time);
 
     std::vector<std::unique_ptr<Entry>> entries_;

@@ -7,7 +7,7 @@
 namespace kestrin {
 
 namespace {
-const std::vector<GameObject*> kNoObjects;
+const TagIndex::Entry kNoObjects;
 bool BySerial(const GameObject* a, const GameObject* b) { return a->serial() < b->serial(); }
 } // namespace
 
@@ -21,26 +21,55 @@ bool TagIndex::IsDeclared(std::string_view tag) const { return declared_.empty()
 
 void TagIndex::Add(GameObject& g) {
     auto it = index_.find(g.tag());
-    if (it == index_.end()) it = index_.emplace(g.tag(), std::vector<GameObject*>{}).first;
-    auto& list = it->second;
+    if (it == index_.end()) it = index_.emplace(g.tag(), Entry{}).first;
+    auto& list = it->second.objects;
     // Objects mostly arrive in creation order: append without a search.
     if (list.empty() || list.back()->serial() < g.serial()) {
         list.push_back(&g);
+        it->second.version = nextVersion_++;
         return;
     }
     auto pos = std::lower_bound(list.begin(), list.end(), &g, BySerial);
-    if (pos == list.end() || *pos != &g) list.insert(pos, &g);
+    if (pos == list.end() || *pos != &g) {
+        list.insert(pos, &g);
+        it->second.version = nextVersion_++;
+    }
+}
+
+void TagIndex::Clear() {
+    for (auto& [tag, e] : index_) {
+        if (e.objects.empty()) continue;
+        e.objects.clear();
+        e.version = nextVersion_++;
+    }
 }
 
 void TagIndex::Remove(GameObject& g, const std::string& tag) {
     auto f = index_.find(tag);
     if (f == index_.end()) return;
-    auto& list = f->second;
+    auto& list = f->second.objects;
     auto pos = std::lower_bound(list.begin(), list.end(), &g, BySerial);
-    if (pos != list.end() && *pos == &g) list.erase(pos);
+    if (pos != list.end() && *pos == &g) {
+        list.erase(pos);
+        f->second.version = nextVersion_++;
+    }
 }
 
-const std::vector<GameObject*>& TagIndex::Find(std::string_view tag) const {
+const TagIndex::Entry& TagIndex::FindEntry(std::string_view tag, Key& key) const {
+    if (key.entry && key.tag == tag) {
+        ++searches_;
+        return *key.entry;
+    }
+    const Entry& e = FindEntry(tag);
+    // Only a real entry is kept: an unused tag may get one later.
+    if (&e != &kNoObjects) {
+        key.entry = &e;
+        key.tag.assign(tag);
+    }
+    return e;
+}
+
+const TagIndex::Entry& TagIndex::FindEntry(std::string_view tag) const {
     ++searches_;
     if (!declared_.empty() && !declared_.contains(tag)) return kNoObjects;
     auto f = index_.find(tag);

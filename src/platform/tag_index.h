@@ -14,12 +14,29 @@ class GameObject;
 
 class TagIndex {
   public:
+    // The objects bearing one tag, and a number that changes whenever that list does: a holder of a copy
+    // compares the number instead of the list. Numbers come from one counter and never repeat.
+    struct Entry {
+        std::vector<GameObject*> objects;
+        std::uint64_t version = 0;
+    };
+
     void Declare(const std::vector<std::string>& tags);
     bool IsDeclared(std::string_view tag) const;
     void Add(GameObject& g);
     void Remove(GameObject& g, const std::string& tag);
-    void Clear() { index_.clear(); }
-    const std::vector<GameObject*>& Find(std::string_view tag) const;
+    // Empties every list (keeping their storage for the next scene).
+    void Clear();
+    const std::vector<GameObject*>& Find(std::string_view tag) const { return FindEntry(tag).objects; }
+    // An undeclared or unused tag gives an empty entry of version 0.
+    const Entry& FindEntry(std::string_view tag) const;
+    // A tag's entry found once and kept by the searcher: a later search with the same tag takes it without
+    // hashing the name (entries live as long as the index).
+    struct Key {
+        std::string tag;
+        const Entry* entry = nullptr;
+    };
+    const Entry& FindEntry(std::string_view tag, Key& key) const;
     std::uint64_t searches() const { return searches_; }
 
   private:
@@ -28,7 +45,8 @@ class TagIndex {
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_set<std::string, Hash, std::equal_to<>> declared_;
-    std::unordered_map<std::string, std::vector<GameObject*>, Hash, std::equal_to<>> index_;
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> index_;
+    std::uint64_t nextVersion_ = 1;
     mutable std::uint64_t searches_ = 0;
 };
 

@@ -88,7 +88,7 @@ TEST(KestrinCommandLine, BadArgumentsAndUnknownScenesSayWhatToGive) {
          3,
          "no scene \"Nope\" in the catalogue (scenes/Nope.json does not exist in the content folder); the "
          "scenes "
-         "are: AudioTest, CharactersTest, Facility, Menu, PlayerTest, ProgressTest, Sample, ScriptingTest, "
+         "are: AudioTest, CharactersTest, Crowd, Facility, Menu, PlayerTest, ProgressTest, Sample, ScriptingTest, "
          "ShadowBench"},
         {{"--frames", "abc"}, 2, "--frames needs a whole number >= 0 (got \"abc\")"},
         {{"--frames", "3", "--seconds", "2"}, 2, "give --frames or --seconds, not both"},

@@ -111,14 +111,14 @@ void PhysicsWorld::OverlappingTriggerPairs(
     out.clear();
     // The broadphase already holds every pair whose bounds overlap and that has a moving side (static
     // colliders are kept from pairing with each other); only those with a trigger need the exact test.
-    struct Found {
-        BodyId first, second;
-        std::uintptr_t firstUser, secondUser;
-    };
-    std::vector<Found> found;
+    using Found = Impl::TriggerPair;
+    std::vector<Found>& found = impl->triggerPairs;
+    found.clear();
     // Pairs are added as bounds move but only dropped here; without this a paused game collects stale ones.
     impl->broadphase.calculateOverlappingPairs(&impl->dispatcher);
     btBroadphasePairArray& pairs = impl->world.getPairCache()->getOverlappingPairArray();
+    // The broadphase's pairs bound the result: room for them (with a margin) is kept from frame to frame.
+    if (found.capacity() < std::size_t(pairs.size())) found.reserve(std::size_t(pairs.size()) * 2);
     for (int i = 0; i < pairs.size(); ++i) {
         const btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
         const btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
@@ -138,7 +138,7 @@ void PhysicsWorld::OverlappingTriggerPairs(
     std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
         return x.first != y.first ? x.first < y.first : x.second < y.second;
     });
-    out.reserve(found.size());
+    if (out.capacity() < found.size()) out.reserve(std::max<std::size_t>(found.size() * 2, 256));
     for (const Found& f : found)
         out.emplace_back(f.firstUser, f.secondUser);
 }

@@ -1,4 +1,5 @@
 #include "backends/bullet/physics_world_impl.h"
+#include "backends/install.h"
 
 #include <cmath>
 
@@ -116,7 +117,9 @@ void PhysicsWorld::Impl::SetObjectTransform(Body& body, const btTransform& t) {
     if (body.enabled) world.updateSingleAabb(body.object.get());
 }
 
-PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()) {}
+// The allocators were installed before main; asking keeps them linked into every program that uses this.
+PhysicsWorld::PhysicsWorld()
+    : impl((static_cast<void>(BackendAllocatorsInstalled()), std::make_unique<Impl>())) {}
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& entry : impl->bodies)

@@ -31,6 +31,12 @@ struct PhysicsWorld::Impl {
     std::uint32_t nextId = 1; // ids are never reused, so a stale id cannot reach a newer body
     std::string lastError;
     std::function<void(const std::string&)> onError;
+    // The trigger pass's pairs, kept so that a steady pass allocates nothing.
+    struct TriggerPair {
+        BodyId first, second;
+        std::uintptr_t firstUser, secondUser;
+    };
+    std::vector<TriggerPair> triggerPairs;
 
     Impl();
     void Report(const std::string& message);

@@ -107,8 +107,10 @@ void NavWorld::Step(float dt) {
     if (dt <= 0 || !impl->query) return;
 
     // Positions as they stand before anyone moves, so an agent's push does not depend on the visiting order.
-    std::vector<Agent*> active;
-    std::vector<glm::vec4> snapshot;
+    std::vector<Agent*>& active = impl->active;
+    std::vector<glm::vec4>& snapshot = impl->snapshot;
+    active.clear();
+    snapshot.clear();
     float largest = 0;
     for (auto& [id, agent] : impl->agents) {
         if (!agent->enabled || !agent->placed) continue;

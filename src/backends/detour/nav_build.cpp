@@ -1,10 +1,14 @@
 #include "backends/detour/nav_build.h"
 
+#include "backends/detour/nav_cache.h"
+
+#include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 
 namespace kestrin::detour::detail {
@@ -96,11 +100,28 @@ std::string Failed(const char* stage, const BuildContext& ctx) {
            (ctx.firstError.empty() ? std::string() : ": " + ctx.firstError);
 }
 
+// The mesh over a copy of tile data; null when Detour refuses the data (a damaged cache entry).
+NavMeshPtr MeshFromData(const std::vector<unsigned char>& bytes) {
+    if (bytes.empty() || bytes.size() > std::size_t(std::numeric_limits<int>::max())) return nullptr;
+    auto* data = static_cast<unsigned char*>(dtAlloc(bytes.size(), DT_ALLOC_PERM));
+    if (!data) return nullptr;
+    std::memcpy(data, bytes.data(), bytes.size());
+    NavMeshPtr mesh(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(data, int(bytes.size()), DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        return nullptr;
+    }
+    return mesh;
+}
+
 } // namespace
 
 NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                        const NavBuildSettings& s, std::string& error) {
     if (!CheckSettings(s, error) || !CheckGeometry(vertices, indices, error)) return nullptr;
+    // The same level with the same settings bakes to the same bytes: take them from the cache when there.
+    if (std::vector<unsigned char> cached; FindBake(vertices, indices, s, cached))
+        if (NavMeshPtr mesh = MeshFromData(cached)) return mesh;
 
     const float* verts = &vertices[0].x;
     const int nv = int(vertices.size());
@@ -225,6 +246,7 @@ NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector
         error = "navigation bake: the mesh could not be set up";
         return nullptr;
     }
+    KeepBake(vertices, indices, s, data, std::size_t(size));
     return mesh;
 }
 

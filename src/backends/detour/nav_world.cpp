@@ -1,4 +1,5 @@
 #include "backends/detour/nav_world_impl.h"
+#include "backends/install.h"
 
 #include <cmath>
 #include <limits>
@@ -138,7 +139,8 @@ void NavWorld::Impl::UpdateCorners(Agent& agent) {
     agent.remaining = length;
 }
 
-NavWorld::NavWorld() : impl(std::make_unique<Impl>()) {}
+// The allocators were installed before main; asking keeps them linked into every program that uses this.
+NavWorld::NavWorld() : impl((static_cast<void>(BackendAllocatorsInstalled()), std::make_unique<Impl>())) {}
 NavWorld::~NavWorld() = default;
 
 void NavWorld::SetErrorHandler(std::function<void(const std::string&)> handler) {
@@ -190,6 +192,7 @@ AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params) {
     if (!impl->CheckParams("AddAgent", checked)) return {};
     auto agent = std::make_unique<Agent>();
     agent->corridor.init(detail::kMaxPath);
+    agent->corners.reserve(detail::kMaxCorners); // findCorners never gives more: no allocation per step
     agent->id = AgentId{impl->nextId++};
     agent->params = checked;
     impl->Place(*agent, pos);

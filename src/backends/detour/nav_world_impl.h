@@ -69,6 +69,9 @@ struct NavWorld::Impl {
     // Re-created rather than re-initialised when it must grow: init does not release what it held.
     std::unique_ptr<dtProximityGrid, detail::GridDeleter> grid;
     int gridCapacity = 0;
+    // The step's lists, kept so that a steady step allocates nothing.
+    std::vector<detail::Agent*> active;
+    std::vector<glm::vec4> snapshot;
     std::string lastError;
     std::function<void(const std::string&)> onError;
 

@@ -104,8 +104,33 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
 SqlitePrefsStorage::~SqlitePrefsStorage() { Close(); }
 
 void SqlitePrefsStorage::Close() {
+    for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &put_, &del_}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+}
+
+bool SqlitePrefsStorage::PrepareStatements() {
+    if (put_) return true;
+    auto prepare = [&](const char* sql, sqlite3_stmt** st) {
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
+    };
+    bool ok = prepare("BEGIN IMMEDIATE", &begin_) && prepare("COMMIT", &commit_) &&
+              prepare("ROLLBACK", &rollback_) &&
+              // An update in place of a known key touches only the row's page, not the key's index too.
+              prepare("INSERT INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5) "
+                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ivalue = excluded.ivalue, "
+                      "fvalue = excluded.fvalue, svalue = excluded.svalue",
+                      &put_) &&
+              prepare("DELETE FROM prefs WHERE key = ?1", &del_);
+    if (!ok)
+        for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &put_, &del_}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
+    return ok;
 }
 
 bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
@@ -164,46 +189,45 @@ std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
 
 bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
                                 const std::vector<std::string>& deletes) {
-    if (!db_) return false;
-    if (!Exec(db_, "BEGIN IMMEDIATE")) return Failed();
+    if (!db_ || !PrepareStatements()) return false;
+    auto run = [](sqlite3_stmt* st) {
+        int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE;
+    };
+    if (!run(begin_)) return Failed();
     bool ok = true;
-    {
-        Stmt put(
-            db_,
-            "INSERT OR REPLACE INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5)");
-        Stmt del(db_, "DELETE FROM prefs WHERE key = ?1");
-        ok = put && del;
-        for (auto& [k, v] : writes) {
-            if (!ok) break;
-            sqlite3_reset(put.s);
-            sqlite3_clear_bindings(put.s);
-            sqlite3_bind_text(put.s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-            if (auto* i = std::get_if<std::int32_t>(&v)) {
-                sqlite3_bind_int(put.s, 2, 0);
-                sqlite3_bind_int(put.s, 3, *i);
-            } else if (auto* f = std::get_if<float>(&v)) {
-                sqlite3_bind_int(put.s, 2, 1);
-                sqlite3_bind_double(put.s, 4, static_cast<double>(*f));
-            } else {
-                const auto& s = std::get<std::string>(v);
-                sqlite3_bind_int(put.s, 2, 2);
-                sqlite3_bind_text(put.s, 5, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-            }
-            ok = sqlite3_step(put.s) == SQLITE_DONE;
+    for (auto& [k, v] : writes) {
+        if (!ok) break;
+        sqlite3_clear_bindings(put_);
+        sqlite3_bind_text(put_, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        if (auto* i = std::get_if<std::int32_t>(&v)) {
+            sqlite3_bind_int(put_, 2, 0);
+            sqlite3_bind_int(put_, 3, *i);
+        } else if (auto* f = std::get_if<float>(&v)) {
+            sqlite3_bind_int(put_, 2, 1);
+            sqlite3_bind_double(put_, 4, static_cast<double>(*f));
+        } else {
+            const auto& s = std::get<std::string>(v);
+            sqlite3_bind_int(put_, 2, 2);
+            sqlite3_bind_text(put_, 5, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
         }
-        for (auto& k : deletes) {
-            if (!ok) break;
-            sqlite3_reset(del.s);
-            sqlite3_bind_text(del.s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-            ok = sqlite3_step(del.s) == SQLITE_DONE;
-        }
+        ok = run(put_);
     }
+    for (auto& k : deletes) {
+        if (!ok) break;
+        sqlite3_bind_text(del_, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        ok = run(del_);
+    }
+    // The bound texts belong to the caller: no statement keeps them past this commit.
+    sqlite3_clear_bindings(put_);
+    sqlite3_clear_bindings(del_);
     if (!ok) {
         Failed();
-        Exec(db_, "ROLLBACK");
+        run(rollback_);
         return false;
     }
-    return Exec(db_, "COMMIT") || Failed();
+    return run(commit_) || Failed();
 }
 
 bool SqlitePrefsStorage::Failed() {

@@ -5,6 +5,7 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kestrin {
 
@@ -27,12 +28,19 @@ class SqlitePrefsStorage : public PrefsStorage {
 
   private:
     bool OpenAndCheck(std::string* why);
+    // The commit's statements, prepared once for the store's life.
+    bool PrepareStatements();
     void Close();
     bool Failed(); // keeps the reason of a failed commit; always false
     std::string path_;
     std::string report_;
     std::string lastError_;
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    sqlite3_stmt* del_ = nullptr;
 };
 
 } // namespace kestrin

@@ -1,0 +1,122 @@
+// Costs that must stay flat as a level grows: ending a scene of 100,000 objects or of a chain 10,000 deep,
+// loading that chain, a frame of generated crowds of 10, 100 and 1,000 characters (per character), and the
+// frame that reloads the Facility (scene build and navigation bake).
+#include "game.h"
+#include "platform/engine.h"
+#include "platform/scenes.h"
+#include "support/crowd_level.h"
+#include "support/world.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kestrin;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// n objects, either side by side or each the child of the one before.
+void AddObjects(Engine& e, int n, bool chain) {
+    std::vector<std::shared_ptr<GameObject>> objs;
+    objs.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto g = std::make_shared<GameObject>("o" + std::to_string(i), "Object");
+        g->transform().SetLocalPosition(Vector3(0, 1, 0));
+        if (chain && i > 0) g->transform().SetParent(&objs.back()->transform(), false);
+        objs.push_back(std::move(g));
+    }
+    e.AddObjects(objs);
+}
+
+void BM_EndScene(benchmark::State& state, bool chain) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        EngineConfig cfg;
+        Engine e(cfg);
+        AddObjects(e, n, chain);
+        e.Step(1.0f / 60);
+        auto t0 = Clock::now();
+        e.EndSceneObjects();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    state.counters["objects"] = n;
+}
+void BM_EndSceneFlat(benchmark::State& state) { BM_EndScene(state, false); }
+void BM_EndSceneChain(benchmark::State& state) { BM_EndScene(state, true); }
+BENCHMARK(BM_EndSceneFlat)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndSceneChain)->Arg(1'000)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A chain listed children first, loaded from level text and run for one frame.
+void BM_LoadChainChildrenFirst(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::string s = R"({"objects": [)";
+    for (int k = 0; k < n; ++k) {
+        int i = n - 1 - k;
+        if (k) s += ",";
+        s += R"({"id": "n)" + std::to_string(i) + R"(", "position": [0, 1, 0])";
+        if (i > 0) s += R"(, "parent": "n)" + std::to_string(i - 1) + R"(")";
+        s += R"(, "components": []})";
+    }
+    s += "]}";
+    for (auto _ : state) {
+        testing::World w;
+        auto t0 = Clock::now();
+        w.LoadText(s);
+        w.Step();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_LoadChainChildrenFirst)->Arg(1'000)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A whole engine frame of a generated crowd, after five seconds of play.
+void BM_CrowdFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RegisterGameComponents();
+    testing::World w;
+    w.sounds().recording = false;
+    std::string err;
+    if (!w.LoadText(testing::CrowdLevel(n), &err)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    w.StepSeconds(5);
+    int k = 0;
+    for (auto _ : state) {
+        w.Step();
+        if (++k % 256 == 0) w.ClearEvents();
+    }
+    state.counters["characters"] = n;
+    state.counters["per_character"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrowdFrame)->Arg(10)->Arg(60)->Arg(100)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+
+// The reload after a game over: the same scene built again, its navigation mesh included.
+void BM_ReloadFacility(benchmark::State& state) {
+    RegisterGameComponents();
+    testing::World w;
+    w.sounds().recording = false;
+    std::string err;
+    if (!w.LoadScene("Facility", &err)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    w.Step(10);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        w.engine().scenes().LoadNow("Facility", &err);
+        w.Step();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        w.ClearEvents();
+    }
+}
+BENCHMARK(BM_ReloadFacility)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
