@@ -21,13 +21,21 @@ typedef struct ReView {
 } ReView;
 
 /* Until a usable view arrives, nothing is small and nothing is far. */
-static ReView gView = {0, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
-                       0.0, INFINITY};
+static ReView gView = {
+    0, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0, INFINITY};
 
-void SetFrustum(float aspect, float fovDegrees, float nearClip, float farClip, float posX, float posY, float posZ,
-                float forwardX, float forwardY, float forwardZ, float upX, float upY, float upZ) {
-    ReView v = {0, aspect, fovDegrees, nearClip, farClip, {posX, posY, posZ}, {forwardX, forwardY, forwardZ},
-                {upX, upY, upZ}, 0.0, INFINITY};
+void SetFrustum(float aspect, float fovDegrees, float nearClip, float farClip, float posX, float posY,
+                float posZ, float forwardX, float forwardY, float forwardZ, float upX, float upY, float upZ) {
+    ReView v = {0,
+                aspect,
+                fovDegrees,
+                nearClip,
+                farClip,
+                {posX, posY, posZ},
+                {forwardX, forwardY, forwardZ},
+                {upX, upY, upZ},
+                0.0,
+                INFINITY};
     v.usable = fovDegrees > 0.0f && fovDegrees < 180.0f && farClip > 0.0f && isfinite(posX) &&
                isfinite(posY) && isfinite(posZ);
     if (v.usable) {
@@ -88,8 +96,8 @@ static int ReRunBlock4(const float* bounds, int i, int count, int* results, int*
 
 #if defined(REPLUGIN_HAVE_AVX2)
 #define REPLUGIN_PREFETCH_BOXES 256
-static REPLUGIN_TARGET_AVX2 int ReRunAvx2(const float* bounds, int i, int count, int* results, int* resultsDiff,
-                                          int changes, const ReCull* c) {
+static REPLUGIN_TARGET_AVX2 int ReRunAvx2(const float* bounds, int i, int count, int* results,
+                                          int* resultsDiff, int changes, const ReCull* c) {
     const ReCull8 k = ReBroadcastCull(c);
     /* As in ReRunBlock4: stores stay below i + 8, within count. */
     for (; i <= count - REPLUGIN_AVX2_BLOCK; i += REPLUGIN_AVX2_BLOCK) {
@@ -109,20 +117,20 @@ static REPLUGIN_TARGET_AVX2 int ReRunAvx2(const float* bounds, int i, int count,
 
 static int ReAvailable(RePath path) {
     switch (path) {
-        case RE_PATH_SCALAR:
-            return 1;
-        case RE_PATH_BLOCK4:
+    case RE_PATH_SCALAR:
+        return 1;
+    case RE_PATH_BLOCK4:
 #if defined(REPLUGIN_BLOCK)
-            return 1;
+        return 1;
 #else
-            return 0;
+        return 0;
 #endif
-        case RE_PATH_AVX2:
+    case RE_PATH_AVX2:
 #if defined(REPLUGIN_HAVE_AVX2)
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") != 0;
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
 #else
-            return 0;
+        return 0;
 #endif
     }
     return 0;
@@ -138,7 +146,8 @@ static int ReForcedPath(void) {
     const char* k = getenv("KESTRIN_REPLUGIN_KERNEL");
     if (!k) return -1;
     if (strcmp(k, "scalar") == 0) return RE_PATH_SCALAR;
-    if (strcmp(k, "sse2") == 0 || strcmp(k, "neon") == 0) return ReAvailable(RE_PATH_BLOCK4) ? RE_PATH_BLOCK4 : -1;
+    if (strcmp(k, "sse2") == 0 || strcmp(k, "neon") == 0)
+        return ReAvailable(RE_PATH_BLOCK4) ? RE_PATH_BLOCK4 : -1;
     if (strcmp(k, "avx2") == 0) return ReAvailable(RE_PATH_AVX2) ? RE_PATH_AVX2 : -1;
     return -1;
 }
@@ -159,29 +168,29 @@ int RePathAvailable(RePath path) { return ReAvailable(path); }
 
 void ReForgetSelectedPath(void) { gPath = -1; }
 
-static void ReCheck(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
-                    int* changeCount) {
+static void ReCheck(RePath path, const float* bounds, int count, int* results, float threshold,
+                    int* resultsDiff, int* changeCount) {
     if (changeCount) *changeCount = 0;
     if (!bounds || !results || !resultsDiff || !changeCount || count <= 0) return;
 
     const ReCull c = CullFor(threshold);
     switch (path) {
 #if defined(REPLUGIN_HAVE_AVX2)
-        case RE_PATH_AVX2:
-            *changeCount = ReRunAvx2(bounds, 0, count, results, resultsDiff, 0, &c);
-            return;
+    case RE_PATH_AVX2:
+        *changeCount = ReRunAvx2(bounds, 0, count, results, resultsDiff, 0, &c);
+        return;
 #endif
-        case RE_PATH_BLOCK4:
-            *changeCount = ReRunBlock4(bounds, 0, count, results, resultsDiff, 0, &c);
-            return;
-        default:
-            *changeCount = ReRunScalar(bounds, 0, count, results, resultsDiff, 0, &c);
-            return;
+    case RE_PATH_BLOCK4:
+        *changeCount = ReRunBlock4(bounds, 0, count, results, resultsDiff, 0, &c);
+        return;
+    default:
+        *changeCount = ReRunScalar(bounds, 0, count, results, resultsDiff, 0, &c);
+        return;
     }
 }
 
-void ReCheckBoundsOn(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
-                     int* changeCount) {
+void ReCheckBoundsOn(RePath path, const float* bounds, int count, int* results, float threshold,
+                     int* resultsDiff, int* changeCount) {
     ReCheck(ReAvailable(path) ? path : ReSelectedPath(), bounds, count, results, threshold, resultsDiff,
             changeCount);
 }

@@ -85,12 +85,13 @@ static inline REPLUGIN_TARGET_AVX2 unsigned ReCheckBlock8(const float* b, int* r
 /* For each 8-bit change mask, the changed lanes in ascending order as bytes
  * of a 64-bit word (lane b sits in byte popcount(mask below bit b)), and the
  * number of changed lanes; built by the preprocessor so it is plain data. */
-#define RE_POP8(m)                                                                                         \
-    (((m) & 1) + ((m) >> 1 & 1) + ((m) >> 2 & 1) + ((m) >> 3 & 1) + ((m) >> 4 & 1) + ((m) >> 5 & 1) + \
+#define RE_POP8(m)                                                                                           \
+    (((m)&1) + ((m) >> 1 & 1) + ((m) >> 2 & 1) + ((m) >> 3 & 1) + ((m) >> 4 & 1) + ((m) >> 5 & 1) +          \
      ((m) >> 6 & 1) + ((m) >> 7 & 1))
-#define RE_LANE(m, b) ((unsigned long long)((m) >> (b) & 1) * ((unsigned long long)(b) << (8 * RE_POP8((m) & ((1 << (b)) - 1)))))
-#define RE_LANES(m)                                                                                      \
-    (RE_LANE(m, 0) | RE_LANE(m, 1) | RE_LANE(m, 2) | RE_LANE(m, 3) | RE_LANE(m, 4) | RE_LANE(m, 5) | \
+#define RE_LANE(m, b)                                                                                        \
+    ((unsigned long long)((m) >> (b)&1) * ((unsigned long long)(b) << (8 * RE_POP8((m) & ((1 << (b)) - 1)))))
+#define RE_LANES(m)                                                                                          \
+    (RE_LANE(m, 0) | RE_LANE(m, 1) | RE_LANE(m, 2) | RE_LANE(m, 3) | RE_LANE(m, 4) | RE_LANE(m, 5) |         \
      RE_LANE(m, 6) | RE_LANE(m, 7))
 #define RE_X4(F, m) F(m), F((m) + 1), F((m) + 2), F((m) + 3)
 #define RE_X16(F, m) RE_X4(F, m), RE_X4(F, (m) + 4), RE_X4(F, (m) + 8), RE_X4(F, (m) + 12)

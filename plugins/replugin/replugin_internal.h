@@ -27,8 +27,8 @@ void ReForgetSelectedPath(void);
 int RePathAvailable(RePath path);
 
 /* CheckBounds on `path`; an unavailable path falls back to the selected one. */
-void ReCheckBoundsOn(RePath path, const float* bounds, int count, int* results, float threshold, int* resultsDiff,
-                     int* changeCount);
+void ReCheckBoundsOn(RePath path, const float* bounds, int count, int* results, float threshold,
+                     int* resultsDiff, int* changeCount);
 
 #ifdef __cplusplus
 }

@@ -22,7 +22,7 @@ struct ReferenceView {
 
 struct ReferenceConstants {
     bool usable = false;
-    float sizeFactor = INFINITY;  // max(1/4, (k / 2T)^2)
+    float sizeFactor = INFINITY; // max(1/4, (k / 2T)^2)
     float farSq = INFINITY;
 };
 
@@ -31,7 +31,8 @@ inline ReferenceConstants ReferenceConstantsFor(const ReferenceView& view, float
     c.usable = view.fovDegrees > 0.0f && view.fovDegrees < 180.0f && view.farClip > 0.0f &&
                std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.z);
     if (!c.usable) return c;
-    const double k = REPLUGIN_REFERENCE_HEIGHT / std::tan(double(view.fovDegrees) * (std::numbers::pi / 360.0));
+    const double k =
+        REPLUGIN_REFERENCE_HEIGHT / std::tan(double(view.fovDegrees) * (std::numbers::pi / 360.0));
     if (threshold > 0.0f) {
         const double half = k / (2.0 * double(threshold));
         const double factor = std::max(0.25, half * half);
@@ -71,4 +72,4 @@ inline void ReferenceCheckBounds(const ReferenceView& view, const float* bounds,
     }
 }
 
-}  // namespace kestrin::replugin
+} // namespace kestrin::replugin

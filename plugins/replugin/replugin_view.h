@@ -9,9 +9,9 @@
 #include <math.h>
 
 typedef struct ReCull {
-    float px, py, pz;  /* camera position */
-    float sizeFactor;  /* max(1/4, (k / 2T)^2); +inf makes nothing small */
-    float farSq;       /* far^2; +inf disables the far cut */
+    float px, py, pz; /* camera position */
+    float sizeFactor; /* max(1/4, (k / 2T)^2); +inf makes nothing small */
+    float farSq;      /* far^2; +inf disables the far cut */
 } ReCull;
 
 /*

@@ -7,20 +7,22 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE_RECORD(TriggerAmbient::GizmoSource, ({KFIELD(TriggerAmbient::GizmoSource, ColorGizmo)}))
+KESTRIN_DESCRIBE_RECORD(TriggerAmbient::GizmoSource,
+                        ({KESTRIN_FIELD(TriggerAmbient::GizmoSource, ColorGizmo)}))
 KESTRIN_DESCRIBE(TriggerAmbient, "",
-                 ({KFIELD(TriggerAmbient, TagTo), KFIELD(TriggerAmbient, IsIn), KFIELD(TriggerAmbient, Keys),
-                   KFIELD(TriggerAmbient, Source), KFIELD(TriggerAmbient, Volume),
-                   KFIELD(TriggerAmbient, Out), KFIELD(TriggerAmbient, Speed),
-                   KFIELD(TriggerAmbient, m_GizmoSources)}),
+                 ({KESTRIN_FIELD(TriggerAmbient, TagTo), KESTRIN_FIELD(TriggerAmbient, IsIn),
+                   KESTRIN_FIELD(TriggerAmbient, Keys), KESTRIN_FIELD(TriggerAmbient, Source),
+                   KESTRIN_FIELD(TriggerAmbient, Volume), KESTRIN_FIELD(TriggerAmbient, Out),
+                   KESTRIN_FIELD(TriggerAmbient, Speed), KESTRIN_FIELD(TriggerAmbient, m_GizmoSources)}),
                  ({}))
-KESTRIN_DESCRIBE(AudioShot, "", ({KFIELD(AudioShot, clip), KFIELD(AudioShot, timers)}),
-                 ({KOP(AudioShot, Shot)}))
+KESTRIN_DESCRIBE(AudioShot, "", ({KESTRIN_FIELD(AudioShot, clip), KESTRIN_FIELD(AudioShot, timers)}),
+                 ({KESTRIN_OP(AudioShot, Shot)}))
 KESTRIN_DESCRIBE(SetLowPassFilter, "",
-                 ({KFIELD(SetLowPassFilter, mainCutoffFrecuency), KFIELD(SetLowPassFilter, Sources)}),
-                 ({KOP(SetLowPassFilter, AddLowPass)}))
+                 ({KESTRIN_FIELD(SetLowPassFilter, mainCutoffFrecuency),
+                   KESTRIN_FIELD(SetLowPassFilter, Sources)}),
+                 ({KESTRIN_OP(SetLowPassFilter, AddLowPass)}))
 KESTRIN_DESCRIBE(RandomSoundEnable, "",
-                 ({KFIELD(RandomSoundEnable, source), KFIELD(RandomSoundEnable, clips)}), ({}))
+                 ({KESTRIN_FIELD(RandomSoundEnable, source), KESTRIN_FIELD(RandomSoundEnable, clips)}), ({}))
 
 namespace {
 

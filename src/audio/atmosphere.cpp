@@ -5,16 +5,17 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(GlobalAtmosphere, "",
-                 ({KFIELD(GlobalAtmosphere, maxVolume), KFIELD(GlobalAtmosphere, minVolume)}),
-                 ({KOP(GlobalAtmosphere, StartAtmosphere), KOP(GlobalAtmosphere, StopAtmosphere)}))
+                 ({KESTRIN_FIELD(GlobalAtmosphere, maxVolume), KESTRIN_FIELD(GlobalAtmosphere, minVolume)}),
+                 ({KESTRIN_OP(GlobalAtmosphere, StartAtmosphere),
+                   KESTRIN_OP(GlobalAtmosphere, StopAtmosphere)}))
 KESTRIN_DESCRIBE(AudioSupressor, "",
-                 ({KFIELD(AudioSupressor, audioMixers), KFIELD(AudioSupressor, maxLowpass),
-                   KFIELD(AudioSupressor, minLowpass), KFIELD(AudioSupressor, currentLowpass)}),
-                 ({KOP(AudioSupressor, Supress), KOP(AudioSupressor, Normal)}))
+                 ({KESTRIN_FIELD(AudioSupressor, audioMixers), KESTRIN_FIELD(AudioSupressor, maxLowpass),
+                   KESTRIN_FIELD(AudioSupressor, minLowpass), KESTRIN_FIELD(AudioSupressor, currentLowpass)}),
+                 ({KESTRIN_OP(AudioSupressor, Supress), KESTRIN_OP(AudioSupressor, Normal)}))
 KESTRIN_DESCRIBE(AudioBoxZone, "",
-                 ({KFIELD(AudioBoxZone, gizmoColor), KFIELD(AudioBoxZone, maxVolume),
-                   KFIELD(AudioBoxZone, minVolume), KFIELD(AudioBoxZone, supressMode),
-                   KFIELD(AudioBoxZone, autoRename)}),
+                 ({KESTRIN_FIELD(AudioBoxZone, gizmoColor), KESTRIN_FIELD(AudioBoxZone, maxVolume),
+                   KESTRIN_FIELD(AudioBoxZone, minVolume), KESTRIN_FIELD(AudioBoxZone, supressMode),
+                   KESTRIN_FIELD(AudioBoxZone, autoRename)}),
                  ({}))
 
 namespace {

@@ -12,26 +12,33 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(EnemyAi, "",
-                 ({KFIELD(EnemyAi, npcMode), KFIELD(EnemyAi, minDistance), KFIELD(EnemyAi, attackDistance),
-                   KFIELD(EnemyAi, attackRandomList), KFIELD(EnemyAi, contraName), KFIELD(EnemyAi, contras),
-                   KFIELD(EnemyAi, finalTarget), KFIELD(EnemyAi, pathName), KFIELD(EnemyAi, path),
-                   KFIELD(EnemyAi, velocitys), KFIELD(EnemyAi, agent), KFIELD(EnemyAi, anim),
-                   KFIELD(EnemyAi, footSteps), KFIELD(EnemyAi, current), KFIELD(EnemyAi, positionTransofmr),
-                   KFIELD(EnemyAi, headTransform), KFIELD(EnemyAi, align)}),
-                 ({KOP(EnemyAi, GetMisc), KOP(EnemyAi, Persecution), KOP(EnemyAi, Patrol),
-                   KOP(EnemyAi, NextPoint), KOP(EnemyAi, AnimWalk), KOP(EnemyAi, AnimRun),
-                   KOP(EnemyAi, AnimStay), KOP(EnemyAi, FaceTargetOrientation), KOP(EnemyAi, AttackEffect),
-                   KOP(EnemyAi, ReturnNormal)}))
+KESTRIN_DESCRIBE(
+    EnemyAi, "",
+    ({KESTRIN_FIELD(EnemyAi, npcMode), KESTRIN_FIELD(EnemyAi, minDistance),
+      KESTRIN_FIELD(EnemyAi, attackDistance), KESTRIN_FIELD(EnemyAi, attackRandomList),
+      KESTRIN_FIELD(EnemyAi, contraName), KESTRIN_FIELD(EnemyAi, contras),
+      KESTRIN_FIELD(EnemyAi, finalTarget), KESTRIN_FIELD(EnemyAi, pathName), KESTRIN_FIELD(EnemyAi, path),
+      KESTRIN_FIELD(EnemyAi, velocitys), KESTRIN_FIELD(EnemyAi, agent), KESTRIN_FIELD(EnemyAi, anim),
+      KESTRIN_FIELD(EnemyAi, footSteps), KESTRIN_FIELD(EnemyAi, current),
+      KESTRIN_FIELD(EnemyAi, positionTransofmr), KESTRIN_FIELD(EnemyAi, headTransform),
+      KESTRIN_FIELD(EnemyAi, align)}),
+    ({KESTRIN_OP(EnemyAi, GetMisc), KESTRIN_OP(EnemyAi, Persecution), KESTRIN_OP(EnemyAi, Patrol),
+      KESTRIN_OP(EnemyAi, NextPoint), KESTRIN_OP(EnemyAi, AnimWalk), KESTRIN_OP(EnemyAi, AnimRun),
+      KESTRIN_OP(EnemyAi, AnimStay), KESTRIN_OP(EnemyAi, FaceTargetOrientation),
+      KESTRIN_OP(EnemyAi, AttackEffect), KESTRIN_OP(EnemyAi, ReturnNormal)}))
 
-KESTRIN_DESCRIBE(EnemyAiAttack, "", ({KFIELD(EnemyAiAttack, source), KFIELD(EnemyAiAttack, clips)}),
-                 ({KOP(EnemyAiAttack, PlaySound)}))
+KESTRIN_DESCRIBE(EnemyAiAttack, "",
+                 ({KESTRIN_FIELD(EnemyAiAttack, source), KESTRIN_FIELD(EnemyAiAttack, clips)}),
+                 ({KESTRIN_OP(EnemyAiAttack, PlaySound)}))
 
-KESTRIN_DESCRIBE(EnemyAiVoice, "", ({KFIELD(EnemyAiVoice, enemyScript), KFIELD(EnemyAiVoice, soundsFx)}),
-                 ({KOP(EnemyAiVoice, IdleSound), KOP(EnemyAiVoice, PersecutionSound)}))
+KESTRIN_DESCRIBE(EnemyAiVoice, "",
+                 ({KESTRIN_FIELD(EnemyAiVoice, enemyScript), KESTRIN_FIELD(EnemyAiVoice, soundsFx)}),
+                 ({KESTRIN_OP(EnemyAiVoice, IdleSound), KESTRIN_OP(EnemyAiVoice, PersecutionSound)}))
 
 KESTRIN_DESCRIBE(WaypointHelper, "",
-                 ({KFIELD(WaypointHelper, mainPathColor), KFIELD(WaypointHelper, nextWaypoint)}), ({}))
+                 ({KESTRIN_FIELD(WaypointHelper, mainPathColor),
+                   KESTRIN_FIELD(WaypointHelper, nextWaypoint)}),
+                 ({}))
 
 namespace {
 // The message is only put together when someone listens: a frame without listeners allocates nothing.

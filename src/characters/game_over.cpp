@@ -9,12 +9,12 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(GameOver, "", ({KFIELD(GameOver, BlackScreen), KFIELD(GameOver, CanAdd)}),
-                 ({KOP(GameOver, SetGameOver)}))
+KESTRIN_DESCRIBE(GameOver, "", ({KESTRIN_FIELD(GameOver, BlackScreen), KESTRIN_FIELD(GameOver, CanAdd)}),
+                 ({KESTRIN_OP(GameOver, SetGameOver)}))
 KESTRIN_DESCRIBE(GameOverLook, "",
-                 ({KFIELD(GameOverLook, state), KFIELD(GameOverLook, headTransform),
-                   KFIELD(GameOverLook, posTransform)}),
-                 ({KOP(GameOverLook, FaceTarget), KOP(GameOverLook, GameOverCinematic)}))
+                 ({KESTRIN_FIELD(GameOverLook, state), KESTRIN_FIELD(GameOverLook, headTransform),
+                   KESTRIN_FIELD(GameOverLook, posTransform)}),
+                 ({KESTRIN_OP(GameOverLook, FaceTarget), KESTRIN_OP(GameOverLook, GameOverCinematic)}))
 
 void GameOver::SetGameOver() {
     Engine& e = Engine::Get();

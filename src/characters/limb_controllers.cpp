@@ -6,12 +6,12 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(FootController, "",
-                 ({KFIELD(FootController, Anim), KFIELD(FootController, Layer),
-                   KFIELD(FootController, Distances)}),
+                 ({KESTRIN_FIELD(FootController, Anim), KESTRIN_FIELD(FootController, Layer),
+                   KESTRIN_FIELD(FootController, Distances)}),
                  ({}))
 KESTRIN_DESCRIBE(HandController, "",
-                 ({KFIELD(HandController, Anim), KFIELD(HandController, Layer),
-                   KFIELD(HandController, Distances)}),
+                 ({KESTRIN_FIELD(HandController, Anim), KESTRIN_FIELD(HandController, Layer),
+                   KESTRIN_FIELD(HandController, Distances)}),
                  ({}))
 
 namespace {

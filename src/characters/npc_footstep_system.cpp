@@ -7,18 +7,19 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE_RECORD(FootstepItem, ({KFIELD(FootstepItem, footstepSounds)}))
+KESTRIN_DESCRIBE_RECORD(FootstepItem, ({KESTRIN_FIELD(FootstepItem, footstepSounds)}))
 
 KESTRIN_DESCRIBE(NpcFootStepSystem, "",
-                 ({KFIELD(NpcFootStepSystem, anim), KFIELD(NpcFootStepSystem, keyAdvanceAnim),
-                   KFIELD(NpcFootStepSystem, interval), KFIELD(NpcFootStepSystem, runInterval),
-                   KFIELD(NpcFootStepSystem, offset), KFIELD(NpcFootStepSystem, groundDistance),
-                   KFIELD(NpcFootStepSystem, source), KFIELD(NpcFootStepSystem, Tags),
-                   KFIELD(NpcFootStepSystem, Concrete), KFIELD(NpcFootStepSystem, Grass),
-                   KFIELD(NpcFootStepSystem, Dirt), KFIELD(NpcFootStepSystem, Metal),
-                   KFIELD(NpcFootStepSystem, Water), KFIELD(NpcFootStepSystem, Wood),
-                   KFIELD(NpcFootStepSystem, isRunning)}),
-                 ({KOP(NpcFootStepSystem, WalkFootSteps), KOP(NpcFootStepSystem, RunFootSteps)}))
+                 ({KESTRIN_FIELD(NpcFootStepSystem, anim), KESTRIN_FIELD(NpcFootStepSystem, keyAdvanceAnim),
+                   KESTRIN_FIELD(NpcFootStepSystem, interval), KESTRIN_FIELD(NpcFootStepSystem, runInterval),
+                   KESTRIN_FIELD(NpcFootStepSystem, offset), KESTRIN_FIELD(NpcFootStepSystem, groundDistance),
+                   KESTRIN_FIELD(NpcFootStepSystem, source), KESTRIN_FIELD(NpcFootStepSystem, Tags),
+                   KESTRIN_FIELD(NpcFootStepSystem, Concrete), KESTRIN_FIELD(NpcFootStepSystem, Grass),
+                   KESTRIN_FIELD(NpcFootStepSystem, Dirt), KESTRIN_FIELD(NpcFootStepSystem, Metal),
+                   KESTRIN_FIELD(NpcFootStepSystem, Water), KESTRIN_FIELD(NpcFootStepSystem, Wood),
+                   KESTRIN_FIELD(NpcFootStepSystem, isRunning)}),
+                 ({KESTRIN_OP(NpcFootStepSystem, WalkFootSteps),
+                   KESTRIN_OP(NpcFootStepSystem, RunFootSteps)}))
 
 namespace {
 constexpr int kSets = 6;

@@ -8,26 +8,29 @@ namespace kestrin {
 
 using Std = NpcStandardEnemy;
 
-KESTRIN_DESCRIBE_RECORD(Std::Resources,
-                        ({KFIELD(Std::Resources, Anim), KFIELD(Std::Resources, PatrolValue),
-                          KFIELD(Std::Resources, AttackActionCondition), KFIELD(Std::Resources, Agent),
-                          KFIELD(Std::Resources, Eye), KFIELD(Std::Resources, VisualDistance),
-                          KFIELD(Std::Resources, DistanceToAttack), KFIELD(Std::Resources, AudioPatrol),
-                          KFIELD(Std::Resources, AudioAttack), KFIELD(Std::Resources, AudioHit)}))
-KESTRIN_DESCRIBE_RECORD(Std::MachineTarget,
-                        ({KFIELD(Std::MachineTarget, ComunTarget), KFIELD(Std::MachineTarget, TagsToTarget),
-                          KFIELD(Std::MachineTarget, SpeedToTarget),
-                          KFIELD(Std::MachineTarget, TimeSearching)}))
-KESTRIN_DESCRIBE_RECORD(Std::MachinePatrol,
-                        ({KFIELD(Std::MachinePatrol, TargetPatrol), KFIELD(Std::MachinePatrol, TagToPatrol),
-                          KFIELD(Std::MachinePatrol, PatrolWalkID), KFIELD(Std::MachinePatrol, SpeedTo)}))
+KESTRIN_DESCRIBE_RECORD(
+    Std::Resources,
+    ({KESTRIN_FIELD(Std::Resources, Anim), KESTRIN_FIELD(Std::Resources, PatrolValue),
+      KESTRIN_FIELD(Std::Resources, AttackActionCondition), KESTRIN_FIELD(Std::Resources, Agent),
+      KESTRIN_FIELD(Std::Resources, Eye), KESTRIN_FIELD(Std::Resources, VisualDistance),
+      KESTRIN_FIELD(Std::Resources, DistanceToAttack), KESTRIN_FIELD(Std::Resources, AudioPatrol),
+      KESTRIN_FIELD(Std::Resources, AudioAttack), KESTRIN_FIELD(Std::Resources, AudioHit)}))
+KESTRIN_DESCRIBE_RECORD(Std::MachineTarget, ({KESTRIN_FIELD(Std::MachineTarget, ComunTarget),
+                                              KESTRIN_FIELD(Std::MachineTarget, TagsToTarget),
+                                              KESTRIN_FIELD(Std::MachineTarget, SpeedToTarget),
+                                              KESTRIN_FIELD(Std::MachineTarget, TimeSearching)}))
+KESTRIN_DESCRIBE_RECORD(Std::MachinePatrol, ({KESTRIN_FIELD(Std::MachinePatrol, TargetPatrol),
+                                              KESTRIN_FIELD(Std::MachinePatrol, TagToPatrol),
+                                              KESTRIN_FIELD(Std::MachinePatrol, PatrolWalkID),
+                                              KESTRIN_FIELD(Std::MachinePatrol, SpeedTo)}))
 KESTRIN_DESCRIBE(NpcStandardEnemy, "",
-                 ({KFIELD(NpcStandardEnemy, Estados), KFIELD(NpcStandardEnemy, m_Resources),
-                   KFIELD(NpcStandardEnemy, m_MachineTarget), KFIELD(NpcStandardEnemy, m_MachinePatrol)}),
-                 ({KOP(NpcStandardEnemy, OnIdle), KOP(NpcStandardEnemy, GetPatrolWaypoints),
-                   KOP(NpcStandardEnemy, Eye), KOP(NpcStandardEnemy, OnAttack),
-                   KOP(NpcStandardEnemy, Attacking), KOP(NpcStandardEnemy, OnPatrol),
-                   KOP(NpcStandardEnemy, GoTo)}))
+                 ({KESTRIN_FIELD(NpcStandardEnemy, Estados), KESTRIN_FIELD(NpcStandardEnemy, m_Resources),
+                   KESTRIN_FIELD(NpcStandardEnemy, m_MachineTarget),
+                   KESTRIN_FIELD(NpcStandardEnemy, m_MachinePatrol)}),
+                 ({KESTRIN_OP(NpcStandardEnemy, OnIdle), KESTRIN_OP(NpcStandardEnemy, GetPatrolWaypoints),
+                   KESTRIN_OP(NpcStandardEnemy, Eye), KESTRIN_OP(NpcStandardEnemy, OnAttack),
+                   KESTRIN_OP(NpcStandardEnemy, Attacking), KESTRIN_OP(NpcStandardEnemy, OnPatrol),
+                   KESTRIN_OP(NpcStandardEnemy, GoTo)}))
 
 void NpcStandardEnemy::Start() { OnIdle(); }
 

@@ -11,17 +11,18 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(ThirCharacterAI, "",
-                 ({KFIELD(ThirCharacterAI, npcMode), KFIELD(ThirCharacterAI, IsAlive),
-                   KFIELD(ThirCharacterAI, Anim), KFIELD(ThirCharacterAI, Agent),
-                   KFIELD(ThirCharacterAI, speedWalk), KFIELD(ThirCharacterAI, SpeedRun),
-                   KFIELD(ThirCharacterAI, TagPatrolTo), KFIELD(ThirCharacterAI, Blood),
-                   KFIELD(ThirCharacterAI, Points), KFIELD(ThirCharacterAI, deadSound),
-                   KFIELD(ThirCharacterAI, fearSound), KFIELD(ThirCharacterAI, contras),
-                   KFIELD(ThirCharacterAI, finalTarget), KFIELD(ThirCharacterAI, canPatrol)}),
-                 ({KOP(ThirCharacterAI, GetPaths), KOP(ThirCharacterAI, GetMisc),
-                   KOP(ThirCharacterAI, AnimatorBlendSecuence), KOP(ThirCharacterAI, Analizer),
-                   KOP(ThirCharacterAI, OnIdle), KOP(ThirCharacterAI, OnWalk), KOP(ThirCharacterAI, OnRun),
-                   KOP(ThirCharacterAI, SetNewPoint), KOP(ThirCharacterAI, Die)}))
+                 ({KESTRIN_FIELD(ThirCharacterAI, npcMode), KESTRIN_FIELD(ThirCharacterAI, IsAlive),
+                   KESTRIN_FIELD(ThirCharacterAI, Anim), KESTRIN_FIELD(ThirCharacterAI, Agent),
+                   KESTRIN_FIELD(ThirCharacterAI, speedWalk), KESTRIN_FIELD(ThirCharacterAI, SpeedRun),
+                   KESTRIN_FIELD(ThirCharacterAI, TagPatrolTo), KESTRIN_FIELD(ThirCharacterAI, Blood),
+                   KESTRIN_FIELD(ThirCharacterAI, Points), KESTRIN_FIELD(ThirCharacterAI, deadSound),
+                   KESTRIN_FIELD(ThirCharacterAI, fearSound), KESTRIN_FIELD(ThirCharacterAI, contras),
+                   KESTRIN_FIELD(ThirCharacterAI, finalTarget), KESTRIN_FIELD(ThirCharacterAI, canPatrol)}),
+                 ({KESTRIN_OP(ThirCharacterAI, GetPaths), KESTRIN_OP(ThirCharacterAI, GetMisc),
+                   KESTRIN_OP(ThirCharacterAI, AnimatorBlendSecuence), KESTRIN_OP(ThirCharacterAI, Analizer),
+                   KESTRIN_OP(ThirCharacterAI, OnIdle), KESTRIN_OP(ThirCharacterAI, OnWalk),
+                   KESTRIN_OP(ThirCharacterAI, OnRun), KESTRIN_OP(ThirCharacterAI, SetNewPoint),
+                   KESTRIN_OP(ThirCharacterAI, Die)}))
 
 void AssignObjects(std::vector<Ref<GameObject>>& list, const std::vector<GameObject*>& found) {
     list.resize(found.size());

@@ -6,24 +6,26 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Animator, "",
-                 ({KFIELD(Animator, controller), KFIELD(Animator, speed), KFIELD(Animator, ikPass),
-                   KFIELD(Animator, leftFootAnchor), KFIELD(Animator, rightFootAnchor),
-                   KFIELD(Animator, leftHandAnchor), KFIELD(Animator, rightHandAnchor)}),
+                 ({KESTRIN_FIELD(Animator, controller), KESTRIN_FIELD(Animator, speed),
+                   KESTRIN_FIELD(Animator, ikPass), KESTRIN_FIELD(Animator, leftFootAnchor),
+                   KESTRIN_FIELD(Animator, rightFootAnchor), KESTRIN_FIELD(Animator, leftHandAnchor),
+                   KESTRIN_FIELD(Animator, rightHandAnchor)}),
                  ({}))
 KESTRIN_DESCRIBE_RECORD(ClipPlayer::Clip,
-                        ({KFIELD(ClipPlayer::Clip, name), KFIELD(ClipPlayer::Clip, length)}))
+                        ({KESTRIN_FIELD(ClipPlayer::Clip, name), KESTRIN_FIELD(ClipPlayer::Clip, length)}))
 KESTRIN_DESCRIBE(ClipPlayer, "",
-                 ({KFIELD(ClipPlayer, clips), KFIELD(ClipPlayer, playAutomatically),
-                   KFIELD(ClipPlayer, defaultClip)}),
-                 ({KOP(ClipPlayer, Stop)}))
+                 ({KESTRIN_FIELD(ClipPlayer, clips), KESTRIN_FIELD(ClipPlayer, playAutomatically),
+                   KESTRIN_FIELD(ClipPlayer, defaultClip)}),
+                 ({KESTRIN_OP(ClipPlayer, Stop)}))
 KESTRIN_DESCRIBE(TimelinePlayer, "",
-                 ({KFIELD(TimelinePlayer, duration), KFIELD(TimelinePlayer, playOnAwake),
-                   KFIELD(TimelinePlayer, loop)}),
-                 ({KOP(TimelinePlayer, Play), KOP(TimelinePlayer, Stop), KOP(TimelinePlayer, Pause)}))
-KESTRIN_DESCRIBE_RECORD(Keyframe, ({KFIELD(Keyframe, time), KFIELD(Keyframe, value),
-                                    KFIELD(Keyframe, inTangent), KFIELD(Keyframe, outTangent)}))
-KESTRIN_DESCRIBE_RECORD(Curve,
-                        ({KFIELD(Curve, keys), KFIELD(Curve, preWrapMode), KFIELD(Curve, postWrapMode)}))
+                 ({KESTRIN_FIELD(TimelinePlayer, duration), KESTRIN_FIELD(TimelinePlayer, playOnAwake),
+                   KESTRIN_FIELD(TimelinePlayer, loop)}),
+                 ({KESTRIN_OP(TimelinePlayer, Play), KESTRIN_OP(TimelinePlayer, Stop),
+                   KESTRIN_OP(TimelinePlayer, Pause)}))
+KESTRIN_DESCRIBE_RECORD(Keyframe, ({KESTRIN_FIELD(Keyframe, time), KESTRIN_FIELD(Keyframe, value),
+                                    KESTRIN_FIELD(Keyframe, inTangent), KESTRIN_FIELD(Keyframe, outTangent)}))
+KESTRIN_DESCRIBE_RECORD(Curve, ({KESTRIN_FIELD(Curve, keys), KESTRIN_FIELD(Curve, preWrapMode),
+                                 KESTRIN_FIELD(Curve, postWrapMode)}))
 
 // ---- Animator ----
 

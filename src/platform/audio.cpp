@@ -9,18 +9,19 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(AudioSource, "",
-                 ({KFIELD(AudioSource, clip), KFIELD(AudioSource, volume), KFIELD(AudioSource, pitch),
-                   KFIELD(AudioSource, loop), KFIELD(AudioSource, playOnAwake), KFIELD(AudioSource, mute),
-                   KFIELD(AudioSource, spatialBlend), KFIELD(AudioSource, mixer),
-                   KFIELD(AudioSource, mixerGroup)}),
-                 ({KOP(AudioSource, Play), KOP(AudioSource, Stop)}))
+                 ({KESTRIN_FIELD(AudioSource, clip), KESTRIN_FIELD(AudioSource, volume),
+                   KESTRIN_FIELD(AudioSource, pitch), KESTRIN_FIELD(AudioSource, loop),
+                   KESTRIN_FIELD(AudioSource, playOnAwake), KESTRIN_FIELD(AudioSource, mute),
+                   KESTRIN_FIELD(AudioSource, spatialBlend), KESTRIN_FIELD(AudioSource, mixer),
+                   KESTRIN_FIELD(AudioSource, mixerGroup)}),
+                 ({KESTRIN_OP(AudioSource, Play), KESTRIN_OP(AudioSource, Stop)}))
 KESTRIN_DESCRIBE(AudioLowPassFilter, "",
-                 ({KFIELD(AudioLowPassFilter, cutoffFrequency),
-                   KFIELD(AudioLowPassFilter, lowpassResonanceQ)}),
+                 ({KESTRIN_FIELD(AudioLowPassFilter, cutoffFrequency),
+                   KESTRIN_FIELD(AudioLowPassFilter, lowpassResonanceQ)}),
                  ({}))
 KESTRIN_DESCRIBE(AudioReverbZone, "",
-                 ({KFIELD(AudioReverbZone, reverbPreset), KFIELD(AudioReverbZone, minDistance),
-                   KFIELD(AudioReverbZone, maxDistance)}),
+                 ({KESTRIN_FIELD(AudioReverbZone, reverbPreset), KESTRIN_FIELD(AudioReverbZone, minDistance),
+                   KESTRIN_FIELD(AudioReverbZone, maxDistance)}),
                  ({}))
 
 bool AudioMixer::SetFloat(const std::string& param, float value) {

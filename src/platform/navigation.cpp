@@ -7,9 +7,10 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(NavAgent, "",
-                 ({KFIELD(NavAgent, speed), KFIELD(NavAgent, acceleration), KFIELD(NavAgent, angularSpeed),
-                   KFIELD(NavAgent, stoppingDistance), KFIELD(NavAgent, autoBraking),
-                   KFIELD(NavAgent, radius), KFIELD(NavAgent, height), KFIELD(NavAgent, updateRotation)}),
+                 ({KESTRIN_FIELD(NavAgent, speed), KESTRIN_FIELD(NavAgent, acceleration),
+                   KESTRIN_FIELD(NavAgent, angularSpeed), KESTRIN_FIELD(NavAgent, stoppingDistance),
+                   KESTRIN_FIELD(NavAgent, autoBraking), KESTRIN_FIELD(NavAgent, radius),
+                   KESTRIN_FIELD(NavAgent, height), KESTRIN_FIELD(NavAgent, updateRotation)}),
                  ({}))
 
 namespace {

@@ -5,22 +5,24 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(Collider, "", ({KFIELD(Collider, isTrigger), KFIELD(Collider, center)}), ({}))
-KESTRIN_DESCRIBE_DERIVED(BoxCollider, Collider, ({KFIELD(BoxCollider, size)}), ({}))
-KESTRIN_DESCRIBE_DERIVED(SphereCollider, Collider, ({KFIELD(SphereCollider, radius)}), ({}))
+KESTRIN_DESCRIBE(Collider, "", ({KESTRIN_FIELD(Collider, isTrigger), KESTRIN_FIELD(Collider, center)}), ({}))
+KESTRIN_DESCRIBE_DERIVED(BoxCollider, Collider, ({KESTRIN_FIELD(BoxCollider, size)}), ({}))
+KESTRIN_DESCRIBE_DERIVED(SphereCollider, Collider, ({KESTRIN_FIELD(SphereCollider, radius)}), ({}))
 KESTRIN_DESCRIBE_DERIVED(CapsuleCollider, Collider,
-                         ({KFIELD(CapsuleCollider, radius), KFIELD(CapsuleCollider, height)}), ({}))
+                         ({KESTRIN_FIELD(CapsuleCollider, radius), KESTRIN_FIELD(CapsuleCollider, height)}),
+                         ({}))
 KESTRIN_DESCRIBE_DERIVED(MeshCollider, Collider,
-                         ({KFIELD(MeshCollider, vertices), KFIELD(MeshCollider, triangles)}), ({}))
+                         ({KESTRIN_FIELD(MeshCollider, vertices), KESTRIN_FIELD(MeshCollider, triangles)}),
+                         ({}))
 // A character body is never a trigger, so of its base it takes only the centre.
 KESTRIN_DESCRIBE(CharacterBody, "Collider",
-                 ({KFIELD(CharacterBody, center), KFIELD(CharacterBody, radius),
-                   KFIELD(CharacterBody, height), KFIELD(CharacterBody, stepOffset),
-                   KFIELD(CharacterBody, slopeLimit), KFIELD(CharacterBody, skinWidth)}),
+                 ({KESTRIN_FIELD(CharacterBody, center), KESTRIN_FIELD(CharacterBody, radius),
+                   KESTRIN_FIELD(CharacterBody, height), KESTRIN_FIELD(CharacterBody, stepOffset),
+                   KESTRIN_FIELD(CharacterBody, slopeLimit), KESTRIN_FIELD(CharacterBody, skinWidth)}),
                  ({}))
 KESTRIN_DESCRIBE(PhysicsBody, "",
-                 ({KFIELD(PhysicsBody, mass), KFIELD(PhysicsBody, useGravity),
-                   KFIELD(PhysicsBody, isKinematic)}),
+                 ({KESTRIN_FIELD(PhysicsBody, mass), KESTRIN_FIELD(PhysicsBody, useGravity),
+                   KESTRIN_FIELD(PhysicsBody, isKinematic)}),
                  ({}))
 
 namespace {
@@ -382,8 +384,8 @@ void PhysicsSystem::FramePhysics(float dt) {
     backend_->OverlappingTriggerPairs(pairs_);
     next_.clear();
     // The lists take turns holding this frame's and the last frame's pairs: each keeps room for the most
-    // pairs seen, with a margin (and room for a level's usual crowd from the start), so that a frame with a few
-    // more pairs does not allocate.
+    // pairs seen, with a margin (and room for a level's usual crowd from the start), so that a frame with a
+    // few more pairs does not allocate.
     if (next_.capacity() < pairs_.size())
         for (auto* list : {&next_, &old_, &contacts_})
             list->reserve(std::max<std::size_t>(pairs_.size() * 2, 256));

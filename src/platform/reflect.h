@@ -258,14 +258,15 @@ template <typename C> auto CreatorOf() -> std::unique_ptr<Component> (*)() {
     static const std::vector<::kestrin::FieldDesc>& StaticRecord();                                          \
     static constexpr const char* kClassName = #Class;
 
-#define KFIELD(Class, member) ::kestrin::MakeField<&Class::member>(#member)
+#define KESTRIN_FIELD(Class, member) ::kestrin::MakeField<&Class::member>(#member)
 // A text field that names a file under content/; a value without a file extension is a built-in name.
-#define KFILE(Class, member) ::kestrin::MakeFileField<&Class::member>(#member)
-#define KOP(Class, op) ::kestrin::MakeOp<&Class::op>(#op)
+#define KESTRIN_FILE_FIELD(Class, member) ::kestrin::MakeFileField<&Class::member>(#member)
+#define KESTRIN_OP(Class, op) ::kestrin::MakeOp<&Class::op>(#op)
 
 // In the class's source file, for a class whose base adds no described fields (the base name may be given
 // for operation lookup, or ""). The lists are parenthesised braces. Example:
-//   KESTRIN_DESCRIBE(Foo, "", ({KFIELD(Foo, speed), KFIELD(Foo, target)}), ({KOP(Foo, Shot)}))
+//   KESTRIN_DESCRIBE(Foo, "", ({KESTRIN_FIELD(Foo, speed), KESTRIN_FIELD(Foo, target)}), ({KESTRIN_OP(Foo,
+//   Shot)}))
 #define KESTRIN_DESCRIBE(Class, BaseName, FieldList, OpList)                                                 \
     const ::kestrin::ClassDesc& Class::StaticDesc() {                                                        \
         static const ::kestrin::ClassDesc& d = ::kestrin::RegisterClassDesc([] {                             \
@@ -283,7 +284,7 @@ template <typename C> auto CreatorOf() -> std::unique_ptr<Component> (*)() {
 
 // A class described on top of its described base: the base's fields come first, found through the base's own
 // description, so no list repeats them; operations not found on the class are looked up on the base. Example:
-//   KESTRIN_DESCRIBE_DERIVED(BoxCollider, Collider, ({KFIELD(BoxCollider, size)}), ({}))
+//   KESTRIN_DESCRIBE_DERIVED(BoxCollider, Collider, ({KESTRIN_FIELD(BoxCollider, size)}), ({}))
 #define KESTRIN_DESCRIBE_DERIVED(Class, Base, FieldList, OpList)                                             \
     static_assert(std::is_base_of_v<Base, Class>, #Class " is not derived from " #Base);                     \
     const ::kestrin::ClassDesc& Class::StaticDesc() {                                                        \

@@ -11,25 +11,29 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Camera, "",
-                 ({KFIELD(Camera, backgroundColor), KFIELD(Camera, clearFlags), KFIELD(Camera, fieldOfView),
-                   KFIELD(Camera, nearClipPlane), KFIELD(Camera, farClipPlane), KFIELD(Camera, depth)}),
+                 ({KESTRIN_FIELD(Camera, backgroundColor), KESTRIN_FIELD(Camera, clearFlags),
+                   KESTRIN_FIELD(Camera, fieldOfView), KESTRIN_FIELD(Camera, nearClipPlane),
+                   KESTRIN_FIELD(Camera, farClipPlane), KESTRIN_FIELD(Camera, depth)}),
                  ({}))
 KESTRIN_DESCRIBE(Light, "",
-                 ({KFIELD(Light, lightType), KFIELD(Light, color), KFIELD(Light, intensity),
-                   KFIELD(Light, range), KFIELD(Light, spotAngle), KFIELD(Light, castShadows)}),
+                 ({KESTRIN_FIELD(Light, lightType), KESTRIN_FIELD(Light, color),
+                   KESTRIN_FIELD(Light, intensity), KESTRIN_FIELD(Light, range),
+                   KESTRIN_FIELD(Light, spotAngle), KESTRIN_FIELD(Light, castShadows)}),
                  ({}))
 KESTRIN_DESCRIBE(MeshRenderer, "",
-                 ({KFIELD(MeshRenderer, shadowCastingMode), KFIELD(MeshRenderer, receiveShadows),
-                   KFIELD(MeshRenderer, boundsCenter), KFIELD(MeshRenderer, boundsSize),
-                   KFILE(MeshRenderer, mesh), KFIELD(MeshRenderer, color), KFILE(MeshRenderer, texture),
-                   KFIELD(MeshRenderer, emissionColor), KFIELD(MeshRenderer, materialName),
-                   KFIELD(MeshRenderer, materialFloatNames), KFIELD(MeshRenderer, materialFloatValues)}),
+                 ({KESTRIN_FIELD(MeshRenderer, shadowCastingMode),
+                   KESTRIN_FIELD(MeshRenderer, receiveShadows), KESTRIN_FIELD(MeshRenderer, boundsCenter),
+                   KESTRIN_FIELD(MeshRenderer, boundsSize), KESTRIN_FILE_FIELD(MeshRenderer, mesh),
+                   KESTRIN_FIELD(MeshRenderer, color), KESTRIN_FILE_FIELD(MeshRenderer, texture),
+                   KESTRIN_FIELD(MeshRenderer, emissionColor), KESTRIN_FIELD(MeshRenderer, materialName),
+                   KESTRIN_FIELD(MeshRenderer, materialFloatNames),
+                   KESTRIN_FIELD(MeshRenderer, materialFloatValues)}),
                  ({}))
-KESTRIN_DESCRIBE(PostProcessEffect, "", ({KFIELD(PostProcessEffect, effect)}), ({}))
+KESTRIN_DESCRIBE(PostProcessEffect, "", ({KESTRIN_FIELD(PostProcessEffect, effect)}), ({}))
 KESTRIN_DESCRIBE(ParticleSystem, "",
-                 ({KFIELD(ParticleSystem, playOnAwake), KFIELD(ParticleSystem, loop),
-                   KFIELD(ParticleSystem, duration)}),
-                 ({KOP(ParticleSystem, Play), KOP(ParticleSystem, Stop)}))
+                 ({KESTRIN_FIELD(ParticleSystem, playOnAwake), KESTRIN_FIELD(ParticleSystem, loop),
+                   KESTRIN_FIELD(ParticleSystem, duration)}),
+                 ({KESTRIN_OP(ParticleSystem, Play), KESTRIN_OP(ParticleSystem, Stop)}))
 
 RenderState::RenderState() : backend_(std::make_unique<NullRenderBackend>()) {}
 RenderState::~RenderState() = default;

@@ -34,6 +34,7 @@ class SequenceRunner {
         bool dead = false;
         bool running = false;
     };
+
   private:
     static bool Step(Sequence::Handle h, std::uint64_t frame, double time);
 

@@ -8,35 +8,41 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Text, "",
-                 ({KFIELD(Text, text), KFIELD(Text, color), KFIELD(Text, fontSize), KFIELD(Text, alignment)}),
+                 ({KESTRIN_FIELD(Text, text), KESTRIN_FIELD(Text, color), KESTRIN_FIELD(Text, fontSize),
+                   KESTRIN_FIELD(Text, alignment)}),
                  ({}))
 KESTRIN_DESCRIBE(Image, "",
-                 ({KFIELD(Image, color), KFIELD(Image, fillAmount), KFILE(Image, sprite),
-                   KFIELD(Image, raycastTarget), KFIELD(Image, round)}),
+                 ({KESTRIN_FIELD(Image, color), KESTRIN_FIELD(Image, fillAmount),
+                   KESTRIN_FILE_FIELD(Image, sprite), KESTRIN_FIELD(Image, raycastTarget),
+                   KESTRIN_FIELD(Image, round)}),
                  ({}))
 KESTRIN_DESCRIBE(Selectable, "",
-                 ({KFIELD(Selectable, interactable), KFIELD(Selectable, normalColor),
-                   KFIELD(Selectable, highlightedColor), KFIELD(Selectable, pressedColor),
-                   KFIELD(Selectable, selectedColor), KFIELD(Selectable, disabledColor)}),
-                 ({KOP(Selectable, Select)}))
-KESTRIN_DESCRIBE_DERIVED(Button, Selectable, ({KFIELD(Button, onClick)}), ({KOP(Button, Click)}))
-KESTRIN_DESCRIBE_DERIVED(Toggle, Selectable, ({KFIELD(Toggle, isOn), KFIELD(Toggle, onValueChanged)}),
-                         ({KOP(Toggle, SetIsOn)}))
+                 ({KESTRIN_FIELD(Selectable, interactable), KESTRIN_FIELD(Selectable, normalColor),
+                   KESTRIN_FIELD(Selectable, highlightedColor), KESTRIN_FIELD(Selectable, pressedColor),
+                   KESTRIN_FIELD(Selectable, selectedColor), KESTRIN_FIELD(Selectable, disabledColor)}),
+                 ({KESTRIN_OP(Selectable, Select)}))
+KESTRIN_DESCRIBE_DERIVED(Button, Selectable, ({KESTRIN_FIELD(Button, onClick)}),
+                         ({KESTRIN_OP(Button, Click)}))
+KESTRIN_DESCRIBE_DERIVED(Toggle, Selectable,
+                         ({KESTRIN_FIELD(Toggle, isOn), KESTRIN_FIELD(Toggle, onValueChanged)}),
+                         ({KESTRIN_OP(Toggle, SetIsOn)}))
 KESTRIN_DESCRIBE_DERIVED(Dropdown, Selectable,
-                         ({KFIELD(Dropdown, options), KFIELD(Dropdown, value), KFIELD(Dropdown, captionText),
-                           KFIELD(Dropdown, onValueChanged)}),
-                         ({KOP(Dropdown, SetValue), KOP(Dropdown, RefreshShownValue)}))
+                         ({KESTRIN_FIELD(Dropdown, options), KESTRIN_FIELD(Dropdown, value),
+                           KESTRIN_FIELD(Dropdown, captionText), KESTRIN_FIELD(Dropdown, onValueChanged)}),
+                         ({KESTRIN_OP(Dropdown, SetValue), KESTRIN_OP(Dropdown, RefreshShownValue)}))
 KESTRIN_DESCRIBE_DERIVED(Slider, Selectable,
-                         ({KFIELD(Slider, minValue), KFIELD(Slider, maxValue), KFIELD(Slider, value),
-                           KFIELD(Slider, wholeNumbers), KFIELD(Slider, onValueChanged)}),
-                         ({KOP(Slider, SetValue)}))
+                         ({KESTRIN_FIELD(Slider, minValue), KESTRIN_FIELD(Slider, maxValue),
+                           KESTRIN_FIELD(Slider, value), KESTRIN_FIELD(Slider, wholeNumbers),
+                           KESTRIN_FIELD(Slider, onValueChanged)}),
+                         ({KESTRIN_OP(Slider, SetValue)}))
 KESTRIN_DESCRIBE_DERIVED(InputField, Selectable,
-                         ({KFIELD(InputField, text), KFIELD(InputField, placeholder),
-                           KFIELD(InputField, fontSize), KFIELD(InputField, onValueChanged),
-                           KFIELD(InputField, onEndEdit)}),
-                         ({KOP(InputField, SetText), KOP(InputField, Submit)}))
-KESTRIN_DESCRIBE(Joystick, "", ({KFIELD(Joystick, Direction)}), ({}))
-KESTRIN_DESCRIBE(TouchField, "", ({KFIELD(TouchField, TouchDist), KFIELD(TouchField, Pressed)}), ({}))
+                         ({KESTRIN_FIELD(InputField, text), KESTRIN_FIELD(InputField, placeholder),
+                           KESTRIN_FIELD(InputField, fontSize), KESTRIN_FIELD(InputField, onValueChanged),
+                           KESTRIN_FIELD(InputField, onEndEdit)}),
+                         ({KESTRIN_OP(InputField, SetText), KESTRIN_OP(InputField, Submit)}))
+KESTRIN_DESCRIBE(Joystick, "", ({KESTRIN_FIELD(Joystick, Direction)}), ({}))
+KESTRIN_DESCRIBE(TouchField, "", ({KESTRIN_FIELD(TouchField, TouchDist), KESTRIN_FIELD(TouchField, Pressed)}),
+                 ({}))
 
 void Selectable::Select() { Engine::Get().ui().Select(&gameObject()); }
 

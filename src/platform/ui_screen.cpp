@@ -11,13 +11,13 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Canvas, "",
-                 ({KFIELD(Canvas, referenceResolution), KFIELD(Canvas, matchWidthOrHeight),
-                   KFIELD(Canvas, useSafeArea)}),
+                 ({KESTRIN_FIELD(Canvas, referenceResolution), KESTRIN_FIELD(Canvas, matchWidthOrHeight),
+                   KESTRIN_FIELD(Canvas, useSafeArea)}),
                  ({}))
 KESTRIN_DESCRIBE(RectTransform, "",
-                 ({KFIELD(RectTransform, anchorMin), KFIELD(RectTransform, anchorMax),
-                   KFIELD(RectTransform, pivot), KFIELD(RectTransform, anchoredPosition),
-                   KFIELD(RectTransform, sizeDelta)}),
+                 ({KESTRIN_FIELD(RectTransform, anchorMin), KESTRIN_FIELD(RectTransform, anchorMax),
+                   KESTRIN_FIELD(RectTransform, pivot), KESTRIN_FIELD(RectTransform, anchoredPosition),
+                   KESTRIN_FIELD(RectTransform, sizeDelta)}),
                  ({}))
 
 namespace {

@@ -5,13 +5,15 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(BackButton, "", ({KFIELD(BackButton, Desactive), KFIELD(BackButton, Active)}), ({}))
-KESTRIN_DESCRIBE(BackButtonAlternate, "",
-                 ({KFIELD(BackButtonAlternate, Config), KFIELD(BackButtonAlternate, ButtonAndroid),
-                   KFIELD(BackButtonAlternate, ButtonWindows), KFIELD(BackButtonAlternate, BackButton),
-                   KFIELD(BackButtonAlternate, Result), KFIELD(BackButtonAlternate, Desactive),
-                   KFIELD(BackButtonAlternate, Active)}),
-                 ({KOP(BackButtonAlternate, Apply)}))
+KESTRIN_DESCRIBE(BackButton, "", ({KESTRIN_FIELD(BackButton, Desactive), KESTRIN_FIELD(BackButton, Active)}),
+                 ({}))
+KESTRIN_DESCRIBE(
+    BackButtonAlternate, "",
+    ({KESTRIN_FIELD(BackButtonAlternate, Config), KESTRIN_FIELD(BackButtonAlternate, ButtonAndroid),
+      KESTRIN_FIELD(BackButtonAlternate, ButtonWindows), KESTRIN_FIELD(BackButtonAlternate, BackButton),
+      KESTRIN_FIELD(BackButtonAlternate, Result), KESTRIN_FIELD(BackButtonAlternate, Desactive),
+      KESTRIN_FIELD(BackButtonAlternate, Active)}),
+    ({KESTRIN_OP(BackButtonAlternate, Apply)}))
 
 void BackButton::Validate(LevelWarnings& w) const {
     if (!Active) w.Empty("Active", "\"Cancel\" shows nothing");

@@ -7,15 +7,16 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(FootstepsController, "",
-                 ({KFIELD(FootstepsController, movement), KFIELD(FootstepsController, characterAnimRoot),
-                   KFIELD(FootstepsController, PlayerPos), KFIELD(FootstepsController, offset),
-                   KFIELD(FootstepsController, Tags), KFIELD(FootstepsController, Cadence),
-                   KFIELD(FootstepsController, x), KFIELD(FootstepsController, y),
-                   KFIELD(FootstepsController, Source), KFIELD(FootstepsController, Concrete),
-                   KFIELD(FootstepsController, Grass), KFIELD(FootstepsController, Dirt),
-                   KFIELD(FootstepsController, Metal), KFIELD(FootstepsController, Water),
-                   KFIELD(FootstepsController, Wood), KFIELD(FootstepsController, IsRunning)}),
-                 ({KOP(FootstepsController, Run), KOP(FootstepsController, Walk)}))
+                 ({KESTRIN_FIELD(FootstepsController, movement),
+                   KESTRIN_FIELD(FootstepsController, characterAnimRoot),
+                   KESTRIN_FIELD(FootstepsController, PlayerPos), KESTRIN_FIELD(FootstepsController, offset),
+                   KESTRIN_FIELD(FootstepsController, Tags), KESTRIN_FIELD(FootstepsController, Cadence),
+                   KESTRIN_FIELD(FootstepsController, x), KESTRIN_FIELD(FootstepsController, y),
+                   KESTRIN_FIELD(FootstepsController, Source), KESTRIN_FIELD(FootstepsController, Concrete),
+                   KESTRIN_FIELD(FootstepsController, Grass), KESTRIN_FIELD(FootstepsController, Dirt),
+                   KESTRIN_FIELD(FootstepsController, Metal), KESTRIN_FIELD(FootstepsController, Water),
+                   KESTRIN_FIELD(FootstepsController, Wood), KESTRIN_FIELD(FootstepsController, IsRunning)}),
+                 ({KESTRIN_OP(FootstepsController, Run), KESTRIN_OP(FootstepsController, Walk)}))
 
 namespace {
 const char* const kSurfaceNames[FootstepsController::kSurfaces] = {"Concrete", "Grass", "Dirt",

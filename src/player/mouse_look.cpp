@@ -8,13 +8,14 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(MouseLook, "",
-                 ({KFIELD(MouseLook, PlatformConfig), KFIELD(MouseLook, LockCursor),
-                   KFIELD(MouseLook, MouseSensitivity), KFIELD(MouseLook, MousePadSensitivity),
-                   KFIELD(MouseLook, MaxY), KFIELD(MouseLook, MinY), KFIELD(MouseLook, PlayerBody),
-                   KFIELD(MouseLook, Around), KFIELD(MouseLook, X), KFIELD(MouseLook, Y),
-                   KFIELD(MouseLook, XRotation)}),
-                 ({KOP(MouseLook, AimWindows), KOP(MouseLook, AimAndroid), KOP(MouseLook, MousePad)}))
+KESTRIN_DESCRIBE(
+    MouseLook, "",
+    ({KESTRIN_FIELD(MouseLook, PlatformConfig), KESTRIN_FIELD(MouseLook, LockCursor),
+      KESTRIN_FIELD(MouseLook, MouseSensitivity), KESTRIN_FIELD(MouseLook, MousePadSensitivity),
+      KESTRIN_FIELD(MouseLook, MaxY), KESTRIN_FIELD(MouseLook, MinY), KESTRIN_FIELD(MouseLook, PlayerBody),
+      KESTRIN_FIELD(MouseLook, Around), KESTRIN_FIELD(MouseLook, X), KESTRIN_FIELD(MouseLook, Y),
+      KESTRIN_FIELD(MouseLook, XRotation)}),
+    ({KESTRIN_OP(MouseLook, AimWindows), KESTRIN_OP(MouseLook, AimAndroid), KESTRIN_OP(MouseLook, MousePad)}))
 
 namespace {
 // Lower bound first, as the look has always clamped: with MinY above MaxY a pitch below MinY becomes MinY and

@@ -4,7 +4,7 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(PauseManager, "", ({KFIELD(PauseManager, PauseItem)}), ({}))
+KESTRIN_DESCRIBE(PauseManager, "", ({KESTRIN_FIELD(PauseManager, PauseItem)}), ({}))
 
 void PauseManager::Validate(LevelWarnings& w) const {
     if (!PauseItem)

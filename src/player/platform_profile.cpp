@@ -6,13 +6,14 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(MasterPlatformerController, "",
-                 ({KFIELD(MasterPlatformerController, Plataforma),
-                   KFIELD(MasterPlatformerController, Controller), KFIELD(MasterPlatformerController, Mouse),
-                   KFIELD(MasterPlatformerController, ButtonAlternate)}),
+                 ({KESTRIN_FIELD(MasterPlatformerController, Plataforma),
+                   KESTRIN_FIELD(MasterPlatformerController, Controller),
+                   KESTRIN_FIELD(MasterPlatformerController, Mouse),
+                   KESTRIN_FIELD(MasterPlatformerController, ButtonAlternate)}),
                  ({}))
 KESTRIN_DESCRIBE(ScreenPad, "",
-                 ({KFIELD(ScreenPad, Field), KFIELD(ScreenPad, Joy), KFIELD(ScreenPad, CameraController),
-                   KFIELD(ScreenPad, Controller)}),
+                 ({KESTRIN_FIELD(ScreenPad, Field), KESTRIN_FIELD(ScreenPad, Joy),
+                   KESTRIN_FIELD(ScreenPad, CameraController), KESTRIN_FIELD(ScreenPad, Controller)}),
                  ({}))
 
 void MasterPlatformerController::Validate(LevelWarnings& w) const {

@@ -5,16 +5,17 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(PlayerController, "",
-                 ({KFIELD(PlayerController, PlatformConfig), KFIELD(PlayerController, Anim),
-                   KFIELD(PlayerController, Forward), KFIELD(PlayerController, Right),
-                   KFIELD(PlayerController, Controller), KFIELD(PlayerController, H),
-                   KFIELD(PlayerController, V), KFIELD(PlayerController, VirtualMove),
-                   KFIELD(PlayerController, speed), KFIELD(PlayerController, speedRun),
-                   KFIELD(PlayerController, Gravity), KFIELD(PlayerController, isRunning)}),
-                 ({KOP(PlayerController, Run), KOP(PlayerController, Walk),
-                   KOP(PlayerController, VibrationConect), KOP(PlayerController, VibrationDeisconect),
-                   KOP(PlayerController, WindowsMovement), KOP(PlayerController, AndroidMovement)}))
+KESTRIN_DESCRIBE(
+    PlayerController, "",
+    ({KESTRIN_FIELD(PlayerController, PlatformConfig), KESTRIN_FIELD(PlayerController, Anim),
+      KESTRIN_FIELD(PlayerController, Forward), KESTRIN_FIELD(PlayerController, Right),
+      KESTRIN_FIELD(PlayerController, Controller), KESTRIN_FIELD(PlayerController, H),
+      KESTRIN_FIELD(PlayerController, V), KESTRIN_FIELD(PlayerController, VirtualMove),
+      KESTRIN_FIELD(PlayerController, speed), KESTRIN_FIELD(PlayerController, speedRun),
+      KESTRIN_FIELD(PlayerController, Gravity), KESTRIN_FIELD(PlayerController, isRunning)}),
+    ({KESTRIN_OP(PlayerController, Run), KESTRIN_OP(PlayerController, Walk),
+      KESTRIN_OP(PlayerController, VibrationConect), KESTRIN_OP(PlayerController, VibrationDeisconect),
+      KESTRIN_OP(PlayerController, WindowsMovement), KESTRIN_OP(PlayerController, AndroidMovement)}))
 
 void PlayerController::Validate(LevelWarnings& w) const {
     if (!Anim) w.Empty("Anim", "the player reads its input but neither animates nor moves");

@@ -5,11 +5,12 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(RunStaminaEffect, "",
-                 ({KFIELD(RunStaminaEffect, controller), KFIELD(RunStaminaEffect, source),
-                   KFIELD(RunStaminaEffect, runningCadence), KFIELD(RunStaminaEffect, breathClips),
-                   KFIELD(RunStaminaEffect, stayCadence), KFIELD(RunStaminaEffect, breathStayClips),
-                   KFIELD(RunStaminaEffect, timeStamina), KFIELD(RunStaminaEffect, maxStamina),
-                   KFIELD(RunStaminaEffect, tired), KFIELD(RunStaminaEffect, times)}),
+                 ({KESTRIN_FIELD(RunStaminaEffect, controller), KESTRIN_FIELD(RunStaminaEffect, source),
+                   KESTRIN_FIELD(RunStaminaEffect, runningCadence),
+                   KESTRIN_FIELD(RunStaminaEffect, breathClips), KESTRIN_FIELD(RunStaminaEffect, stayCadence),
+                   KESTRIN_FIELD(RunStaminaEffect, breathStayClips),
+                   KESTRIN_FIELD(RunStaminaEffect, timeStamina), KESTRIN_FIELD(RunStaminaEffect, maxStamina),
+                   KESTRIN_FIELD(RunStaminaEffect, tired), KESTRIN_FIELD(RunStaminaEffect, times)}),
                  ({}))
 
 void RunStaminaEffect::Validate(LevelWarnings& w) const {

@@ -5,8 +5,8 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(CameraDrift, "",
-                 ({KFIELD(CameraDrift, yawAmplitude), KFIELD(CameraDrift, drift),
-                   KFIELD(CameraDrift, period)}),
+                 ({KESTRIN_FIELD(CameraDrift, yawAmplitude), KESTRIN_FIELD(CameraDrift, drift),
+                   KESTRIN_FIELD(CameraDrift, period)}),
                  ({}))
 
 void CameraDrift::Start() {

@@ -10,27 +10,30 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE_RECORD(CheckPoint::Posicion,
-                        ({KFIELD(CheckPoint::Posicion, Pos), KFIELD(CheckPoint::Posicion, KPX),
-                          KFIELD(CheckPoint::Posicion, KPY), KFIELD(CheckPoint::Posicion, KPZ),
-                          KFIELD(CheckPoint::Posicion, VPX), KFIELD(CheckPoint::Posicion, VPY),
-                          KFIELD(CheckPoint::Posicion, VPZ)}))
+                        ({KESTRIN_FIELD(CheckPoint::Posicion, Pos), KESTRIN_FIELD(CheckPoint::Posicion, KPX),
+                          KESTRIN_FIELD(CheckPoint::Posicion, KPY), KESTRIN_FIELD(CheckPoint::Posicion, KPZ),
+                          KESTRIN_FIELD(CheckPoint::Posicion, VPX), KESTRIN_FIELD(CheckPoint::Posicion, VPY),
+                          KESTRIN_FIELD(CheckPoint::Posicion, VPZ)}))
 KESTRIN_DESCRIBE_RECORD(CheckPoint::Rotacion,
-                        ({KFIELD(CheckPoint::Rotacion, Rot), KFIELD(CheckPoint::Rotacion, KRX),
-                          KFIELD(CheckPoint::Rotacion, KRY), KFIELD(CheckPoint::Rotacion, KRZ),
-                          KFIELD(CheckPoint::Rotacion, KRW), KFIELD(CheckPoint::Rotacion, VRX),
-                          KFIELD(CheckPoint::Rotacion, VRY), KFIELD(CheckPoint::Rotacion, VRZ),
-                          KFIELD(CheckPoint::Rotacion, VRW)}))
+                        ({KESTRIN_FIELD(CheckPoint::Rotacion, Rot), KESTRIN_FIELD(CheckPoint::Rotacion, KRX),
+                          KESTRIN_FIELD(CheckPoint::Rotacion, KRY), KESTRIN_FIELD(CheckPoint::Rotacion, KRZ),
+                          KESTRIN_FIELD(CheckPoint::Rotacion, KRW), KESTRIN_FIELD(CheckPoint::Rotacion, VRX),
+                          KESTRIN_FIELD(CheckPoint::Rotacion, VRY), KESTRIN_FIELD(CheckPoint::Rotacion, VRZ),
+                          KESTRIN_FIELD(CheckPoint::Rotacion, VRW)}))
 KESTRIN_DESCRIBE(CheckPoint, "",
-                 ({KFIELD(CheckPoint, ScreenSave), KFIELD(CheckPoint, Ubicacion), KFIELD(CheckPoint, Rotar)}),
-                 ({KOP(CheckPoint, Guardar), KOP(CheckPoint, SetScreen)}))
-KESTRIN_DESCRIBE(SaveGame, "", ({KFIELD(SaveGame, Key)}), ({}))
-KESTRIN_DESCRIBE(NewGameDeletePrefs, "", ({KFIELD(NewGameDeletePrefs, Keys)}),
-                 ({KOP(NewGameDeletePrefs, NewGame)}))
+                 ({KESTRIN_FIELD(CheckPoint, ScreenSave), KESTRIN_FIELD(CheckPoint, Ubicacion),
+                   KESTRIN_FIELD(CheckPoint, Rotar)}),
+                 ({KESTRIN_OP(CheckPoint, Guardar), KESTRIN_OP(CheckPoint, SetScreen)}))
+KESTRIN_DESCRIBE(SaveGame, "", ({KESTRIN_FIELD(SaveGame, Key)}), ({}))
+KESTRIN_DESCRIBE(NewGameDeletePrefs, "", ({KESTRIN_FIELD(NewGameDeletePrefs, Keys)}),
+                 ({KESTRIN_OP(NewGameDeletePrefs, NewGame)}))
 KESTRIN_DESCRIBE(ActiveByConditionIfSaveKey, "",
-                 ({KFIELD(ActiveByConditionIfSaveKey, Key), KFIELD(ActiveByConditionIfSaveKey, Valor),
-                   KFIELD(ActiveByConditionIfSaveKey, Target)}),
+                 ({KESTRIN_FIELD(ActiveByConditionIfSaveKey, Key),
+                   KESTRIN_FIELD(ActiveByConditionIfSaveKey, Valor),
+                   KESTRIN_FIELD(ActiveByConditionIfSaveKey, Target)}),
                  ({}))
-KESTRIN_DESCRIBE(SaveGizmo, "", ({KFIELD(SaveGizmo, ColorDe), KFIELD(SaveGizmo, ShowIcon3D)}), ({}))
+KESTRIN_DESCRIBE(SaveGizmo, "", ({KESTRIN_FIELD(SaveGizmo, ColorDe), KESTRIN_FIELD(SaveGizmo, ShowIcon3D)}),
+                 ({}))
 
 namespace {
 

@@ -7,27 +7,30 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(DropdownDynamic, "",
-                 ({KFIELD(DropdownDynamic, Drop), KFIELD(DropdownDynamic, DropTextActive),
-                   KFIELD(DropdownDynamic, Selecting), KFIELD(DropdownDynamic, Desdeleting),
-                   KFIELD(DropdownDynamic, SourceUI), KFIELD(DropdownDynamic, SelectAndPass)}),
-                 ({KOP(DropdownDynamic, Selected), KOP(DropdownDynamic, Deselected)}))
-KESTRIN_DESCRIBE(SelectedButtonsDynamic, "",
-                 ({KFIELD(SelectedButtonsDynamic, Boton), KFIELD(SelectedButtonsDynamic, StartInSelected),
-                   KFIELD(SelectedButtonsDynamic, BotonText), KFIELD(SelectedButtonsDynamic, NormalColor),
-                   KFIELD(SelectedButtonsDynamic, SelectedColor), KFIELD(SelectedButtonsDynamic, SourceUI),
-                   KFIELD(SelectedButtonsDynamic, SelectAndPass)}),
-                 ({KOP(SelectedButtonsDynamic, Selected), KOP(SelectedButtonsDynamic, Deselected)}))
+                 ({KESTRIN_FIELD(DropdownDynamic, Drop), KESTRIN_FIELD(DropdownDynamic, DropTextActive),
+                   KESTRIN_FIELD(DropdownDynamic, Selecting), KESTRIN_FIELD(DropdownDynamic, Desdeleting),
+                   KESTRIN_FIELD(DropdownDynamic, SourceUI), KESTRIN_FIELD(DropdownDynamic, SelectAndPass)}),
+                 ({KESTRIN_OP(DropdownDynamic, Selected), KESTRIN_OP(DropdownDynamic, Deselected)}))
+KESTRIN_DESCRIBE(
+    SelectedButtonsDynamic, "",
+    ({KESTRIN_FIELD(SelectedButtonsDynamic, Boton), KESTRIN_FIELD(SelectedButtonsDynamic, StartInSelected),
+      KESTRIN_FIELD(SelectedButtonsDynamic, BotonText), KESTRIN_FIELD(SelectedButtonsDynamic, NormalColor),
+      KESTRIN_FIELD(SelectedButtonsDynamic, SelectedColor), KESTRIN_FIELD(SelectedButtonsDynamic, SourceUI),
+      KESTRIN_FIELD(SelectedButtonsDynamic, SelectAndPass)}),
+    ({KESTRIN_OP(SelectedButtonsDynamic, Selected), KESTRIN_OP(SelectedButtonsDynamic, Deselected)}))
 KESTRIN_DESCRIBE(GenericButtonSound, "",
-                 ({KFIELD(GenericButtonSound, SourceUI), KFIELD(GenericButtonSound, SelectAndPass)}),
-                 ({KOP(GenericButtonSound, SetSound)}))
+                 ({KESTRIN_FIELD(GenericButtonSound, SourceUI),
+                   KESTRIN_FIELD(GenericButtonSound, SelectAndPass)}),
+                 ({KESTRIN_OP(GenericButtonSound, SetSound)}))
 KESTRIN_DESCRIBE(InfoManager, "",
-                 ({KFIELD(InfoManager, Field), KFIELD(InfoManager, Password), KFIELD(InfoManager, Info),
-                   KFIELD(InfoManager, Error)}),
-                 ({KOP(InfoManager, ShowInfo)}))
+                 ({KESTRIN_FIELD(InfoManager, Field), KESTRIN_FIELD(InfoManager, Password),
+                   KESTRIN_FIELD(InfoManager, Info), KESTRIN_FIELD(InfoManager, Error)}),
+                 ({KESTRIN_OP(InfoManager, ShowInfo)}))
 KESTRIN_DESCRIBE(DropSocialMedia, "",
-                 ({KFIELD(DropSocialMedia, Drop), KFIELD(DropSocialMedia, SocialPage),
-                   KFIELD(DropSocialMedia, VideoChannel), KFIELD(DropSocialMedia, PhotoProfile)}),
-                 ({KOP(DropSocialMedia, Show)}))
+                 ({KESTRIN_FIELD(DropSocialMedia, Drop), KESTRIN_FIELD(DropSocialMedia, SocialPage),
+                   KESTRIN_FIELD(DropSocialMedia, VideoChannel),
+                   KESTRIN_FIELD(DropSocialMedia, PhotoProfile)}),
+                 ({KESTRIN_OP(DropSocialMedia, Show)}))
 
 namespace {
 

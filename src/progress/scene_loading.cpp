@@ -10,24 +10,27 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Cargar, "",
-                 ({KFIELD(Cargar, Imagen), KFIELD(Cargar, DelayTime), KFIELD(Cargar, MainObject),
-                   KFIELD(Cargar, DelayScreen), KFIELD(Cargar, LoadingScreen)}),
-                 ({KOP(Cargar, Comenzar)}))
+                 ({KESTRIN_FIELD(Cargar, Imagen), KESTRIN_FIELD(Cargar, DelayTime),
+                   KESTRIN_FIELD(Cargar, MainObject), KESTRIN_FIELD(Cargar, DelayScreen),
+                   KESTRIN_FIELD(Cargar, LoadingScreen)}),
+                 ({KESTRIN_OP(Cargar, Comenzar)}))
 KESTRIN_DESCRIBE(CargarJuego, "",
-                 ({KFIELD(CargarJuego, Key), KFIELD(CargarJuego, Valor), KFIELD(CargarJuego, UltimaPartida),
-                   KFIELD(CargarJuego, Imagen), KFIELD(CargarJuego, DelayTime),
-                   KFIELD(CargarJuego, MainObject), KFIELD(CargarJuego, DelayScreen),
-                   KFIELD(CargarJuego, LoadingScreen)}),
-                 ({KOP(CargarJuego, Comenzar)}))
-KESTRIN_DESCRIBE(CargarPorTiempo, "", ({KFIELD(CargarPorTiempo, SceneTo), KFIELD(CargarPorTiempo, Timer)}),
-                 ({KOP(CargarPorTiempo, Cargar)}))
+                 ({KESTRIN_FIELD(CargarJuego, Key), KESTRIN_FIELD(CargarJuego, Valor),
+                   KESTRIN_FIELD(CargarJuego, UltimaPartida), KESTRIN_FIELD(CargarJuego, Imagen),
+                   KESTRIN_FIELD(CargarJuego, DelayTime), KESTRIN_FIELD(CargarJuego, MainObject),
+                   KESTRIN_FIELD(CargarJuego, DelayScreen), KESTRIN_FIELD(CargarJuego, LoadingScreen)}),
+                 ({KESTRIN_OP(CargarJuego, Comenzar)}))
+KESTRIN_DESCRIBE(CargarPorTiempo, "",
+                 ({KESTRIN_FIELD(CargarPorTiempo, SceneTo), KESTRIN_FIELD(CargarPorTiempo, Timer)}),
+                 ({KESTRIN_OP(CargarPorTiempo, Cargar)}))
 KESTRIN_DESCRIBE(RecargarPorTiempo, "",
-                 ({KFIELD(RecargarPorTiempo, Key), KFIELD(RecargarPorTiempo, SceneTo),
-                   KFIELD(RecargarPorTiempo, Tiempo)}),
-                 ({KOP(RecargarPorTiempo, Recargar)}))
-KESTRIN_DESCRIBE(SimpleLoader, "", ({}), ({KOP(SimpleLoader, Cargar)}))
-KESTRIN_DESCRIBE(FinishScene, "", ({KFIELD(FinishScene, TagTo), KFIELD(FinishScene, FadeOut)}), ({}))
-KESTRIN_DESCRIBE(Salir, "", ({}), ({KOP(Salir, Saliendo)}))
+                 ({KESTRIN_FIELD(RecargarPorTiempo, Key), KESTRIN_FIELD(RecargarPorTiempo, SceneTo),
+                   KESTRIN_FIELD(RecargarPorTiempo, Tiempo)}),
+                 ({KESTRIN_OP(RecargarPorTiempo, Recargar)}))
+KESTRIN_DESCRIBE(SimpleLoader, "", ({}), ({KESTRIN_OP(SimpleLoader, Cargar)}))
+KESTRIN_DESCRIBE(FinishScene, "", ({KESTRIN_FIELD(FinishScene, TagTo), KESTRIN_FIELD(FinishScene, FadeOut)}),
+                 ({}))
+KESTRIN_DESCRIBE(Salir, "", ({}), ({KESTRIN_OP(Salir, Saliendo)}))
 
 namespace {
 

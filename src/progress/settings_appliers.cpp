@@ -9,21 +9,29 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(GetGraphics, "", ({KFIELD(GetGraphics, Key), KFIELD(GetGraphics, Valor)}), ({}))
-KESTRIN_DESCRIBE(GetShadows, "", ({KFIELD(GetShadows, Key), KFIELD(GetShadows, Valor)}), ({}))
-KESTRIN_DESCRIBE(GetPost, "", ({KFIELD(GetPost, Key), KFIELD(GetPost, Valor), KFIELD(GetPost, PostScripts)}),
+KESTRIN_DESCRIBE(GetGraphics, "", ({KESTRIN_FIELD(GetGraphics, Key), KESTRIN_FIELD(GetGraphics, Valor)}),
                  ({}))
-KESTRIN_DESCRIBE(GetHud, "", ({KFIELD(GetHud, Hud), KFIELD(GetHud, Key), KFIELD(GetHud, Valor)}), ({}))
+KESTRIN_DESCRIBE(GetShadows, "", ({KESTRIN_FIELD(GetShadows, Key), KESTRIN_FIELD(GetShadows, Valor)}), ({}))
+KESTRIN_DESCRIBE(GetPost, "",
+                 ({KESTRIN_FIELD(GetPost, Key), KESTRIN_FIELD(GetPost, Valor),
+                   KESTRIN_FIELD(GetPost, PostScripts)}),
+                 ({}))
+KESTRIN_DESCRIBE(GetHud, "",
+                 ({KESTRIN_FIELD(GetHud, Hud), KESTRIN_FIELD(GetHud, Key), KESTRIN_FIELD(GetHud, Valor)}),
+                 ({}))
 KESTRIN_DESCRIBE(GetFrames, "",
-                 ({KFIELD(GetFrames, Key), KFIELD(GetFrames, Valor), KFIELD(GetFrames, Frames)}), ({}))
+                 ({KESTRIN_FIELD(GetFrames, Key), KESTRIN_FIELD(GetFrames, Valor),
+                   KESTRIN_FIELD(GetFrames, Frames)}),
+                 ({}))
 KESTRIN_DESCRIBE(GetIdioma, "",
-                 ({KFIELD(GetIdioma, Texto), KFIELD(GetIdioma, Key), KFIELD(GetIdioma, Valor),
-                   KFIELD(GetIdioma, Ing), KFIELD(GetIdioma, Esp), KFIELD(GetIdioma, Chin),
-                   KFIELD(GetIdioma, Rus), KFIELD(GetIdioma, Jap)}),
+                 ({KESTRIN_FIELD(GetIdioma, Texto), KESTRIN_FIELD(GetIdioma, Key),
+                   KESTRIN_FIELD(GetIdioma, Valor), KESTRIN_FIELD(GetIdioma, Ing),
+                   KESTRIN_FIELD(GetIdioma, Esp), KESTRIN_FIELD(GetIdioma, Chin),
+                   KESTRIN_FIELD(GetIdioma, Rus), KESTRIN_FIELD(GetIdioma, Jap)}),
                  ({}))
 KESTRIN_DESCRIBE(GetAudioVolume, "",
-                 ({KFIELD(GetAudioVolume, Tags), KFIELD(GetAudioVolume, Key), KFIELD(GetAudioVolume, Valor),
-                   KFIELD(GetAudioVolume, Audios)}),
+                 ({KESTRIN_FIELD(GetAudioVolume, Tags), KESTRIN_FIELD(GetAudioVolume, Key),
+                   KESTRIN_FIELD(GetAudioVolume, Valor), KESTRIN_FIELD(GetAudioVolume, Audios)}),
                  ({}))
 
 // Values outside an encoding change nothing: every applier leaves the engine or the object as it was.

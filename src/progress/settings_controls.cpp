@@ -7,7 +7,8 @@
 namespace kestrin {
 
 #define KESTRIN_DROPDOWN_CONTROL(C)                                                                          \
-    KESTRIN_DESCRIBE(C, "", ({KFIELD(C, Drop), KFIELD(C, Key), KFIELD(C, Valor)}), ({KOP(C, Setting)}))
+    KESTRIN_DESCRIBE(C, "", ({KESTRIN_FIELD(C, Drop), KESTRIN_FIELD(C, Key), KESTRIN_FIELD(C, Valor)}),      \
+                     ({KESTRIN_OP(C, Setting)}))
 KESTRIN_DROPDOWN_CONTROL(SaveGrapchis)
 KESTRIN_DROPDOWN_CONTROL(SaveShadows)
 KESTRIN_DROPDOWN_CONTROL(SavePost)
@@ -16,15 +17,18 @@ KESTRIN_DROPDOWN_CONTROL(SaveFrames)
 KESTRIN_DROPDOWN_CONTROL(SaveIdioma)
 #undef KESTRIN_DROPDOWN_CONTROL
 KESTRIN_DESCRIBE(SettingGui, "",
-                 ({KFIELD(SettingGui, Xbox), KFIELD(SettingGui, Ps4), KFIELD(SettingGui, Drop),
-                   KFIELD(SettingGui, Key), KFIELD(SettingGui, Valor)}),
-                 ({KOP(SettingGui, Setting)}))
-KESTRIN_DESCRIBE(SaveAudio, "", ({KFIELD(SaveAudio, Slid), KFIELD(SaveAudio, Key), KFIELD(SaveAudio, Valor)}),
-                 ({KOP(SaveAudio, Setting)}))
+                 ({KESTRIN_FIELD(SettingGui, Xbox), KESTRIN_FIELD(SettingGui, Ps4),
+                   KESTRIN_FIELD(SettingGui, Drop), KESTRIN_FIELD(SettingGui, Key),
+                   KESTRIN_FIELD(SettingGui, Valor)}),
+                 ({KESTRIN_OP(SettingGui, Setting)}))
+KESTRIN_DESCRIBE(SaveAudio, "",
+                 ({KESTRIN_FIELD(SaveAudio, Slid), KESTRIN_FIELD(SaveAudio, Key),
+                   KESTRIN_FIELD(SaveAudio, Valor)}),
+                 ({KESTRIN_OP(SaveAudio, Setting)}))
 KESTRIN_DESCRIBE(SaveSensPad, "",
-                 ({KFIELD(SaveSensPad, Slid), KFIELD(SaveSensPad, Key), KFIELD(SaveSensPad, Valor),
-                   KFIELD(SaveSensPad, ValorPorDefecto)}),
-                 ({KOP(SaveSensPad, Setting)}))
+                 ({KESTRIN_FIELD(SaveSensPad, Slid), KESTRIN_FIELD(SaveSensPad, Key),
+                   KESTRIN_FIELD(SaveSensPad, Valor), KESTRIN_FIELD(SaveSensPad, ValorPorDefecto)}),
+                 ({KESTRIN_OP(SaveSensPad, Setting)}))
 
 namespace {
 

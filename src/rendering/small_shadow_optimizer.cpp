@@ -6,9 +6,10 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(SmallShadowOptimizer, "",
-                 ({KFIELD(SmallShadowOptimizer, SizeThreshold), KFIELD(SmallShadowOptimizer, cameraToUse)}),
-                 ({KOP(SmallShadowOptimizer, Initialize), KOP(SmallShadowOptimizer, UpdateCpp)}))
+KESTRIN_DESCRIBE(
+    SmallShadowOptimizer, "",
+    ({KESTRIN_FIELD(SmallShadowOptimizer, SizeThreshold), KESTRIN_FIELD(SmallShadowOptimizer, cameraToUse)}),
+    ({KESTRIN_OP(SmallShadowOptimizer, Initialize), KESTRIN_OP(SmallShadowOptimizer, UpdateCpp)}))
 
 // ---- EvaluationSet ----
 

@@ -2,7 +2,7 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(Spinner, "", ({KFIELD(Spinner, degreesPerSecond)}), ({}))
+KESTRIN_DESCRIBE(Spinner, "", ({KESTRIN_FIELD(Spinner, degreesPerSecond)}), ({}))
 
 void Spinner::Update() { transform().Rotate(degreesPerSecond * Time::deltaTime(), Space::Self); }
 

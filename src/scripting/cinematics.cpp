@@ -5,23 +5,25 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Cinematics, "",
-                 ({KFIELD(Cinematics, TagTo), KFIELD(Cinematics, CinematicTime), KFIELD(Cinematics, ToCinema),
-                   KFIELD(Cinematics, Gameplay), KFIELD(Cinematics, UseInStart), KFIELD(Cinematics, GC)}),
+                 ({KESTRIN_FIELD(Cinematics, TagTo), KESTRIN_FIELD(Cinematics, CinematicTime),
+                   KESTRIN_FIELD(Cinematics, ToCinema), KESTRIN_FIELD(Cinematics, Gameplay),
+                   KESTRIN_FIELD(Cinematics, UseInStart), KESTRIN_FIELD(Cinematics, GC)}),
                  ({}))
-KESTRIN_DESCRIBE(HoldToCinema, "", ({KFIELD(HoldToCinema, Director)}), ({}))
+KESTRIN_DESCRIBE(HoldToCinema, "", ({KESTRIN_FIELD(HoldToCinema, Director)}), ({}))
 KESTRIN_DESCRIBE_RECORD(CallAnimationScriptTrigger::Graficas,
-                        ({KFIELD(CallAnimationScriptTrigger::Graficas, Coolor),
-                          KFIELD(CallAnimationScriptTrigger::Graficas, Scale3D)}))
+                        ({KESTRIN_FIELD(CallAnimationScriptTrigger::Graficas, Coolor),
+                          KESTRIN_FIELD(CallAnimationScriptTrigger::Graficas, Scale3D)}))
 KESTRIN_DESCRIBE_RECORD(CallAnimationScriptTrigger::RecursosDeSonido,
-                        ({KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, UseSound),
-                          KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, Source),
-                          KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, ClipIn),
-                          KFIELD(CallAnimationScriptTrigger::RecursosDeSonido, ClipOut)}))
-KESTRIN_DESCRIBE(CallAnimationScriptTrigger, "",
-                 ({KFIELD(CallAnimationScriptTrigger, Anim), KFIELD(CallAnimationScriptTrigger, Attach),
-                   KFIELD(CallAnimationScriptTrigger, TagTo), KFIELD(CallAnimationScriptTrigger, AreaGizmo),
-                   KFIELD(CallAnimationScriptTrigger, Sonido)}),
-                 ({KOP(CallAnimationScriptTrigger, Active), KOP(CallAnimationScriptTrigger, Out)}))
+                        ({KESTRIN_FIELD(CallAnimationScriptTrigger::RecursosDeSonido, UseSound),
+                          KESTRIN_FIELD(CallAnimationScriptTrigger::RecursosDeSonido, Source),
+                          KESTRIN_FIELD(CallAnimationScriptTrigger::RecursosDeSonido, ClipIn),
+                          KESTRIN_FIELD(CallAnimationScriptTrigger::RecursosDeSonido, ClipOut)}))
+KESTRIN_DESCRIBE(
+    CallAnimationScriptTrigger, "",
+    ({KESTRIN_FIELD(CallAnimationScriptTrigger, Anim), KESTRIN_FIELD(CallAnimationScriptTrigger, Attach),
+      KESTRIN_FIELD(CallAnimationScriptTrigger, TagTo), KESTRIN_FIELD(CallAnimationScriptTrigger, AreaGizmo),
+      KESTRIN_FIELD(CallAnimationScriptTrigger, Sonido)}),
+    ({KESTRIN_OP(CallAnimationScriptTrigger, Active), KESTRIN_OP(CallAnimationScriptTrigger, Out)}))
 
 // ---- Cinematics ----
 

@@ -2,16 +2,19 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(CodeActivationObject, "",
-                 ({KFIELD(CodeActivationObject, Password), KFIELD(CodeActivationObject, PasswordField),
-                   KFIELD(CodeActivationObject, SyntaxCorrect), KFIELD(CodeActivationObject, SyntaxError),
-                   KFIELD(CodeActivationObject, ForActive), KFIELD(CodeActivationObject, ForDesactive)}),
-                 ({KOP(CodeActivationObject, Action), KOP(CodeActivationObject, Skip)}))
+KESTRIN_DESCRIBE(
+    CodeActivationObject, "",
+    ({KESTRIN_FIELD(CodeActivationObject, Password), KESTRIN_FIELD(CodeActivationObject, PasswordField),
+      KESTRIN_FIELD(CodeActivationObject, SyntaxCorrect), KESTRIN_FIELD(CodeActivationObject, SyntaxError),
+      KESTRIN_FIELD(CodeActivationObject, ForActive), KESTRIN_FIELD(CodeActivationObject, ForDesactive)}),
+    ({KESTRIN_OP(CodeActivationObject, Action), KESTRIN_OP(CodeActivationObject, Skip)}))
 KESTRIN_DESCRIBE(Recolector, "",
-                 ({KFIELD(Recolector, ValorActual), KFIELD(Recolector, Costo), KFIELD(Recolector, Sprites),
-                   KFIELD(Recolector, NotFound), KFIELD(Recolector, YesFound)}),
+                 ({KESTRIN_FIELD(Recolector, ValorActual), KESTRIN_FIELD(Recolector, Costo),
+                   KESTRIN_FIELD(Recolector, Sprites), KESTRIN_FIELD(Recolector, NotFound),
+                   KESTRIN_FIELD(Recolector, YesFound)}),
                  ({}))
-KESTRIN_DESCRIBE(Checador, "", ({KFIELD(Checador, ToActive), KFIELD(Checador, ToDesactive)}), ({}))
+KESTRIN_DESCRIBE(Checador, "", ({KESTRIN_FIELD(Checador, ToActive), KESTRIN_FIELD(Checador, ToDesactive)}),
+                 ({}))
 
 namespace {
 void SetActive(const Ref<GameObject>& r, bool active) {

@@ -4,14 +4,15 @@
 
 namespace kestrin {
 
-KESTRIN_DESCRIBE(Descontaminator, "",
-                 ({KFIELD(Descontaminator, Voice), KFIELD(Descontaminator, CleanAudio),
-                   KFIELD(Descontaminator, Particles), KFIELD(Descontaminator, TimeToStart),
-                   KFIELD(Descontaminator, TimeToFinalize), KFIELD(Descontaminator, TimeToOpenDoors),
-                   KFIELD(Descontaminator, DoorsAnimation), KFIELD(Descontaminator, AudioExtraWhenFinalize),
-                   KFIELD(Descontaminator, Acciones), KFIELD(Descontaminator, DesactivationExtras),
-                   KFIELD(Descontaminator, Extras)}),
-                 ({}))
+KESTRIN_DESCRIBE(
+    Descontaminator, "",
+    ({KESTRIN_FIELD(Descontaminator, Voice), KESTRIN_FIELD(Descontaminator, CleanAudio),
+      KESTRIN_FIELD(Descontaminator, Particles), KESTRIN_FIELD(Descontaminator, TimeToStart),
+      KESTRIN_FIELD(Descontaminator, TimeToFinalize), KESTRIN_FIELD(Descontaminator, TimeToOpenDoors),
+      KESTRIN_FIELD(Descontaminator, DoorsAnimation), KESTRIN_FIELD(Descontaminator, AudioExtraWhenFinalize),
+      KESTRIN_FIELD(Descontaminator, Acciones), KESTRIN_FIELD(Descontaminator, DesactivationExtras),
+      KESTRIN_FIELD(Descontaminator, Extras)}),
+    ({}))
 
 namespace {
 bool HasClip(const ClipPlayer& p, std::string_view name) {

@@ -7,8 +7,8 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(DoorLeaf, "",
-                 ({KFIELD(DoorLeaf, Clips), KFIELD(DoorLeaf, openOffset), KFIELD(DoorLeaf, startOpen),
-                   KFIELD(DoorLeaf, openness)}),
+                 ({KESTRIN_FIELD(DoorLeaf, Clips), KESTRIN_FIELD(DoorLeaf, openOffset),
+                   KESTRIN_FIELD(DoorLeaf, startOpen), KESTRIN_FIELD(DoorLeaf, openness)}),
                  ({}))
 
 void DoorLeaf::Start() {

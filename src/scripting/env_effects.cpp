@@ -5,14 +5,15 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(ChangeFogAndCameraRenderColor, "",
-                 ({KFIELD(ChangeFogAndCameraRenderColor, toColor),
-                   KFIELD(ChangeFogAndCameraRenderColor, fogDistanceStart),
-                   KFIELD(ChangeFogAndCameraRenderColor, fogDistanceMax)}),
-                 ({KOP(ChangeFogAndCameraRenderColor, SetColors)}))
-KESTRIN_DESCRIBE(LightCurveAnimator, "",
-                 ({KFIELD(LightCurveAnimator, LightFactor), KFIELD(LightCurveAnimator, LightMaterial),
-                   KFIELD(LightCurveAnimator, FactorSpeed), KFIELD(LightCurveAnimator, active)}),
-                 ({KOP(LightCurveAnimator, DestroyComp)}))
+                 ({KESTRIN_FIELD(ChangeFogAndCameraRenderColor, toColor),
+                   KESTRIN_FIELD(ChangeFogAndCameraRenderColor, fogDistanceStart),
+                   KESTRIN_FIELD(ChangeFogAndCameraRenderColor, fogDistanceMax)}),
+                 ({KESTRIN_OP(ChangeFogAndCameraRenderColor, SetColors)}))
+KESTRIN_DESCRIBE(
+    LightCurveAnimator, "",
+    ({KESTRIN_FIELD(LightCurveAnimator, LightFactor), KESTRIN_FIELD(LightCurveAnimator, LightMaterial),
+      KESTRIN_FIELD(LightCurveAnimator, FactorSpeed), KESTRIN_FIELD(LightCurveAnimator, active)}),
+    ({KESTRIN_OP(LightCurveAnimator, DestroyComp)}))
 KESTRIN_DESCRIBE(SetShadowsFullResolution, "", ({}), ({}))
 
 namespace {

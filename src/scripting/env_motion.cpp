@@ -5,15 +5,15 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(ObjectRotator, "",
-                 ({KFIELD(ObjectRotator, Target), KFIELD(ObjectRotator, Speed),
-                   KFIELD(ObjectRotator, DirectionTo)}),
+                 ({KESTRIN_FIELD(ObjectRotator, Target), KESTRIN_FIELD(ObjectRotator, Speed),
+                   KESTRIN_FIELD(ObjectRotator, DirectionTo)}),
                  ({}))
 KESTRIN_DESCRIBE(ObjectTranslator, "",
-                 ({KFIELD(ObjectTranslator, Target), KFIELD(ObjectTranslator, Speed),
-                   KFIELD(ObjectTranslator, Dir)}),
+                 ({KESTRIN_FIELD(ObjectTranslator, Target), KESTRIN_FIELD(ObjectTranslator, Speed),
+                   KESTRIN_FIELD(ObjectTranslator, Dir)}),
                  ({}))
-KESTRIN_DESCRIBE(LookAtTargetName, "", ({KFIELD(LookAtTargetName, Target), KFIELD(LookAtTargetName, TagTo)}),
-                 ({}))
+KESTRIN_DESCRIBE(LookAtTargetName, "",
+                 ({KESTRIN_FIELD(LookAtTargetName, Target), KESTRIN_FIELD(LookAtTargetName, TagTo)}), ({}))
 
 void ObjectRotator::Update() {
     if (auto* t = Target.get()) t->Rotate(DirectionTo * Speed, Space::Self);

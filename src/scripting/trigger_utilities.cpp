@@ -5,34 +5,40 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(ActiveByCondition, "",
-                 ({KFIELD(ActiveByCondition, TargetActivateCondition), KFIELD(ActiveByCondition, ForActive)}),
+                 ({KESTRIN_FIELD(ActiveByCondition, TargetActivateCondition),
+                   KESTRIN_FIELD(ActiveByCondition, ForActive)}),
                  ({}))
 KESTRIN_DESCRIBE(AreaObjects, "",
-                 ({KFIELD(AreaObjects, TagTo), KFIELD(AreaObjects, Objs), KFIELD(AreaObjects, ColorGizmo)}),
+                 ({KESTRIN_FIELD(AreaObjects, TagTo), KESTRIN_FIELD(AreaObjects, Objs),
+                   KESTRIN_FIELD(AreaObjects, ColorGizmo)}),
                  ({}))
-KESTRIN_DESCRIBE(TirggerActivator, "", ({KFIELD(TirggerActivator, TagTo), KFIELD(TirggerActivator, Targets)}),
-                 ({}))
+KESTRIN_DESCRIBE(TirggerActivator, "",
+                 ({KESTRIN_FIELD(TirggerActivator, TagTo), KESTRIN_FIELD(TirggerActivator, Targets)}), ({}))
 KESTRIN_DESCRIBE(TriggerObjectDesactivator, "",
-                 ({KFIELD(TriggerObjectDesactivator, TagTo), KFIELD(TriggerObjectDesactivator, Targets)}),
+                 ({KESTRIN_FIELD(TriggerObjectDesactivator, TagTo),
+                   KESTRIN_FIELD(TriggerObjectDesactivator, Targets)}),
                  ({}))
 KESTRIN_DESCRIBE(TriggerObjectDestructor, "",
-                 ({KFIELD(TriggerObjectDestructor, TagTo), KFIELD(TriggerObjectDestructor, Targets)}), ({}))
-KESTRIN_DESCRIBE(TimeObjectDestructor, "",
-                 ({KFIELD(TimeObjectDestructor, Timer), KFIELD(TimeObjectDestructor, Targets)}),
-                 ({KOP(TimeObjectDestructor, Borrar)}))
-KESTRIN_DESCRIBE(StartObjectActivator, "",
-                 ({KFIELD(StartObjectActivator, Timer), KFIELD(StartObjectActivator, Targets)}),
-                 ({KOP(StartObjectActivator, Setting)}))
-KESTRIN_DESCRIBE(StartRandomObjectActivator, "", ({KFIELD(StartRandomObjectActivator, Content)}), ({}))
-KESTRIN_DESCRIBE(SpawnGO, "", ({KFIELD(SpawnGO, GO), KFIELD(SpawnGO, Time), KFIELD(SpawnGO, Points)}),
-                 ({KOP(SpawnGO, Spawn)}))
-KESTRIN_DESCRIBE(SetTagAtTime, "",
-                 ({KFIELD(SetTagAtTime, target), KFIELD(SetTagAtTime, tagTarget),
-                   KFIELD(SetTagAtTime, timer)}),
-                 ({KOP(SetTagAtTime, SetTag)}))
-KESTRIN_DESCRIBE(EmisorCondicional, "", ({KFIELD(EmisorCondicional, Key), KFIELD(EmisorCondicional, Valor)}),
+                 ({KESTRIN_FIELD(TriggerObjectDestructor, TagTo),
+                   KESTRIN_FIELD(TriggerObjectDestructor, Targets)}),
                  ({}))
-KESTRIN_DESCRIBE(isKinematic, "", ({KFIELD(isKinematic, rigidbodies)}), ({}))
+KESTRIN_DESCRIBE(TimeObjectDestructor, "",
+                 ({KESTRIN_FIELD(TimeObjectDestructor, Timer), KESTRIN_FIELD(TimeObjectDestructor, Targets)}),
+                 ({KESTRIN_OP(TimeObjectDestructor, Borrar)}))
+KESTRIN_DESCRIBE(StartObjectActivator, "",
+                 ({KESTRIN_FIELD(StartObjectActivator, Timer), KESTRIN_FIELD(StartObjectActivator, Targets)}),
+                 ({KESTRIN_OP(StartObjectActivator, Setting)}))
+KESTRIN_DESCRIBE(StartRandomObjectActivator, "", ({KESTRIN_FIELD(StartRandomObjectActivator, Content)}), ({}))
+KESTRIN_DESCRIBE(SpawnGO, "",
+                 ({KESTRIN_FIELD(SpawnGO, GO), KESTRIN_FIELD(SpawnGO, Time), KESTRIN_FIELD(SpawnGO, Points)}),
+                 ({KESTRIN_OP(SpawnGO, Spawn)}))
+KESTRIN_DESCRIBE(SetTagAtTime, "",
+                 ({KESTRIN_FIELD(SetTagAtTime, target), KESTRIN_FIELD(SetTagAtTime, tagTarget),
+                   KESTRIN_FIELD(SetTagAtTime, timer)}),
+                 ({KESTRIN_OP(SetTagAtTime, SetTag)}))
+KESTRIN_DESCRIBE(EmisorCondicional, "",
+                 ({KESTRIN_FIELD(EmisorCondicional, Key), KESTRIN_FIELD(EmisorCondicional, Valor)}), ({}))
+KESTRIN_DESCRIBE(isKinematic, "", ({KESTRIN_FIELD(isKinematic, rigidbodies)}), ({}))
 
 namespace {
 void WarnTargets(LevelWarnings& w, const char* field, const ObjectList& list) {

@@ -88,7 +88,8 @@ TEST(KestrinCommandLine, BadArgumentsAndUnknownScenesSayWhatToGive) {
          3,
          "no scene \"Nope\" in the catalogue (scenes/Nope.json does not exist in the content folder); the "
          "scenes "
-         "are: AudioTest, CharactersTest, Crowd, Facility, Menu, PlayerTest, ProgressTest, Sample, ScriptingTest, "
+         "are: AudioTest, CharactersTest, Crowd, Facility, Menu, PlayerTest, ProgressTest, Sample, "
+         "ScriptingTest, "
          "ShadowBench"},
         {{"--frames", "abc"}, 2, "--frames needs a whole number >= 0 (got \"abc\")"},
         {{"--frames", "3", "--seconds", "2"}, 2, "give --frames or --seconds, not both"},
@@ -127,8 +128,7 @@ TEST(KestrinAccount, PlaythroughEndsWithItsOutcomeAndFilesAndReadsPlainly) {
                 fs::exists(dir + "/prefs.db"));
 
     // No raw keys, no float noise, triggers named mover first, no line said twice in one frame.
-    EXPECT_TRUE(Has(r.out, "saved the checkpoint: position (0, 0.98, -10.8), heading 0 degrees"))
-        << r.out;
+    EXPECT_TRUE(Has(r.out, "saved the checkpoint: position (0, 0.98, -10.8), heading 0 degrees")) << r.out;
     EXPECT_TRUE(Has(r.out, "cleared the saved progress: the checkpoint, the level to continue")) << r.out;
     EXPECT_TRUE(Has(r.out, "Player enters Checkpoint 1")) << r.out;
     for (const char* raw : {"KPX", "KRY", "Kestrin_Scenes", "e-0", "Emergency light trigger enters"})

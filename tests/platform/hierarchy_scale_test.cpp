@@ -1,6 +1,7 @@
 // Deep hierarchies: the transform caches world poses and marks stale transforms without recursion, so a
 // chain 10,000 deep (built in code: level files stop at a depth limit) links in either order, runs a frame
-// with correct world poses and ends with its scene; and the changed flag still reads through a parent's change.
+// with correct world poses and ends with its scene; and the changed flag still reads through a parent's
+// change.
 #include "support/world.h"
 
 #include <gtest/gtest.h>

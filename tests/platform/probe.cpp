@@ -8,9 +8,10 @@ std::vector<std::string>& Log() {
 }
 
 KESTRIN_DESCRIBE(Probe, "",
-                 ({KFIELD(Probe, label), KFIELD(Probe, counter), KFIELD(Probe, target), KFIELD(Probe, other),
-                   KFIELD(Probe, points), KFIELD(Probe, needTarget)}),
-                 ({KOP(Probe, Tick), KOP(Probe, Say)}))
+                 ({KESTRIN_FIELD(Probe, label), KESTRIN_FIELD(Probe, counter), KESTRIN_FIELD(Probe, target),
+                   KESTRIN_FIELD(Probe, other), KESTRIN_FIELD(Probe, points),
+                   KESTRIN_FIELD(Probe, needTarget)}),
+                 ({KESTRIN_OP(Probe, Tick), KESTRIN_OP(Probe, Say)}))
 
 Sequence Probe::Waits(float s) {
     Log().push_back(label + ".seq-begin@" + FormatFloat(Time::time()));

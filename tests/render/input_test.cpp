@@ -181,8 +181,10 @@ TEST(ScriptedPointer, MalformedTapsAndDragsAreReportedWithTheirPlace) {
         const char* says;
     } cases[] = {
         {R"([{"at": 1, "tap": [1]}])", "/0/tap: expected a tap position [x, y]"},
-        {R"([{"from": 1, "to": 2, "drag": {"from": [1, 2]}}])", "/0/drag: expected {\"from\": [x, y], \"to\": [x, y]}"},
-        {R"([{"at": 1, "keys": ["w"]}, {"frames": 3, "tap": [4, 5]}])", "/1/frames: taps and drags are timed"},
+        {R"([{"from": 1, "to": 2, "drag": {"from": [1, 2]}}])",
+         "/0/drag: expected {\"from\": [x, y], \"to\": [x, y]}"},
+        {R"([{"at": 1, "keys": ["w"]}, {"frames": 3, "tap": [4, 5]}])",
+         "/1/frames: taps and drags are timed"},
     };
     RegisterGameComponents();
     World w;
