@@ -9,7 +9,11 @@ packages=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-
           # sound: OpenAL Soft with EFX, clip decoding, the content's sound scripts
           libopenal-dev libsndfile1-dev sox libsox-fmt-all espeak-ng vorbis-tools
           # command line
-          libcli11-dev)
+          libcli11-dev
+          # the runtime libraries the game loads, by name (the -dev packages bring them, but say so)
+          libsdl2-2.0-0 libopenal1 libsndfile1 libstb0 libogg0 libvorbis0a libvorbisenc2 libflac12 libopus0
+          libmpg123-0 libmp3lame0 libsamplerate0 libpulse0 libasyncns0 libsndio7.0 libdecor-0-0
+          libwayland-cursor0 libwayland-egl1)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
