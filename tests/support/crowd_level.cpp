@@ -140,11 +140,14 @@ std::string CrowdLevel(int characters) {
     for (int i = 0; i < civilians; ++i) {
         float x = -0.85f * half + step * (static_cast<float>(i % side) + 0.3f);
         float z = -0.85f * half + step * (static_cast<float>(i / side) + 0.6f);
-        Civilian(o, i, x, z);
+        Civilian(o, i, std::round(x * 1000.0f) / 1000.0f, std::round(z * 1000.0f) / 1000.0f);
     }
+    // Positions on the ring are rounded to millimetres, so that the last bits of sin and cos (which differ
+    // between machines' maths libraries) never reach the file: the same scene on every architecture.
+    auto mm = [](float v) { return std::round(v * 1000.0f) / 1000.0f; };
     for (int i = 0; i < enemies; ++i) {
         float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(enemies);
-        Enemy(o, i, 0.7f * half * std::cos(a), 0.7f * half * std::sin(a));
+        Enemy(o, i, mm(0.7f * half * std::cos(a)), mm(0.7f * half * std::sin(a)));
     }
     std::string s = "{\n\"navigation\": {\"agentRadius\": 0.4, \"agentHeight\": 2.0, \"agentClimb\": 0.4, "
                     "\"agentSlope\": 45},\n\"objects\": [";
