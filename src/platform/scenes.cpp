@@ -144,6 +144,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     op->result_ = std::make_shared<BuiltScene>();
     op->held_ = holdLoads_;
     op->holdFor_ = holdFrames_;
+    op->startFrame_ = engine_.frameCount();
     AsyncOperation* raw = op.get();
     // Parsing and building off the frame thread; activation waits for the frame thread.
     op->worker_ = std::thread([raw, path, name] {
@@ -159,6 +160,14 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     });
     async_.push_back(op);
     return op;
+}
+
+float AsyncOperation::progress() const {
+    if (done_) return progress_.load();
+    if (held_) return shown_;
+    const Engine* e = Engine::TryGet();
+    if (e && e->frameCount() == startFrame_) return 0.0f;
+    return progress_.load();
 }
 
 void SceneManager::WaitForBackgroundBuilds() {

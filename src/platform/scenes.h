@@ -16,8 +16,10 @@ struct BuiltScene;
 
 class AsyncOperation {
   public:
-    // 0 to 0.9 while building; 0.9 while waiting for activation; done once the scene is active.
-    float progress() const { return held_ && !done_ ? shown_ : progress_.load(); }
+    // 0 to 0.9 while building; 0.9 while waiting for activation; done once the scene is active. In the frame
+    // that started the load it reads 0, whatever the build thread has done meanwhile, so what a component
+    // sees never depends on the thread's speed.
+    float progress() const;
     bool isDone() const { return done_; }
     bool allowSceneActivation = true;
     const std::string& sceneName() const { return scene_; }
@@ -38,6 +40,7 @@ class AsyncOperation {
     long holdFor_ = 0, heldFrames_ = 0;
     bool taken_ = false; // the build was waited for at a frame's start
     float shown_ = 0;
+    std::uint64_t startFrame_ = 0;
 };
 
 class SceneManager {

@@ -28,11 +28,11 @@ const char* kLoaderScene = R"({"objects": [
 
 class SceneLoadingTest : public ProgressTest {
   protected:
-    static bool WaitBuilt(const AsyncOperation& op) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (op.progress() < 0.9f && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return op.progress() >= 0.9f;
+    // Lets the build thread finish. The load's progress still reads 0 until the next frame: what the loader
+    // sees in the frame that started the load never depends on the thread.
+    static bool WaitBuilt(World& w, const AsyncOperation& op) {
+        w.engine().scenes().WaitForBackgroundBuilds();
+        return op.progress() == 0.0f;
     }
     static double ActivationTime(World& w, const std::string& scene) {
         for (const TraceEvent& e : w.events())
@@ -53,7 +53,7 @@ TEST_F(SceneLoadingTest, ReadyLoadHoldsForTheDelayWithTheBarFull) {
     EXPECT_FALSE(Active(w, "delay"));
     ASSERT_TRUE(cargar->operation());
     // The load is built before the loader next looks, so the first progress it sees is 0.9.
-    ASSERT_TRUE(WaitBuilt(*cargar->operation()));
+    ASSERT_TRUE(WaitBuilt(w, *cargar->operation()));
     w.Step();
     const double held = w.engine().time();
     EXPECT_TRUE(Active(w, "delay"));
@@ -125,7 +125,7 @@ TEST_F(SceneLoadingTest, DelayCountsGameTime) {
     auto* cargar = Get<Cargar>(w, "loader");
     cargar->DelayTime = 1;
     cargar->Comenzar("ProgressTest");
-    ASSERT_TRUE(WaitBuilt(*cargar->operation()));
+    ASSERT_TRUE(WaitBuilt(w, *cargar->operation()));
     w.Step();
     w.engine().SetTimeScale(0);
     w.StepSeconds(3);
