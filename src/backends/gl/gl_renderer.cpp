@@ -3,6 +3,7 @@
 #include "backends/gl/gl_renderer.h"
 
 #include "backends/gl/gl_assets.h"
+#include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
 #include "backends/gl/ui_pass.h"
 #include "platform/engine.h"
@@ -64,49 +65,6 @@ struct GpuTexture {
     GLuint id = 0;
 };
 
-GLuint Compile(GLenum type, const std::string& src, std::string& log) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& log) {
-    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, log);
-    if (!v) return 0;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, log);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 // Left-handed view and projection, as the engine's math is.
 glm::mat4 ViewMatrix(const Vector3& pos, const Quaternion& rot) {
     return glm::lookAtLH(pos, pos + rot * Vector3(0, 0, 1), rot * Vector3(0, 1, 0));
@@ -150,25 +108,25 @@ class GlRenderer final : public GlRenderBackend {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         device_ = std::string(ctx_->gles() ? "OpenGL ES 3.0" : "OpenGL 3.3") + " (" +
                   (renderer ? renderer : "?") + ", " + (version ? version : "?") + ")";
-        std::string header = ctx_->gles() ? "#version 300 es\n" : "#version 330 core\n";
+        std::string header = gl::VersionHeader(ctx_->gles());
         std::string log;
-        lit_.program = Link(header, gl::kLitVertex, gl::kLitFragment, log);
+        lit_.program = gl::LinkProgram(header, gl::kLitVertex, gl::kLitFragment, log);
         if (!lit_.program) {
             if (error) *error = "the lit shader does not build: " + log;
             return false;
         }
-        depth_.program = Link(header, gl::kDepthVertex, gl::kDepthFragment, log);
+        depth_.program = gl::LinkProgram(header, gl::kDepthVertex, gl::kDepthFragment, log);
         if (!depth_.program) {
             if (error) *error = "the depth shader does not build: " + log;
             return false;
         }
-        particles_.program = Link(header, gl::kParticleVertex, gl::kParticleFragment, log);
+        particles_.program = gl::LinkProgram(header, gl::kParticleVertex, gl::kParticleFragment, log);
         if (!particles_.program) {
             if (error) *error = "the particle shader does not build: " + log;
             return false;
         }
         glGenVertexArrays(1, &emptyVao_);
-        lineProgram_ = Link(header, gl::kLineVertex, gl::kLineFragment, log);
+        lineProgram_ = gl::LinkProgram(header, gl::kLineVertex, gl::kLineFragment, log);
         if (!lineProgram_) {
             if (error) *error = "the line shader does not build: " + log;
             return false;
@@ -378,7 +336,7 @@ class GlRenderer final : public GlRenderBackend {
             if (!uiTried_) {
                 uiTried_ = true;
                 std::string err;
-                uiReady_ = ui_.Init(&err);
+                uiReady_ = ui_.Init(&err, gl::VersionHeader(ctx_->gles()));
                 if (!uiReady_) Debug::LogWarning("the interface is not drawn: " + err);
             }
             if (uiReady_) {

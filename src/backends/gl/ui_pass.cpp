@@ -1,5 +1,7 @@
 #include "backends/gl/ui_pass.h"
 
+#include "backends/gl/gl_program.h"
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -11,7 +13,7 @@ namespace {
 
 // Positions in pixels from the top left; clipping by the quad's own rect in the fragment stage, so a scrolled
 // list needs no scissor change between quads.
-const char* const kVertex = R"(#version 300 es
+const char* const kVertex = R"(
 uniform vec2 uScreen;
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -30,7 +32,7 @@ void main() {
 }
 )";
 
-const char* const kFragment = R"(#version 300 es
+const char* const kFragment = R"(
 precision mediump float;
 uniform sampler2D uAtlas;
 in vec2 vUv;
@@ -49,50 +51,17 @@ void main() {
 
 constexpr int kFloatsPerVertex = 2 + 2 + 4 + 4;
 
-GLuint Compile(GLenum kind, const char* src, std::string* error) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("UI shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 } // namespace
 
 // The GL names go with the context; Shutdown frees them earlier while the context is current.
 UiPass::~UiPass() = default;
 
-bool UiPass::Init(std::string* error) {
+bool UiPass::Init(std::string* error, const std::string& header) {
     if (program_) return true;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        if (error) *error = std::string("UI shader link: ") + log;
-        glDeleteProgram(program_);
-        program_ = 0;
+    std::string log;
+    program_ = gl::LinkProgram(header, kVertex, kFragment, log);
+    if (!program_) {
+        if (error) *error = "UI shader: " + log;
         return false;
     }
     screenLoc_ = glGetUniformLocation(program_, "uScreen");

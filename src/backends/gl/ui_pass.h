@@ -16,8 +16,9 @@ class UiPass {
     UiPass(const UiPass&) = delete;
     UiPass& operator=(const UiPass&) = delete;
 
-    // Compiles the shader and makes the buffers; false (with the driver's log in `error`) when it cannot.
-    bool Init(std::string* error = nullptr);
+    // Compiles the shader under the context's version line and makes the buffers; false (with the driver's
+    // log in `error`) when it cannot.
+    bool Init(std::string* error = nullptr, const std::string& header = "#version 300 es\n");
     void Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height);
     void Draw(const RenderFrame& frame) { Draw(frame.ui, frame.uiAtlas, frame.width, frame.height); }
     // Frees the GL objects; call with the context current (the destructor makes no GL calls).
