@@ -102,7 +102,9 @@ TEST(KestrinWindow, AWindowedRunDrawsTheMenuAndPlaysItsMusicOnTheSoundDevice) {
          CommandFor(KESTRIN_EXE, {"--size", "320x180", "--frames", "30", "--screenshot", shot, "--prefs",
                                   (dir / "prefs.db").string(), "Menu"}))
         args.push_back(a);
-    RunSetting env{{{"ALSOFT_CONF", (dir / "alsoft.conf").string()}}, ""};
+    // The sanitized build checks this run for memory errors but not for leaks: the system's D-Bus and X
+    // libraries that SDL's window opens keep allocations to the end (the offscreen runs check our own).
+    RunSetting env{{{"ALSOFT_CONF", (dir / "alsoft.conf").string()}, {"LSAN_OPTIONS", "detect_leaks=0"}}, ""};
     RunResult r = RunProgram(xvfb, args, env, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
