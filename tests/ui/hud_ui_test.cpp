@@ -16,6 +16,9 @@ class HudUi : public ::testing::TestWithParam<ScreenSize> {
     UiScreen s{GetParam(), "Facility"};
 };
 
+// A fresh Facility for each case.
+class CodeFieldFocus : public ::testing::TestWithParam<ScreenSize> {};
+
 } // namespace
 
 TEST_P(HudUi, TwoFingersDriveTheJoystickAndTheLookFieldWhileAThirdPauses) {
@@ -77,11 +80,62 @@ TEST_P(HudUi, CodePanelFieldTakesTypedTextAndAcceptsTheCode) {
     EXPECT_FALSE(s.w().Find("sc_code_error")->activeInHierarchy());
 }
 
+// Leaving the field checks the code as Enter does; cancelling leaves it unchecked.
+TEST_P(CodeFieldFocus, LeavingTheFieldChecksTheCode) {
+    enum class Leave { TapOnBackdrop, TapOnNothing, PadDown, KeyUp, Escape };
+    const struct {
+        const char* name;
+        std::string code;
+        Leave how;
+        bool ok, error;
+    } cases[] = {
+        {"tap on the backdrop, right code", "1234", Leave::TapOnBackdrop, true, false},
+        {"tap where nothing is, wrong code", "1243", Leave::TapOnNothing, false, true},
+        {"gamepad down, right code", "1234", Leave::PadDown, true, false},
+        {"arrow up, wrong code", "12", Leave::KeyUp, false, true},
+        {"escape checks nothing", "1234", Leave::Escape, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiScreen s(GetParam(), "Facility");
+        s.w().Find("sc_code_ui")->SetActive(true);
+        s.w().Step();
+        InputField* field = s.w().Get<InputField>("sc_code_field");
+        s.Tap(s.Centre("sc_code_field"));
+        ASSERT_EQ(s.engine().ui().focusedField(), field);
+        s.Type(c.code);
+        Vector4 panel = s.RectOf("sc_code_backdrop");
+        switch (c.how) {
+        case Leave::TapOnBackdrop:
+            s.Tap(Vector2(panel.x + 8, panel.y + 8));
+            break;
+        case Leave::TapOnNothing:
+            s.Tap(Vector2(2, static_cast<float>(GetParam().height) / 2));
+            break;
+        case Leave::PadDown:
+            s.PadButton("dpadDown");
+            break;
+        case Leave::KeyUp:
+            s.Key("up");
+            break;
+        case Leave::Escape:
+            s.Key("escape");
+            break;
+        }
+        EXPECT_EQ(s.engine().ui().focusedField(), nullptr);
+        EXPECT_EQ(field->text, c.code); // the field keeps its text either way
+        EXPECT_EQ(s.w().Find("sc_code_ok")->activeInHierarchy(), c.ok);
+        EXPECT_EQ(s.w().Find("sc_code_error")->activeInHierarchy(), c.error);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, HudUi, ::testing::ValuesIn(kScreens),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, CodeFieldFocus, ::testing::ValuesIn(kScreens),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(DropdownList, ALongListScrollsByDragAndATapAfterwardsPicksTheShownEntry) {
-    UiScreen s(kScreens[1], "");
+    UiScreen s(kDesktop, "");
     std::string options;
     for (int i = 0; i < 12; ++i)
         options += std::string(i ? ", " : "") + "\"Entry " + std::to_string(i) + "\"";
@@ -138,7 +192,7 @@ TEST(UiText, EveryLanguageOfTheSettingsHasItsGlyphs) {
 }
 
 TEST(UiText, AMissingFontIsReportedOnceAndTextDrawsNothing) {
-    UiScreen s(kScreens[1], "");
+    UiScreen s(kDesktop, "");
     s.engine().ui().fontPaths = {"/nonexistent/font.ttf"};
     s.w().Load(LevelText(
         {R"({"id": "c", "components": [{"type": "Canvas"}, {"type": "RectTransform"}, {"type": "Text", "text": "Hello"}]})"}));
@@ -148,7 +202,7 @@ TEST(UiText, AMissingFontIsReportedOnceAndTextDrawsNothing) {
 }
 
 TEST(UiText, TheFrameCounterShowsWhatItWritesInTheSameFrame) {
-    UiScreen s(kScreens[1], "");
+    UiScreen s(kDesktop, "");
     s.w().Load(LevelText({R"({"id": "fc", "components": [{"type": "FPS_SS"},
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
          "anchoredPosition": [24, 20], "sizeDelta": [600, 96]},

@@ -1,7 +1,9 @@
 """The screen layout of the Menu and of the Facility's HUD and panels, written into their level files.
 
 Canvases use a 1280x720 reference matched on height, so a layout is 720 units tall on every screen and
-wider screens (a 2400x1080 phone is 1600 units wide) only add room at the sides."""
+wider screens (a 2400x1080 phone is 1600 units wide) only add room at the sides. The Menu's canvas expands
+instead: it never gets narrower than 1280 units, so on a 4:3 or 16:10 screen its two columns keep apart
+and the extra height goes above and below them."""
 import os
 
 from ui_layout_edit import CANVAS, FULL, edit, rect, top_left
@@ -21,19 +23,26 @@ def caption_of(dropdown):
     return rect([0, 0], [1, 1], [0, 0.5], [16, 0], [-56, 0])
 
 
+def band(x, y, w, h):
+    """A rect at (x, y) of a 720-unit band centred on the screen's height: where a 16:9 screen's top is."""
+    return rect([0, 0.5], [0, 0.5], [0, 0], [x, y - 360], [w, h])
+
+
 def menu():
+    # The Menu expands rather than matching height: below 16:9 its canvas keeps 1280 units of width (the two
+    # columns need them) and the screen's extra height goes above and below the 720-unit band.
     ch = {
-        'mn_menu': ([CANVAS, FULL], {}),
-        'mn_main': ([rect([0, 0], [0, 1], [0, 0.5], [64, 0], [420, 0])], {}),
+        'mn_menu': ([dict(CANVAS, screenMatchMode='Expand'), FULL], {}),
+        'mn_main': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [64, 0], [420, 720])], {}),
         'mn_title': ([top_left(0, 56, 420, 80)], {'Text': LEFT}),
-        'mn_settings': ([rect([1, 0], [1, 1], [1, 0.5], [-56, 0], [640, 0])], {}),
-        'mn_social': ([top_left(64, 452, 260, 48)], {}),
+        'mn_settings': ([rect([1, 0.5], [1, 0.5], [1, 0.5], [-56, 0], [640, 720])], {}),
+        'mn_social': ([band(64, 452, 260, 48)], {}),
         'mn_social_value': ([caption_of('mn_social')], {'Text': LEFT}),
-        'mn_social_open': ([top_left(336, 452, 148, 48)], {}),
+        'mn_social_open': ([band(336, 452, 148, 48)], {}),
         'mn_social_open_label': ([label()], {'Text': {'fontSize': 18}}),
-        'mn_info_gate': ([top_left(64, 516, 420, 48)], {'InputField': {'placeholder': 'Archive code', 'fontSize': 18}}),
-        'mn_info': ([top_left(64, 580, 420, 120)], {'Text': LEFT}),
-        'mn_info_error': ([top_left(64, 580, 420, 40)], {'Text': {'alignment': 'Left', 'color': [1, 0.35, 0.3, 1]}}),
+        'mn_info_gate': ([band(64, 516, 420, 48)], {'InputField': {'placeholder': 'Archive code', 'fontSize': 18}}),
+        'mn_info': ([band(64, 580, 420, 120)], {'Text': LEFT}),
+        'mn_info_error': ([band(64, 580, 420, 40)], {'Text': {'alignment': 'Left', 'color': [1, 0.35, 0.3, 1]}}),
         'mn_loading_screen': ([CANVAS, FULL], {}),
         'mn_loading_track': ([rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -150], [760, 16])], {}),
         'mn_loading_bar': ([rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -150], [760, 16])], {}),
