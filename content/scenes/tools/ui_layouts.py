@@ -12,6 +12,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCENES = os.path.dirname(HERE)
 
 LEFT = {'alignment': 'Left'}
+# Sprites (written by tools/facility_gen); an image keeps its round flat face when its sprite cannot be read.
+ROUND_BUTTON = {'sprite': 'ui/button_round.png', 'round': True}
+TANK_ICON = {'sprite': 'ui/tank_icon.png', 'round': True, 'raycastTarget': False}
 
 
 def label():
@@ -74,11 +77,12 @@ def facility():
         'pl_joystick': ([rect([0, 1], [0, 1], [0, 1], [96, -64], [230, 230])], {}),
         'pl_look_field': ([rect([0.42, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], {}),
         'pl_run_button': ([rect([1, 1], [1, 1], [1, 1], [-80, -96], [124, 124]),
-                           {'type': 'Text', 'text': 'RUN', 'fontSize': 22}], {'Image': {'round': True}}),
+                           {'type': 'Text', 'text': 'RUN', 'fontSize': 22}], {'Image': ROUND_BUTTON}),
         'pl_pause_button': ([rect([1, 0], [1, 0], [1, 0], [-36, 28], [76, 76]),
-                             {'type': 'Text', 'text': 'II', 'fontSize': 30}], {'Image': {'round': True}}),
-        'pl_hud': ([rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [10, 10])],
-                   {'Image': {'round': True, 'raycastTarget': False, 'color': [1, 1, 1, 0.7]}}),
+                             {'type': 'Text', 'text': 'II', 'fontSize': 30}], {'Image': ROUND_BUTTON}),
+        'pl_hud': ([rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [24, 24])],
+                   {'Image': {'sprite': 'ui/crosshair.png', 'round': True, 'raycastTarget': False,
+                              'color': [1, 1, 1, 0.8]}}),
         'pl_pause': ([CANVAS, FULL], {}),
         'pl_pause_panel': ([FULL, {'type': 'Image', 'color': [0, 0, 0, 0.6]}],
                            {'Text': {'fontSize': 44, 'text': 'Paused'}}),
@@ -86,12 +90,9 @@ def facility():
     })
     edit(os.path.join(f, 'scripting.json'), {
         'sc_hud': ([rect([0, 0], [0, 0], [0, 0], [40, 112], [216, 60])], {}),
-        'sc_icon_1': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [0, 0], [56, 56])],
-                      {'Image': {'round': True, 'raycastTarget': False}}),
-        'sc_icon_2': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [76, 0], [56, 56])],
-                      {'Image': {'round': True, 'raycastTarget': False}}),
-        'sc_icon_3': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [152, 0], [56, 56])],
-                      {'Image': {'round': True, 'raycastTarget': False}}),
+        'sc_icon_1': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [0, 0], [56, 56])], {'Image': TANK_ICON}),
+        'sc_icon_2': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [76, 0], [56, 56])], {'Image': TANK_ICON}),
+        'sc_icon_3': ([rect([0, 0.5], [0, 0.5], [0, 0.5], [152, 0], [56, 56])], {'Image': TANK_ICON}),
         'sc_code_ui': ([CANVAS, FULL], {}),
         'sc_code_backdrop': ([rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -10], [540, 360])], {}),
         'sc_code_title': ([rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -140], [480, 44])], {}),
@@ -107,7 +108,9 @@ def facility():
         {'id': 'sc_code_title', 'name': 'Code panel title', 'parent': 'sc_code_ui',
          'components': [{'type': 'Text', 'text': 'ENTER THE CODE', 'fontSize': 24, 'color': [0.5, 1, 0.6, 1]}]}])])
     edit(os.path.join(f, 'progress.json'), {
-        'pr_save_notice': ([rect([1, 0], [1, 0], [1, 0], [-132, 28], [220, 56])], {'Text': {'fontSize': 22}}),
+        # The plate's darkness is in its sprite, so the diskette on it keeps its colours.
+        'pr_save_notice': ([rect([1, 0], [1, 0], [1, 0], [-132, 28], [220, 56])],
+                           {'Text': {'fontSize': 22}, 'Image': {'color': [1, 1, 1, 1]}}),
         'pr_black_screen': ([FULL], {}),
         'pr_fade_out': ([FULL], {}),
         'pr_hud': ([FULL], {'Image': {'raycastTarget': False}}),
