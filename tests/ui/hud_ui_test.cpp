@@ -21,6 +21,28 @@ class CodeFieldFocus : public ::testing::TestWithParam<ScreenSize> {};
 
 } // namespace
 
+// Everything the HUD can show at once (the look field lies under the buttons on purpose and is left out).
+TEST_P(HudUi, TheHudsControlsAreOnScreenAndNoTwoOverlap) {
+    for (const char* id : {"pr_save_notice", "pr_targetting_hint", "sc_hud"})
+        s.w().Find(id)->SetActive(true);
+    s.w().Step();
+    const char* ids[] = {
+        "pr_save_notice", "pr_hud_objective", "pr_targetting_hint", "sc_icon_1",       "sc_icon_2",
+        "sc_icon_3",      "pl_joystick",      "pl_run_button",      "pl_pause_button", "pl_hud"};
+    float w = static_cast<float>(GetParam().width), h = static_cast<float>(GetParam().height);
+    for (const char* id : ids) {
+        Vector4 r = s.RectOf(id);
+        EXPECT_TRUE(s.w().Find(id)->activeInHierarchy()) << id;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.z <= w && r.y + r.w <= h && r.z > 0 && r.w > 0) << id;
+    }
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        for (std::size_t k = i + 1; k < std::size(ids); ++k) {
+            Vector4 a = s.RectOf(ids[i]), b = s.RectOf(ids[k]);
+            EXPECT_FALSE(a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w)
+                << ids[i] << " overlaps " << ids[k];
+        }
+}
+
 TEST_P(HudUi, TwoFingersDriveTheJoystickAndTheLookFieldWhileAThirdPauses) {
     Joystick* joy = s.w().Get<Joystick>("pl_joystick");
     TouchField* look = s.w().Get<TouchField>("pl_look_field");

@@ -114,8 +114,9 @@ def facility():
         'pr_black_screen': ([FULL], {}),
         'pr_fade_out': ([FULL], {}),
         'pr_hud': ([FULL], {'Image': {'raycastTarget': False}}),
-        'pr_hud_objective': ([top_left(40, 28, 720, 40)], {'Text': LEFT}),
-        'pr_targetting_hint': ([top_left(40, 68, 720, 34)], {'Text': {'alignment': 'Left', 'color': [1, 0.4, 0.3, 1]}}),
+        # 520 wide: on a 4:3 screen (960 units) they end before the saving notice at the top right begins.
+        'pr_hud_objective': ([top_left(40, 28, 520, 40)], {'Text': LEFT}),
+        'pr_targetting_hint': ([top_left(40, 68, 520, 34)], {'Text': {'alignment': 'Left', 'color': [1, 0.4, 0.3, 1]}}),
     })
     edit(os.path.join(f, 'characters.json'), {'ch_black_screen': ([FULL], {})})
 
