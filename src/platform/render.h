@@ -63,6 +63,8 @@ class RenderState {
     ~RenderState();
     void SetBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend& backend() { return *backend_; }
+    // Changes with every SetBackend, so ids loaded from an earlier backend are known to be stale.
+    std::uint64_t backendSerial() const { return backendSerial_; }
     // Gathers the frame's state and hands it to the backend (nothing is drawn by the null backend).
     void DrawFrame();
     const RenderFrame& lastFrame() const { return frame_; }
