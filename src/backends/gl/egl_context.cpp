@@ -1,6 +1,6 @@
 // Offscreen contexts through EGL: no window, no display server. Mesa's surfaceless platform runs on any
 // machine with Mesa (llvmpipe when there is no GPU).
-#include "backends/gl/gl_renderer.h"
+#include "backends/gl/gl_api.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -63,6 +63,12 @@ EGLContext TryContext(EGLDisplay d, bool gles) {
 } // namespace
 
 std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error) {
+    GlApi api = GlApi::Any;
+    if (!GlApiFromEnvironment(api, error)) return nullptr;
+    return MakeOffscreenGlContext(api, error);
+}
+
+std::unique_ptr<GlContext> MakeOffscreenGlContext(GlApi api, std::string* error) {
     const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     EGLDisplay displays[2] = {EGL_NO_DISPLAY, EGL_NO_DISPLAY};
     if (HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
@@ -86,6 +92,7 @@ std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error) {
             continue;
         }
         for (bool gles : {true, false}) {
+            if ((gles && api == GlApi::Desktop) || (!gles && api == GlApi::Es)) continue;
             EGLContext c = TryContext(d, gles);
             if (c == EGL_NO_CONTEXT) continue;
             auto ctx = std::make_unique<EglContext>(d, c, gles);
@@ -93,7 +100,9 @@ std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error) {
             if (error) *error = "the EGL context could not be made current";
             return nullptr;
         }
-        why = "neither an OpenGL ES 3.0 nor a desktop GL 3.3 context could be made";
+        why = api == GlApi::Es        ? "no OpenGL ES 3.0 context could be made"
+              : api == GlApi::Desktop ? "no desktop GL 3.3 core context could be made"
+                                      : "neither an OpenGL ES 3.0 nor a desktop GL 3.3 context could be made";
         eglTerminate(d);
     }
     if (error) *error = why;
