@@ -58,6 +58,13 @@ TEST_F(NavLines, TheMeshsEdgesLieOnTheFloorAndItsBorderGoesRoundTheBlock) {
                 EXPECT_TRUE(OnFloor(p)) << p.x << ", " << p.y << ", " << p.z;
                 EXPECT_FALSE(InBlock(p)) << p.x << ", " << p.y << ", " << p.z;
             }
+    // Each edge between two polygons once, though both of them have it.
+    for (std::size_t i = 0; i < inner.size(); ++i)
+        for (std::size_t j = i + 1; j < inner.size(); ++j) {
+            bool same = (inner[i].from == inner[j].from && inner[i].to == inner[j].to) ||
+                        (inner[i].from == inner[j].to && inner[i].to == inner[j].from);
+            EXPECT_FALSE(same) << "edges " << i << " and " << j;
+        }
     for (const NavLine& l : outer) {
         glm::vec3 mid = (l.from + l.to) * 0.5f;
         nearBlock = std::min(nearBlock, std::max(std::abs(mid.x) - kBlockHi.x, std::abs(mid.z) - kBlockHi.z));

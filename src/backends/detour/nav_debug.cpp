@@ -4,10 +4,11 @@
 #include <DebugDraw.h>
 #include <DetourDebugDraw.h>
 
+#include <algorithm>
+
 namespace kestrin::detour {
 
 using detail::Agent;
-using detail::Ptr;
 using detail::Vec;
 
 namespace {
@@ -51,6 +52,25 @@ struct LineCollector final : duDebugDraw {
     }
 };
 
+bool Before(const glm::vec3& a, const glm::vec3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+}
+
+// An edge between two polygons comes once from each side; the detail mesh samples a shared edge alike from
+// both, so the two copies match exactly once their ends are put in one order.
+void DropRepeats(std::vector<NavLine>& lines) {
+    for (NavLine& l : lines)
+        if (Before(l.to, l.from)) std::swap(l.from, l.to);
+    auto less = [](const NavLine& a, const NavLine& b) {
+        return a.from != b.from ? Before(a.from, b.from) : Before(a.to, b.to);
+    };
+    std::sort(lines.begin(), lines.end(), less);
+    lines.erase(
+        std::unique(lines.begin(), lines.end(),
+                    [](const NavLine& a, const NavLine& b) { return a.from == b.from && a.to == b.to; }),
+        lines.end());
+}
+
 } // namespace
 
 void NavWorld::MeshLines(std::vector<NavLine>& inner, std::vector<NavLine>& outer) const {
@@ -61,6 +81,7 @@ void NavWorld::MeshLines(std::vector<NavLine>& inner, std::vector<NavLine>& oute
         impl->meshOuter.clear();
         LineCollector collect(impl->meshInner, impl->meshOuter);
         duDebugDrawNavMesh(&collect, *impl->mesh, 0);
+        DropRepeats(impl->meshInner);
         impl->meshLinesMade = true;
     }
     inner.insert(inner.end(), impl->meshInner.begin(), impl->meshInner.end());
