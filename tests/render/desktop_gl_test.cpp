@@ -133,3 +133,44 @@ TEST_F(GlContexts, ARefusedOrDroppedContextLeavesTheOthersDrawing) {
 
 } // namespace
 } // namespace kestrin::testing
+
+namespace kestrin::testing {
+namespace {
+
+TEST(GlApiSetting, TakesTheThreeKindsAndRefusesAnythingElseByName) {
+    struct Case {
+        const char* text;
+        bool ok;
+        GlApi api;
+    };
+    for (const Case& c : {Case{"es", true, GlApi::Es}, Case{"desktop", true, GlApi::Desktop},
+                          Case{"auto", true, GlApi::Any}, Case{"ES", false, GlApi::Any},
+                          Case{"desktop ", false, GlApi::Any}, Case{"gl", false, GlApi::Any}}) {
+        GlApi api = GlApi::Any;
+        EXPECT_EQ(ParseGlApi(c.text, api), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(api, c.api) << c.text;
+        }
+    }
+    // From the environment: unset or empty is the default; a wrong value makes no context and says why.
+    const char* was = std::getenv("KESTRIN_GL");
+    std::string saved = was ? was : "";
+    std::string err;
+    GlApi api = GlApi::Desktop;
+    ::setenv("KESTRIN_GL", "", 1);
+    EXPECT_TRUE(GlApiFromEnvironment(api, &err));
+    EXPECT_EQ(api, GlApi::Any);
+    ::setenv("KESTRIN_GL", "vulkan", 1);
+    EXPECT_FALSE(GlApiFromEnvironment(api, &err));
+    EXPECT_EQ(err, "KESTRIN_GL=\"vulkan\": expected \"es\", \"desktop\" or \"auto\"");
+    err.clear();
+    EXPECT_EQ(MakeOffscreenGlContext(&err), nullptr);
+    EXPECT_NE(err.find("KESTRIN_GL=\"vulkan\""), std::string::npos) << err;
+    if (was)
+        ::setenv("KESTRIN_GL", saved.c_str(), 1);
+    else
+        ::unsetenv("KESTRIN_GL");
+}
+
+} // namespace
+} // namespace kestrin::testing
