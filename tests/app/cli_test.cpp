@@ -56,6 +56,7 @@ TEST(KestrinCommandLine, HelpExplainsEveryOptionWithItsDefaultTheScenesAndTheExi
                              "--audio-out FILE",
                              "--content DIR",
                              "--quiet",
+                             "--debug-lines",
                              "--load-frames N",
                              "--version",
                              "default 600",
