@@ -24,6 +24,10 @@ struct Options {
     long loadFrames = 0;  // frames a background load is held
     std::uint32_t seed = 1;
     bool quiet = false;
+    // The developers' inspector open from the first frame (F1 opens and closes it in windowed runs), showing
+    // the object `inspect` (an id) when given.
+    bool inspector = false;
+    std::string inspect;
 };
 
 // Exit statuses of the executable.

@@ -57,6 +57,17 @@ struct QualityState {
     int mapSizes[4] = {512, 1024, 2048, 4096};
 };
 
+// Drawn over the interface each frame it has something to show (the developers' inspector).
+class FrameOverlay {
+  public:
+    virtual ~FrameOverlay() = default;
+    // Fills `out` for a screen of width x height pixels (cleared first by the caller); called once per
+    // drawn frame, after the frame's steps, so what it changes reaches the next frame.
+    virtual void Build(int width, int height, OverlayList& out) = 0;
+    // While true the pointer is the overlay's: the game's cursor lock is let go.
+    virtual bool wantsPointer() const { return false; }
+};
+
 class RenderState {
   public:
     RenderState();
@@ -66,6 +77,9 @@ class RenderState {
     // Gathers the frame's state and hands it to the backend (nothing is drawn by the null backend).
     void DrawFrame();
     const RenderFrame& lastFrame() const { return frame_; }
+    // The overlay drawn after the interface; the state keeps it until it is replaced.
+    void SetOverlay(std::unique_ptr<FrameOverlay> overlay) { overlay_ = std::move(overlay); }
+    FrameOverlay* overlay() const { return overlay_.get(); }
 
     RenderSettingsState settings;
     QualityState quality;
@@ -86,6 +100,7 @@ class RenderState {
     void GatherItems();
     void AddBoxLines(const Bounds& b, const Color& c);
     std::unique_ptr<RenderBackend> backend_;
+    std::unique_ptr<FrameOverlay> overlay_; // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
     friend class MeshRenderer;
