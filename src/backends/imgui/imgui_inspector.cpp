@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 namespace kestrin {
 
@@ -150,6 +151,15 @@ class ImGuiInspector final : public FrameOverlay {
             // The main camera's object, else the first, so that the inspector never opens on nothing.
             Camera* cam = Camera::main();
             model_.selected = cam ? cam->gameObject().id() : objects_.empty() ? "" : objects_.front().id;
+            reveal_ = true;
+        }
+        if (reveal_) {
+            // An object chosen for the user (at the start, or after its own went away) is shown in its place.
+            reveal_ = false;
+            scrollToSelected_ = true;
+            if (const InspectorObject* o = Find(model_.selected); o && o->object)
+                for (Transform* p = o->object->transform().parent(); p; p = p->parent())
+                    expanded_.insert(p->gameObject().id());
         }
         ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(std::min(320.0f, display.x * 0.3f), display.y - 16),
@@ -157,29 +167,49 @@ class ImGuiInspector final : public FrameOverlay {
         if (ImGui::Begin("Scene")) {
             ImGui::TextDisabled("%zu objects  (F1 closes)", objects_.size());
             ImGui::Separator();
-            int opened = 0, skipBelow = INT_MAX;
-            for (const InspectorObject& o : objects_) {
+            // Only the rows under open parents, and of those only the ones in view are drawn: a scene of ten
+            // thousand objects costs what a screenful does.
+            visible_.clear();
+            int skipBelow = INT_MAX;
+            for (std::size_t i = 0; i < objects_.size(); ++i) {
+                const InspectorObject& o = objects_[i];
                 if (o.depth > skipBelow) continue;
-                skipBelow = INT_MAX;
-                for (; opened > o.depth; --opened)
-                    ImGui::TreePop();
-                ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-                if (!o.hasChildren) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
-                if (o.id == model_.selected) flags |= ImGuiTreeNodeFlags_Selected;
-                if (!o.activeInHierarchy)
-                    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1));
-                bool open = ImGui::TreeNodeEx(o.id.c_str(), flags, "%s", o.name.c_str());
-                if (!o.activeInHierarchy) ImGui::PopStyleColor();
-                if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) model_.selected = o.id;
-                if (o.hasChildren) {
-                    if (open)
-                        ++opened;
-                    else
-                        skipBelow = o.depth;
+                skipBelow = o.hasChildren && !expanded_.count(o.id) ? o.depth : INT_MAX;
+                visible_.push_back(i);
+            }
+            if (scrollToSelected_) {
+                scrollToSelected_ = false;
+                for (std::size_t r = 0; r < visible_.size(); ++r)
+                    if (objects_[visible_[r]].id == model_.selected)
+                        ImGui::SetScrollY(static_cast<float>(r) * ImGui::GetTextLineHeightWithSpacing());
+            }
+            const float indent = ImGui::GetStyle().IndentSpacing;
+            ImGuiListClipper clipper;
+            clipper.Begin(static_cast<int>(visible_.size()));
+            while (clipper.Step()) {
+                for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+                    const InspectorObject& o = objects_[visible_[static_cast<std::size_t>(r)]];
+                    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow |
+                                               ImGuiTreeNodeFlags_SpanAvailWidth |
+                                               ImGuiTreeNodeFlags_NoTreePushOnOpen;
+                    if (!o.hasChildren) flags |= ImGuiTreeNodeFlags_Leaf;
+                    if (o.id == model_.selected) flags |= ImGuiTreeNodeFlags_Selected;
+                    if (o.depth > 0) ImGui::Indent(indent * static_cast<float>(o.depth));
+                    if (!o.activeInHierarchy)
+                        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1));
+                    if (o.hasChildren) ImGui::SetNextItemOpen(expanded_.count(o.id) > 0);
+                    bool open = ImGui::TreeNodeEx(o.id.c_str(), flags, "%s", o.name.c_str());
+                    if (!o.activeInHierarchy) ImGui::PopStyleColor();
+                    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) model_.selected = o.id;
+                    if (o.hasChildren && open != (expanded_.count(o.id) > 0)) {
+                        if (open)
+                            expanded_.insert(o.id);
+                        else
+                            expanded_.erase(o.id);
+                    }
+                    if (o.depth > 0) ImGui::Unindent(indent * static_cast<float>(o.depth));
                 }
             }
-            for (; opened > 0; --opened)
-                ImGui::TreePop();
         }
         ImGui::End();
     }
@@ -204,8 +234,9 @@ class ImGuiInspector final : public FrameOverlay {
             ImGui::Text("%s", g->name.c_str());
             ImGui::TextDisabled("id \"%s\"  tag %s  layer %d%s", g->id().c_str(), g->tag().c_str(), g->layer,
                                 g->isStatic ? "  static" : "");
-            Vector3 p = g->transform().localPosition(), e = g->transform().localEulerAngles(),
-                    s = g->transform().localScale();
+            // Adding 0 shows a negative zero as 0.
+            Vector3 p = g->transform().localPosition() + Vector3(0),
+                    e = g->transform().localEulerAngles() + Vector3(0), s = g->transform().localScale();
             ImGui::TextDisabled("position %.2f %.2f %.2f", p.x, p.y, p.z);
             ImGui::TextDisabled("rotation %.1f %.1f %.1f   scale %.2f %.2f %.2f", e.x, e.y, e.z, s.x, s.y,
                                 s.z);
@@ -377,6 +408,9 @@ class ImGuiInspector final : public FrameOverlay {
     Inspector model_;
     UiAtlas atlas_;
     std::vector<InspectorObject> objects_;
+    std::vector<std::size_t> visible_;
+    bool reveal_ = true, scrollToSelected_ = false;
+    std::unordered_set<std::string> expanded_; // ids of the objects whose children are shown
     std::vector<Edit> edits_;
     std::string editKey_, editText_;
 };
