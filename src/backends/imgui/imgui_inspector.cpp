@@ -109,6 +109,9 @@ class ImGuiInspector final : public FrameOverlay {
         ImGuiIO& io = ImGui::GetIO();
         if (sdl_) {
             ImGui_ImplSDL2_NewFrame();
+            // The pointer where its last event put it: SDL's own state does not follow events that were
+            // queued rather than made by the device, and ImGui's backend reads it only with keyboard focus.
+            if (mouseSeen_) io.MousePos = mouse_;
         } else {
             io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
             io.DisplayFramebufferScale = ImVec2(1, 1);
@@ -131,6 +134,13 @@ class ImGuiInspector final : public FrameOverlay {
         ImGui::SetCurrentContext(context_);
         ImGui_ImplSDL2_ProcessEvent(&e);
         const ImGuiIO& io = ImGui::GetIO();
+        if (e.type == SDL_MOUSEMOTION) {
+            mouse_ = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            mouseSeen_ = true;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            mouse_ = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            mouseSeen_ = true;
+        }
         switch (e.type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
@@ -404,6 +414,8 @@ class ImGuiInspector final : public FrameOverlay {
     SdlWindowBackend* window_ = nullptr;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     bool sdl_ = false;
+    ImVec2 mouse_{0, 0};
+    bool mouseSeen_ = false;
     ImGuiContext* context_ = nullptr;
     Inspector model_;
     UiAtlas atlas_;
