@@ -10,6 +10,10 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kestrin::testing {
 namespace {
 
@@ -28,6 +32,12 @@ void Push(Uint32 type, int x, int y) {
 
 TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     if (!SdlWindowBackend::DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's offscreen video driver keeps a few small blocks of a window's set-up and of what ImGui's SDL code
+    // asks of it, for good, inside libraries the leak checker cannot unwind. The inspector's own memory is
+    // checked by the offscreen picture test, which makes no window.
+    __lsan::ScopedDisabler sdlKeepsItsOwn;
+#endif
     RegisterGameComponents();
     World w;
     SdlWindowOptions wo;
