@@ -49,11 +49,12 @@ void ReadNumbers(const Json& j, float* out, int n) {
 // What the drawing asks to change; made after the windows are drawn, so that no edit (a component enabled,
 // an object switched on, with whatever their steps do) changes the scene while it is being listed.
 struct Edit {
-    enum class Kind { Field, Enabled, Active } kind = Kind::Field;
+    enum class Kind { Field, Enabled, Active, Position, Rotation, Scale } kind = Kind::Field;
     Ref<Component> component;
     Ref<GameObject> object;
     std::string path, json;
     bool on = false;
+    Vector3 v{0};
 };
 
 class ImGuiInspector final : public FrameOverlay {
@@ -244,12 +245,7 @@ class ImGuiInspector final : public FrameOverlay {
             ImGui::Text("%s", g->name.c_str());
             ImGui::TextDisabled("id \"%s\"  tag %s  layer %d%s", g->id().c_str(), g->tag().c_str(), g->layer,
                                 g->isStatic ? "  static" : "");
-            // Adding 0 shows a negative zero as 0.
-            Vector3 p = g->transform().localPosition() + Vector3(0),
-                    e = g->transform().localEulerAngles() + Vector3(0), s = g->transform().localScale();
-            ImGui::TextDisabled("position %.2f %.2f %.2f", p.x, p.y, p.z);
-            ImGui::TextDisabled("rotation %.1f %.1f %.1f   scale %.2f %.2f %.2f", e.x, e.y, e.z, s.x, s.y,
-                                s.z);
+            DrawTransform(*g);
             if (!model_.lastError.empty()) {
                 ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.45f, 0.4f, 1));
                 ImGui::TextWrapped("%s", model_.lastError.c_str());
@@ -274,6 +270,23 @@ class ImGuiInspector final : public FrameOverlay {
             }
         }
         ImGui::End();
+    }
+
+    // The object's own transform, local to its parent as a level file gives it (rotation in Euler degrees).
+    void DrawTransform(GameObject& g) {
+        if (!ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) return;
+        ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
+        // Adding 0 shows a negative zero as 0.
+        Vector3 p = g.transform().localPosition() + Vector3(0),
+                e = g.transform().localEulerAngles() + Vector3(0), sc = g.transform().localScale();
+        Ref<GameObject> ref(&g);
+        if (ImGui::DragFloat3("position", &p.x, 0.01f, 0, 0, "%.3f"))
+            edits_.push_back({Edit::Kind::Position, {}, ref, "", "", false, p});
+        if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%.1f"))
+            edits_.push_back({Edit::Kind::Rotation, {}, ref, "", "", false, e});
+        if (ImGui::DragFloat3("scale", &sc.x, 0.01f, 0, 0, "%.3f"))
+            edits_.push_back({Edit::Kind::Scale, {}, ref, "", "", false, sc});
+        ImGui::PopItemWidth();
     }
 
     void Queue(const InspectorComponent& c, const InspectorField& f, std::string json) {
@@ -378,6 +391,15 @@ class ImGuiInspector final : public FrameOverlay {
                 break;
             case Edit::Kind::Active:
                 if (GameObject* g = e.object.get()) model_.SetActive(*g, e.on);
+                break;
+            case Edit::Kind::Position:
+                if (GameObject* g = e.object.get()) g->transform().SetLocalPosition(e.v);
+                break;
+            case Edit::Kind::Rotation:
+                if (GameObject* g = e.object.get()) g->transform().SetLocalEulerAngles(e.v);
+                break;
+            case Edit::Kind::Scale:
+                if (GameObject* g = e.object.get()) g->transform().SetLocalScale(e.v);
                 break;
             }
         }
