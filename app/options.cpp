@@ -177,6 +177,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
                  "Draw colliders, trigger volumes, the navigation mesh and agents' paths as lines\n"
                  "(off by default; F2 switches them in a window)")
         ->group(out);
+    app.add_flag("--inspector", o.inspector,
+                 "Open the inspector from the first frame (windowed and offscreen runs; F1 opens and closes "
+                 "it\nin a window)")
+        ->group(out);
+    app.add_option("--inspect", o.inspect, "Open the inspector on the object with this id")
+        ->type_name("ID")
+        ->group(out);
 
     app.add_option("SCENE", scene, "Scene name or level file path (default Menu)")->type_name("");
     app.footer([&] { return Footer(o.content.empty() ? DefaultContentDir() : o.content); });
@@ -253,6 +260,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         o.every = num;
     }
     if (o.shotsDir.empty() != every.empty()) return bad("--shots DIR and --every S go together");
+    if (!o.inspect.empty()) o.inspector = true;
     if (o.mode == RunMode::Headless && o.modeGiven && (!o.screenshot.empty() || !o.shotsDir.empty()))
         return bad("--headless draws nothing: --screenshot and --shots need a window or --offscreen");
     const std::pair<const char*, const std::string*> named[] = {

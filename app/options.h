@@ -25,6 +25,10 @@ struct Options {
     std::uint32_t seed = 1;
     bool quiet = false;
     bool debugLines = false; // start with the debug lines shown (F2 still switches them in a window)
+    // The developers' inspector open from the first frame (F1 opens and closes it in windowed runs), showing
+    // the object `inspect` (an id) when given.
+    bool inspector = false;
+    std::string inspect;
 };
 
 // Exit statuses of the executable.

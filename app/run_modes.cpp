@@ -1,6 +1,9 @@
 #include "run_modes.h"
 
 #include "backends/gl/gl_renderer.h"
+#if KESTRIN_WITH_IMGUI
+#include "backends/imgui/imgui_inspector.h"
+#endif
 #include "backends/sdl/sdl_window.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -30,6 +33,21 @@ bool InstallRenderer(Engine& engine, std::unique_ptr<GlContext> ctx, std::string
     return true;
 }
 
+// The inspector over the picture: in every window (F1), and offscreen when asked for, to look at it.
+void InstallInspector(const Options& o, Engine& engine, SdlWindowBackend* window) {
+#if KESTRIN_WITH_IMGUI
+    if (!window && !o.inspector) return;
+    ImGuiInspectorOptions io;
+    io.open = o.inspector;
+    io.select = o.inspect;
+    engine.render().SetOverlay(MakeImGuiInspector(window, io));
+#else
+    (void)o;
+    (void)engine;
+    (void)window;
+#endif
+}
+
 } // namespace
 
 int SetUpRunMode(Options& o, Engine& engine) {
@@ -46,6 +64,7 @@ int SetUpRunMode(Options& o, Engine& engine) {
         if (win && InstallRenderer(engine, std::move(ctx), &err)) {
             engine.render().screenWidth = win->width();
             engine.render().screenHeight = win->height();
+            InstallInspector(o, engine, win.get());
             engine.SetWindow(std::move(win));
             return -1;
         }
@@ -62,6 +81,7 @@ int SetUpRunMode(Options& o, Engine& engine) {
         auto ctx = MakeOffscreenGlContext(&err);
         if (ctx && InstallRenderer(engine, std::move(ctx), &err)) {
             engine.SetWindow(std::make_unique<NullWindowBackend>(o.width, o.height));
+            InstallInspector(o, engine, nullptr);
             return -1;
         }
         bool wantsPictures = !o.screenshot.empty() || !o.shotsDir.empty();
@@ -119,7 +139,10 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
             frameStart = Clock::now();
             dt = std::chrono::duration<float>(frameStart - last).count();
             last = frameStart;
-            engine.window().SetCursorLock(engine.input().cursorLocked);
+            // The open inspector needs the pointer, so the game's cursor lock waits while it is open.
+            FrameOverlay* overlay = engine.render().overlay();
+            engine.window().SetCursorLock(engine.input().cursorLocked &&
+                                          !(overlay && overlay->wantsPointer()));
         } else {
             // Faster than real time: wait for background scene builds so that a load takes the same frames
             // each run.

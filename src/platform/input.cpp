@@ -3,6 +3,7 @@
 #include "platform/input_record.h"
 
 #include "platform/engine.h"
+#include "platform/field_set.h"
 #include "platform/json_util.h"
 #include "platform/key_names.h"
 #include "platform/ui.h"
@@ -388,6 +389,35 @@ void ReadDrag(const Json& v, const std::string& ptr, ScriptedInput& in, StepCont
     in.pointer.end = Pair(v["to"], ptr + "/to", "a drag end");
 }
 
+// A described field of a component set at the step's start. The class and the field are known before any
+// scene is, so a misspelt one stops the load at its place; the object and the value are looked at when the
+// set is made, in the scene of that moment.
+void ReadOneSet(const Json& v, const std::string& ptr, ScriptedInput& in) {
+    if (!v.is_object())
+        Bad(ptr,
+            "expected {\"object\": id, \"component\": type, \"field\": name, \"value\": ...}" + Found(v));
+    Unknown(v, ptr, {"object", "component", "field", "value"}, "set");
+    for (const char* k : {"object", "component", "field", "value"})
+        if (!v.contains(k)) Bad(ptr, std::string("a set names its \"") + k + "\"");
+    ScriptedInput::FieldSet fs;
+    fs.object = Text(v["object"], ptr + "/object", "an object id or name");
+    fs.component = Text(v["component"], ptr + "/component", "a component type");
+    fs.field = Text(v["field"], ptr + "/field", "a field name");
+    const ClassDesc* desc = ComponentRegistry::Get().Find(fs.component);
+    if (!desc) Bad(ptr + "/component", "unknown component type \"" + fs.component + "\"");
+    std::string err;
+    if (!FindFieldType(*desc, fs.field, &err)) Bad(ptr + "/field", err);
+    fs.value = v["value"].dump();
+    fs.where = ptr;
+    in.sets.push_back(std::move(fs));
+}
+
+void ReadSet(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_array()) return ReadOneSet(v, ptr, in);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        ReadOneSet(v[i], ptr + "/" + std::to_string(i), in);
+}
+
 struct StepEntry {
     const char* name;
     EntryReader read;
@@ -401,6 +431,7 @@ const StepEntry kStepEntries[] = {
     {"axes", ReadAxes},       {"controllers", ReadControllers},
     {"touches", ReadTouches}, {"ui", ReadUi},
     {"tap", ReadTap},         {"drag", ReadDrag},
+    {"set", ReadSet},
 };
 
 // One step: every entry through its reader, then the timing entries checked against each other.
@@ -490,8 +521,11 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
                      ": " + p.message;
         return false;
     }
-    for (auto& s : steps)
+    for (auto& s : steps) {
+        for (auto& fs : s.sets)
+            fs.where = jsonutil::Located(path, text, fs.where) + ": " + fs.where;
         script_.push_back(std::move(s));
+    }
     if (warnings)
         for (auto& p : problems)
             warnings->push_back(jsonutil::Located(path, text, p.pointer) + ": " + p.pointer + ": " +
@@ -514,6 +548,26 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
         }
         e.ui().ScriptedAction(*g, a.kind, a.text, a.value, a.vec);
     }
+}
+
+// A set that cannot be made (no such object now, a bad value) is a warning at its place in the script; the
+// field keeps its value and the run goes on.
+void InputSystem::ApplySets(const ScriptedInput& s) {
+    Engine& e = Engine::Get();
+    for (auto& fs : s.sets) {
+        std::string err, warning;
+        Component* c = FindNamedComponent(e, fs.object, fs.component, &err);
+        if (c && SetField(*c, fs.field, fs.value, &err, &warning)) {
+            if (recorder_) recorder_->Set(fs);
+            if (!warning.empty()) e.LogWarning("scripted input: " + fs.where + ": " + warning);
+            continue;
+        }
+        e.LogWarning("scripted input: " + fs.where + ": " + err + "; nothing was set");
+    }
+}
+
+void InputSystem::RecordSet(const ScriptedInput::FieldSet& f) {
+    if (recorder_) recorder_->Set(f);
 }
 
 bool InputSystem::StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const {
@@ -540,6 +594,7 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
             // One-shot actions fire in the first frame of their range.
             bool first = s.byFrames ? frame == s.firstFrame : realTime >= s.from && prevRealTime_ < s.from;
             if (StepActive(s, frame, realTime) && !s.actions.empty()) ApplyActions(s, first);
+            if (first && !s.sets.empty() && StepActive(s, frame, realTime)) ApplySets(s);
         }
         for (auto& s : script_)
             if (s.pointer.on) PointerStep(s);

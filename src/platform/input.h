@@ -77,6 +77,13 @@ struct ScriptedInput {
         Vector2 vec{0};
     };
     std::vector<Action> actions;
+    // Described fields of components set when the step starts ("set"), each value read as a level file's.
+    struct FieldSet {
+        std::string object, component, field;
+        std::string value; // JSON text
+        std::string where; // the entry's place in its script, for the warning when the set cannot be made
+    };
+    std::vector<FieldSet> sets;
     // A tap or a one-finger drag at pixel positions of the screen (origin top left): down at `from`,
     // moving evenly to `to`, lifted at its end (a tap: in the next frame).
     struct Pointer {
@@ -117,6 +124,8 @@ class InputSystem {
     void BeginFrame(std::uint64_t frame, double gameTime);
     // Hears each frame's state and applied UI actions (--record); null for none.
     void SetRecorder(InputRecorder* r) { recorder_ = r; }
+    // A field set by hand in this frame (the inspector), for the recording; nothing without a recorder.
+    void RecordSet(const ScriptedInput::FieldSet& f);
 
     float GetAxis(std::string_view name) const;
     bool GetButton(std::string_view name) const;
@@ -136,6 +145,7 @@ class InputSystem {
     const ButtonBinding* FindButton(std::string_view n) const;
     bool ButtonHeld(const ButtonBinding& b, const DeviceState& s) const;
     void ApplyActions(const ScriptedInput& s, bool first);
+    void ApplySets(const ScriptedInput& s);
     void PointerStep(ScriptedInput& s);
     bool StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const;
 

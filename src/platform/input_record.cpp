@@ -61,17 +61,19 @@ InputRecorder::~InputRecorder() { Finish(); }
 
 void InputRecorder::Action(const ScriptedInput::Action& a) { frameActions_.push_back(a); }
 
+void InputRecorder::Set(const ScriptedInput::FieldSet& f) { frameSets_.push_back(f); }
+
 void InputRecorder::Frame(std::uint64_t frame, const DeviceState& state) {
     if (!file_) return;
     bool controllersChanged = state.controllers != controllers_;
     // A run of identical frames without actions becomes one step over a range of frames.
-    if (pending_ && !controllersChanged && frameActions_.empty() && actions_.empty() && frame == last_ + 1 &&
-        Same(state, state_)) {
+    if (pending_ && !controllersChanged && frameActions_.empty() && actions_.empty() && frameSets_.empty() &&
+        sets_.empty() && frame == last_ + 1 && Same(state, state_)) {
         last_ = frame;
         return;
     }
     Flush();
-    if (Empty(state) && frameActions_.empty() && !controllersChanged) return;
+    if (Empty(state) && frameActions_.empty() && frameSets_.empty() && !controllersChanged) return;
     pending_ = true;
     first_ = last_ = frame;
     // Copied member by member into kept buffers, so a steady recording allocates nothing.
@@ -85,6 +87,8 @@ void InputRecorder::Frame(std::uint64_t frame, const DeviceState& state) {
     if (controllersChanged) controllers_ = state.controllers;
     actions_.swap(frameActions_);
     frameActions_.clear();
+    sets_.swap(frameSets_);
+    frameSets_.clear();
 }
 
 void InputRecorder::Flush() {
@@ -132,6 +136,17 @@ void InputRecorder::Flush() {
         }
         s["ui"] = us;
         actions_.clear();
+    }
+    if (!sets_.empty()) {
+        Json fs = Json::array();
+        for (auto& f : sets_) {
+            Json value = Json::parse(f.value, nullptr, false);
+            if (value.is_discarded()) continue; // only sets that were made are heard, and those parsed
+            fs.push_back(
+                {{"object", f.object}, {"component", f.component}, {"field", f.field}, {"value", value}});
+        }
+        if (!fs.empty()) s["set"] = fs;
+        sets_.clear();
     }
     line_ = (wroteStep_ ? ",\n" : "") + s.dump();
     wroteStep_ = true;

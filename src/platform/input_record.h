@@ -23,6 +23,8 @@ class InputRecorder {
 
     // From the input facility: an action it applied this frame, then the frame's state.
     void Action(const ScriptedInput::Action& a);
+    // A described field set in this frame (by the script or the inspector), written as a "set" entry.
+    void Set(const ScriptedInput::FieldSet& f);
     void Frame(std::uint64_t frame, const DeviceState& state);
     // Writes what is pending and closes the file, leaving a complete script.
     void Finish();
@@ -39,6 +41,7 @@ class InputRecorder {
     bool controllersChanged_ = false;
     std::vector<ScriptedInput::Action> actions_;
     std::vector<ScriptedInput::Action> frameActions_;
+    std::vector<ScriptedInput::FieldSet> sets_, frameSets_;
     bool wroteStep_ = false;
     std::string line_;
 };

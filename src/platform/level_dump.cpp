@@ -13,8 +13,7 @@ namespace kestrin {
 
 using namespace level;
 
-namespace {
-Json DumpValue(const TypeInfo& t, const void* p) {
+Json level::DumpValue(const TypeInfo& t, const void* p) {
     switch (t.kind) {
     case TypeKind::Bool:
         return *static_cast<const bool*>(p);
@@ -93,6 +92,8 @@ Json DumpValue(const TypeInfo& t, const void* p) {
     }
     return Json();
 }
+
+namespace {
 Json Num(float f) {
     return std::isfinite(f) ? Json(f) : Json(f > 0 ? "Infinity" : f < 0 ? "-Infinity" : "NaN");
 }

@@ -35,6 +35,9 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
 void LoadRecord(const std::vector<FieldDesc>& fields, const Json& j, void* owner, const std::string& ptr,
                 Ctx& ctx, const std::string& className);
 
+// A value of a described type as the state dump writes it (and a level file may hold it).
+Json DumpValue(const TypeInfo& t, const void* p);
+
 void* SelfOf(Component& c);
 const void* SelfOf(const Component& c);
 

@@ -62,6 +62,9 @@ struct TypeInfo {
     TypeKind kind = TypeKind::Int;
     std::string name;
     void (*copy)(void* dst, const void* src) = nullptr;
+    // A fresh value of the type, its default: a scratch copy to read a value into before it replaces a live
+    // one.
+    std::shared_ptr<void> (*make)() = nullptr;
     // Enum
     const EnumTable* enumerators = nullptr;
     int (*getEnum)(const void*) = nullptr;
@@ -167,6 +170,7 @@ template <typename T> TypeInfo Basic(TypeKind k, const char* n) {
     t.kind = k;
     t.name = n;
     t.copy = &CopyValue<T>;
+    t.make = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
     return t;
 }
 template <typename T> TypeInfo MakeInfo();

@@ -195,6 +195,8 @@ void RenderState::DrawFrame() {
         GatherItems();
     }
     Engine::Get().ui().BuildDrawList(screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
+    frame_.overlay.Clear();
+    if (overlay_) overlay_->Build(screenWidth, screenHeight, frame_.overlay);
     backend_->Draw(frame_);
 }
 

@@ -66,6 +66,16 @@ inline constexpr Color kNavEdge{0.25f, 0.45f, 1, 1}; // between two polygons of 
 inline constexpr Color kNavBorder{0.1f, 0.9f, 1, 1}; // where the navigation mesh ends
 inline constexpr Color kNavPath{1, 0.2f, 0.9f, 1};   // an agent's path, with a cross where it ends
 } // namespace DebugLineColor
+// Drawn over the interface each frame it has something to show (the developers' inspector).
+class FrameOverlay {
+  public:
+    virtual ~FrameOverlay() = default;
+    // Fills `out` for a screen of width x height pixels (cleared first by the caller); called once per
+    // drawn frame, after the frame's steps, so what it changes reaches the next frame.
+    virtual void Build(int width, int height, OverlayList& out) = 0;
+    // While true the pointer is the overlay's: the game's cursor lock is let go.
+    virtual bool wantsPointer() const { return false; }
+};
 
 class RenderState {
   public:
@@ -78,6 +88,9 @@ class RenderState {
     // Gathers the frame's state and hands it to the backend (nothing is drawn by the null backend).
     void DrawFrame();
     const RenderFrame& lastFrame() const { return frame_; }
+    // The overlay drawn after the interface; the state keeps it until it is replaced.
+    void SetOverlay(std::unique_ptr<FrameOverlay> overlay) { overlay_ = std::move(overlay); }
+    FrameOverlay* overlay() const { return overlay_.get(); }
 
     RenderSettingsState settings;
     QualityState quality;
@@ -102,6 +115,7 @@ class RenderState {
     void AddNavigationLines();
     std::unique_ptr<RenderBackend> backend_;
     std::vector<NavLine> navInner_, navOuter_; // kept, so that a steady frame allocates nothing
+    std::unique_ptr<FrameOverlay> overlay_; // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
     friend class MeshRenderer;

@@ -83,6 +83,30 @@ struct UiAtlas {
     std::uint64_t version = 0;          // changes whenever the pixels do, so a renderer re-uploads only then
 };
 
+// The developers' inspector over everything else: triangles in screen pixels (origin at the top left), each
+// draw clipped to its rect and sampling the overlay's own single-channel atlas as coverage.
+struct OverlayVertex {
+    float x = 0, y = 0, u = 0, v = 0;
+    std::uint32_t rgba = 0xFFFFFFFFu; // red in the lowest byte, alpha in the highest
+};
+
+struct OverlayDraw {
+    std::uint32_t firstIndex = 0, indexCount = 0;
+    Vector4 clip{0, 0, 0, 0}; // x, y, width, height in pixels
+};
+
+struct OverlayList {
+    std::vector<OverlayVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<OverlayDraw> draws;
+    UiAtlas atlas;
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+        draws.clear();
+    }
+};
+
 struct RenderFrame {
     int width = 1280, height = 720;
     bool hasCamera = false;
@@ -96,6 +120,7 @@ struct RenderFrame {
     std::vector<LineItem> lines; // drawn over the scene, only while debug lines are on
     std::vector<UiQuad> ui;
     UiAtlas uiAtlas;
+    OverlayList overlay; // empty unless the inspector is open
 };
 
 class RenderBackend {

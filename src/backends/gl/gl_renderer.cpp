@@ -5,6 +5,7 @@
 #include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
+#include "backends/gl/overlay_pass.h"
 #include "backends/gl/ui_pass.h"
 #include "platform/engine.h"
 
@@ -78,6 +79,7 @@ class GlRenderer final : public GlRenderBackend {
     ~GlRenderer() override {
         if (!ctx_->MakeCurrent()) return;
         ui_.Shutdown();
+        overlay_.Shutdown();
         for (auto& m : meshes_) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
@@ -343,6 +345,19 @@ class GlRenderer final : public GlRenderBackend {
             if (uiReady_) {
                 glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
                 ui_.Draw(f.ui, f.uiAtlas, w, h);
+            }
+        }
+        // The inspector over the interface, when open.
+        if (!f.overlay.draws.empty()) {
+            if (!overlayTried_) {
+                overlayTried_ = true;
+                std::string err;
+                overlayReady_ = overlay_.Init(&err, gl::VersionHeader(ctx_->gles()));
+                if (!overlayReady_) Debug::LogWarning("the inspector is not drawn: " + err);
+            }
+            if (overlayReady_) {
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+                overlay_.Draw(f.overlay, w, h);
             }
         }
         drawn_ = true;
@@ -736,6 +751,8 @@ class GlRenderer final : public GlRenderBackend {
     GetQueryObjectUi64 getQueryUi64_ = nullptr;
     UiPass ui_;
     bool uiTried_ = false, uiReady_ = false;
+    OverlayPass overlay_;
+    bool overlayTried_ = false, overlayReady_ = false;
 };
 
 } // namespace

@@ -116,7 +116,7 @@ class SdlWindow final : public SdlWindowBackend {
         }
         SDL_Event e;
         while (SDL_PollEvent(&e))
-            Handle(e, ev, live);
+            if (!hook_ || !hook_(&e)) Handle(e, ev, live);
 
         live.keys.insert(live.keys.end(), held_.begin(), held_.end());
         for (auto& k : pressed_)
@@ -162,6 +162,8 @@ class SdlWindow final : public SdlWindowBackend {
     }
     int width() const override { return w_; }
     int height() const override { return h_; }
+    void SetEventHook(EventHook hook) override { hook_ = std::move(hook); }
+    void* nativeWindow() const override { return video_ ? video_->window : nullptr; }
 
     bool OpenPads() {
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
@@ -353,6 +355,7 @@ class SdlWindow final : public SdlWindowBackend {
     }
 
     std::shared_ptr<SdlVideo> video_;
+    EventHook hook_;
     int w_, h_;
     bool locked_ = false;
     std::vector<std::string> held_, pressed_, padPressed_;

@@ -4,6 +4,7 @@
 #include "backends/gl/gl_renderer.h"
 #include "platform/window_backend.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,13 @@ class SdlWindowBackend : public WindowBackend {
     MakeWindow(const SdlWindowOptions& o, std::unique_ptr<GlContext>& context, std::string* error);
     // Whether a display is there for a window: the video driver SDL would pick can start.
     static bool DisplayAvailable();
+
+    // Sees each event (an SDL_Event) before the game does; when it returns true the game never sees it: the
+    // inspector keeps the pointer and the keys it is using.
+    using EventHook = std::function<bool(const void* sdlEvent)>;
+    virtual void SetEventHook(EventHook hook) = 0;
+    // The SDL_Window; null for an input-only backend.
+    virtual void* nativeWindow() const = 0;
 };
 
 } // namespace kestrin
