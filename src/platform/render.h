@@ -115,7 +115,7 @@ class RenderState {
     void AddNavigationLines();
     std::unique_ptr<RenderBackend> backend_;
     std::vector<NavLine> navInner_, navOuter_; // kept, so that a steady frame allocates nothing
-    std::unique_ptr<FrameOverlay> overlay_; // ends before the backend whose context it may use
+    std::unique_ptr<FrameOverlay> overlay_;    // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
     friend class MeshRenderer;
