@@ -3,6 +3,7 @@
 #include "backends/gl/gl_renderer.h"
 
 #include "backends/gl/gl_assets.h"
+#include "backends/gl/gl_post.h"
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
 #include "backends/gl/ui_pass.h"
@@ -78,6 +79,7 @@ class GlRenderer final : public GlRenderBackend {
     ~GlRenderer() override {
         if (!ctx_->MakeCurrent()) return;
         ui_.Shutdown();
+        post_.Shutdown();
         for (auto& m : meshes_) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
@@ -152,10 +154,14 @@ class GlRenderer final : public GlRenderBackend {
         GLint n = 0;
         glGetIntegerv(GL_NUM_EXTENSIONS, &n);
         bool timer = !ctx_->gles();
+        halfFloatTargets_ = !ctx_->gles(); // colour-renderable in desktop GL 3.3 core
         for (GLint i = 0; i < n; ++i) {
             const char* e =
                 reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
             if (e && std::strcmp(e, "GL_EXT_disjoint_timer_query") == 0) timer = true;
+            if (e && (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 ||
+                      std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
+                halfFloatTargets_ = true;
         }
         if (timer) {
             getQueryUi64_ = reinterpret_cast<GetQueryObjectUi64>(
@@ -273,8 +279,11 @@ class GlRenderer final : public GlRenderBackend {
             }
         }
 
-        // Main pass.
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        // Main pass: into the post-processing's picture while an effect is on, else straight to the target.
+        GLuint sceneFbo = fbo_;
+        bool post = f.hasCamera && f.post.any() && PostReady();
+        if (post) sceneFbo = post_.SceneTarget(w, h, depthRb_);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
         glViewport(0, 0, w, h);
         Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
         glClearColor(bg.r, bg.g, bg.b, 1);
@@ -330,6 +339,10 @@ class GlRenderer final : public GlRenderBackend {
             glFrontFace(GL_CCW);
             DrawParticles(f, viewProj);
             DrawLines(f, viewProj);
+        }
+        if (post) {
+            stats_.postPasses = post_.Apply(f.post, fbo_, w, h);
+            glEnable(GL_DEPTH_TEST);
         }
         // The interface over the scene, with or without a camera (a loading screen needs none).
         if (!f.ui.empty()) {
@@ -444,6 +457,18 @@ class GlRenderer final : public GlRenderBackend {
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // The post-processing shaders are built when an effect is first on; a driver that cannot build them
+    // draws the frame without effects, with one warning.
+    bool PostReady() {
+        if (!postTried_) {
+            postTried_ = true;
+            std::string err;
+            postReady_ = post_.Init(gl::VersionHeader(ctx_->gles()), halfFloatTargets_, &err);
+            if (!postReady_) Debug::LogWarning("post-processing is not drawn: " + err);
+        }
+        return postReady_;
     }
 
     void FindUniforms() {
@@ -734,6 +759,8 @@ class GlRenderer final : public GlRenderBackend {
     GLuint query_ = 0;
     GetQueryObjectUi64 getQueryUi64_ = nullptr;
     UiPass ui_;
+    PostPass post_;
+    bool postTried_ = false, postReady_ = false, halfFloatTargets_ = false;
     bool uiTried_ = false, uiReady_ = false;
 };
 

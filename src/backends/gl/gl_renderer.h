@@ -35,6 +35,7 @@ struct GlFrameStats {
     int shadowDrawCalls = 0; // of those, the shadow pass's
     int shadowCasters = 0;   // renderers whose casting mode casts, inside the map's volume or not
     double shadowGpuMs = -1; // the shadow pass on the GPU, from a timer query; -1 when none is available
+    int postPasses = 0;      // full-screen post-processing passes (0 while no effect is on)
 };
 
 class GlRenderBackend;
