@@ -1,6 +1,9 @@
 // The renderer offscreen at 1280 x 720: the Facility's frame (CPU time of gathering and submitting the
 // frame, and draw calls), and ShadowBench's shadow pass with the culling component on and off (GPU time
 // from timer queries where the context has them, else the CPU time of the pass up to glFinish).
+// The ShadowPassWallClock variants time the same pass on the clock from an idle GPU to its finish: on a
+// software rasteriser the vertex work and triangle set-up of each caster run on the calling thread while
+// the draws are submitted, before the timer query's span begins, so only this measure shows their cost.
 #include <benchmark/benchmark.h>
 
 #include "backends/gl/gl_renderer.h"
@@ -68,7 +71,7 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
 // thousands of frames.
 BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
+void ShadowPass(benchmark::State& state, bool culling, bool empty = false, bool wallClock = false) {
     Scene s = Open("ShadowBench");
     RenderState& rs = s.world->engine().render();
     // The scene's own switch, as the space key works it: off gives every caster its shadow back, on culls the
@@ -92,7 +95,7 @@ void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
         auto t0 = std::chrono::steady_clock::now();
         rs.DrawFrame();
         s.renderer->Finish();
-        double ms = s.renderer->stats().shadowGpuMs;
+        double ms = wallClock ? s.renderer->stats().shadowWallMs : s.renderer->stats().shadowGpuMs;
         if (ms < 0) {
             gpu = false;
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -102,7 +105,10 @@ void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
     s.renderer->SetTimeShadowPass(false);
     state.counters["shadow_casters"] = s.renderer->stats().shadowCasters;
     state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
-    state.SetLabel(gpu ? "GPU timer query" : "no timer query: CPU time of the whole frame up to glFinish");
+    state.counters["shadow_instances"] = s.renderer->stats().shadowInstances;
+    state.SetLabel(wallClock ? "wall clock, submission to glFinish"
+                   : gpu     ? "GPU timer query"
+                             : "no timer query: CPU time of the whole frame up to glFinish");
 }
 
 void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, true); }
@@ -117,6 +123,28 @@ BENCHMARK(BM_ShadowBench_ShadowPass_NoCasters)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 BENCHMARK(BM_ShadowBench_ShadowPass_CullingOff)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+void BM_ShadowBench_ShadowPassWallClock_CullingOn(benchmark::State& state) {
+    ShadowPass(state, true, false, true);
+}
+void BM_ShadowBench_ShadowPassWallClock_CullingOff(benchmark::State& state) {
+    ShadowPass(state, false, false, true);
+}
+void BM_ShadowBench_ShadowPassWallClock_NoCasters(benchmark::State& state) {
+    ShadowPass(state, false, true, true);
+}
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CullingOn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_NoCasters)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CullingOff)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

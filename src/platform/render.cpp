@@ -72,12 +72,17 @@ void AddPost(PostParams& p, const PostProcessEffect& fx) {
     case PostKind::Bloom:
         if (s > p.bloom) p.bloom = s, p.bloomThreshold = std::clamp(fx.threshold, 0.0f, 0.99f);
         break;
-    case PostKind::Vignette: p.vignette = std::max(p.vignette, std::min(s, 1.5f)); break;
-    case PostKind::FilmGrain: p.grain = std::max(p.grain, s); break;
+    case PostKind::Vignette:
+        p.vignette = std::max(p.vignette, std::min(s, 1.5f));
+        break;
+    case PostKind::FilmGrain:
+        p.grain = std::max(p.grain, s);
+        break;
     case PostKind::ColorGrading:
         if (s > p.grading) p.grading = std::min(s, 1.0f), p.gradingTint = fx.tint;
         break;
-    case PostKind::Unknown: break; // warned about at load
+    case PostKind::Unknown:
+        break; // warned about at load
     }
 }
 

@@ -31,8 +31,8 @@ class PostPass {
   private:
     struct Composite {
         GLuint program = 0;
-        GLint scene = -1, bloomTex = -1, haloTex = -1, bloom = -1, vignette = -1, grain = -1, seed = -1, grading = -1,
-              tint = -1, aspect = -1;
+        GLint scene = -1, bloomTex = -1, haloTex = -1, bloom = -1, vignette = -1, grain = -1, seed = -1,
+              grading = -1, tint = -1, aspect = -1;
     };
     void DeleteTargets();
     GLuint bright_ = 0, blur_ = 0;
