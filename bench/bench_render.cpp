@@ -71,24 +71,42 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
 // thousands of frames.
 BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void ShadowPass(benchmark::State& state, bool culling, bool empty = false, bool wallClock = false) {
+// Which casters cast: as the culling component leaves them, all of them, none, or only those the culling
+// switches off (what the culling saves, measured on its own).
+enum class Casters { Culled, All, None, CulledAway };
+
+void ShadowPass(benchmark::State& state, Casters which, bool wallClock = false) {
     Scene s = Open("ShadowBench");
     RenderState& rs = s.world->engine().render();
+    bool culling = which == Casters::Culled;
+    std::vector<MeshRenderer*> culledAway;
+    if (which == Casters::CulledAway) {
+        auto renderers = s.world->engine().FindObjectsOfType<MeshRenderer>();
+        SwitchFeatures_SmallShadows::selection = 1;
+        s.world->Step(2);
+        std::vector<bool> casting;
+        for (MeshRenderer* r : renderers)
+            casting.push_back(r->shadowCastingMode != ShadowCastingMode::Off);
+        SwitchFeatures_SmallShadows::selection = 0;
+        s.world->Step(2);
+        for (std::size_t i = 0; i < renderers.size(); ++i)
+            if (casting[i] && renderers[i]->shadowCastingMode == ShadowCastingMode::Off)
+                culledAway.push_back(renderers[i]);
+    }
     // The scene's own switch, as the space key works it: off gives every caster its shadow back, on culls the
     // small ones.
     SwitchFeatures_SmallShadows::selection = culling ? 0 : 1;
     s.world->Step(2);
-    if (!empty && s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
+    if (s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
         std::fprintf(stderr, "bench_render: the culling switch did not take\n");
         std::exit(1);
     }
     // The baseline: the pass with nothing to draw, only its fixed cost (the map cleared, the query run).
-    if (empty) {
-        SwitchFeatures_SmallShadows::selection = 1;
-        s.world->Step(1);
+    if (which == Casters::None || which == Casters::CulledAway)
         for (MeshRenderer* r : s.world->engine().FindObjectsOfType<MeshRenderer>())
             r->shadowCastingMode = ShadowCastingMode::Off;
-    }
+    for (MeshRenderer* r : culledAway)
+        r->shadowCastingMode = ShadowCastingMode::On;
     s.renderer->SetTimeShadowPass(true);
     bool gpu = true;
     for (auto _ : state) {
@@ -106,14 +124,20 @@ void ShadowPass(benchmark::State& state, bool culling, bool empty = false, bool 
     state.counters["shadow_casters"] = s.renderer->stats().shadowCasters;
     state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
     state.counters["shadow_instances"] = s.renderer->stats().shadowInstances;
+    state.counters["shadow_map"] = rs.lastFrame().shadows.resolution; // texels a side, from the quality level
     state.SetLabel(wallClock ? "wall clock, submission to glFinish"
                    : gpu     ? "GPU timer query"
                              : "no timer query: CPU time of the whole frame up to glFinish");
 }
 
-void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, true); }
-void BM_ShadowBench_ShadowPass_CullingOff(benchmark::State& state) { ShadowPass(state, false); }
-void BM_ShadowBench_ShadowPass_NoCasters(benchmark::State& state) { ShadowPass(state, false, true); }
+void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, Casters::Culled); }
+void BM_ShadowBench_ShadowPass_CullingOff(benchmark::State& state) { ShadowPass(state, Casters::All); }
+void BM_ShadowBench_ShadowPass_NoCasters(benchmark::State& state) { ShadowPass(state, Casters::None); }
+// Explains the two above: only the casters the culling removes, the rest switched off. Its excess over
+// NoCasters is all the culling can save.
+void BM_ShadowBench_ShadowPass_CulledAwayCastersOnly(benchmark::State& state) {
+    ShadowPass(state, Casters::CulledAway);
+}
 BENCHMARK(BM_ShadowBench_ShadowPass_CullingOn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -126,15 +150,19 @@ BENCHMARK(BM_ShadowBench_ShadowPass_CullingOff)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPass_CulledAwayCastersOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void BM_ShadowBench_ShadowPassWallClock_CullingOn(benchmark::State& state) {
-    ShadowPass(state, true, false, true);
+    ShadowPass(state, Casters::Culled, true);
 }
 void BM_ShadowBench_ShadowPassWallClock_CullingOff(benchmark::State& state) {
-    ShadowPass(state, false, false, true);
+    ShadowPass(state, Casters::All, true);
 }
 void BM_ShadowBench_ShadowPassWallClock_NoCasters(benchmark::State& state) {
-    ShadowPass(state, false, true, true);
+    ShadowPass(state, Casters::None, true);
 }
 BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CullingOn)
     ->UseManualTime()
