@@ -176,6 +176,13 @@ BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CullingOff)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+void BM_ShadowBench_ShadowPassWallClock_CulledAwayCastersOnly(benchmark::State& state) {
+    ShadowPass(state, Casters::CulledAway, true);
+}
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CulledAwayCastersOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 } // namespace
 
