@@ -1,6 +1,9 @@
 // The renderer offscreen at 1280 x 720: the Facility's frame (CPU time of gathering and submitting the
 // frame, and draw calls), and ShadowBench's shadow pass with the culling component on and off (GPU time
 // from timer queries where the context has them, else the CPU time of the pass up to glFinish).
+// The ShadowPassWallClock variants time the same pass on the clock from an idle GPU to its finish: on a
+// software rasteriser the vertex work and triangle set-up of each caster run on the calling thread while
+// the draws are submitted, before the timer query's span begins, so only this measure shows their cost.
 #include <benchmark/benchmark.h>
 
 #include "backends/gl/gl_renderer.h"
@@ -68,31 +71,49 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
 // thousands of frames.
 BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
+// Which casters cast: as the culling component leaves them, all of them, none, or only those the culling
+// switches off (what the culling saves, measured on its own).
+enum class Casters { Culled, All, None, CulledAway };
+
+void ShadowPass(benchmark::State& state, Casters which, bool wallClock = false) {
     Scene s = Open("ShadowBench");
     RenderState& rs = s.world->engine().render();
+    bool culling = which == Casters::Culled;
+    std::vector<MeshRenderer*> culledAway;
+    if (which == Casters::CulledAway) {
+        auto renderers = s.world->engine().FindObjectsOfType<MeshRenderer>();
+        SwitchFeatures_SmallShadows::selection = 1;
+        s.world->Step(2);
+        std::vector<bool> casting;
+        for (MeshRenderer* r : renderers)
+            casting.push_back(r->shadowCastingMode != ShadowCastingMode::Off);
+        SwitchFeatures_SmallShadows::selection = 0;
+        s.world->Step(2);
+        for (std::size_t i = 0; i < renderers.size(); ++i)
+            if (casting[i] && renderers[i]->shadowCastingMode == ShadowCastingMode::Off)
+                culledAway.push_back(renderers[i]);
+    }
     // The scene's own switch, as the space key works it: off gives every caster its shadow back, on culls the
     // small ones.
     SwitchFeatures_SmallShadows::selection = culling ? 0 : 1;
     s.world->Step(2);
-    if (!empty && s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
+    if (s.world->Find("sb_camera")->GetComponent<SmallShadowOptimizer>()->enabled() != culling) {
         std::fprintf(stderr, "bench_render: the culling switch did not take\n");
         std::exit(1);
     }
     // The baseline: the pass with nothing to draw, only its fixed cost (the map cleared, the query run).
-    if (empty) {
-        SwitchFeatures_SmallShadows::selection = 1;
-        s.world->Step(1);
+    if (which == Casters::None || which == Casters::CulledAway)
         for (MeshRenderer* r : s.world->engine().FindObjectsOfType<MeshRenderer>())
             r->shadowCastingMode = ShadowCastingMode::Off;
-    }
+    for (MeshRenderer* r : culledAway)
+        r->shadowCastingMode = ShadowCastingMode::On;
     s.renderer->SetTimeShadowPass(true);
     bool gpu = true;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         rs.DrawFrame();
         s.renderer->Finish();
-        double ms = s.renderer->stats().shadowGpuMs;
+        double ms = wallClock ? s.renderer->stats().shadowWallMs : s.renderer->stats().shadowGpuMs;
         if (ms < 0) {
             gpu = false;
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -102,12 +123,21 @@ void ShadowPass(benchmark::State& state, bool culling, bool empty = false) {
     s.renderer->SetTimeShadowPass(false);
     state.counters["shadow_casters"] = s.renderer->stats().shadowCasters;
     state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
-    state.SetLabel(gpu ? "GPU timer query" : "no timer query: CPU time of the whole frame up to glFinish");
+    state.counters["shadow_instances"] = s.renderer->stats().shadowInstances;
+    state.counters["shadow_map"] = rs.lastFrame().shadows.resolution; // texels a side, from the quality level
+    state.SetLabel(wallClock ? "wall clock, submission to glFinish"
+                   : gpu     ? "GPU timer query"
+                             : "no timer query: CPU time of the whole frame up to glFinish");
 }
 
-void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, true); }
-void BM_ShadowBench_ShadowPass_CullingOff(benchmark::State& state) { ShadowPass(state, false); }
-void BM_ShadowBench_ShadowPass_NoCasters(benchmark::State& state) { ShadowPass(state, false, true); }
+void BM_ShadowBench_ShadowPass_CullingOn(benchmark::State& state) { ShadowPass(state, Casters::Culled); }
+void BM_ShadowBench_ShadowPass_CullingOff(benchmark::State& state) { ShadowPass(state, Casters::All); }
+void BM_ShadowBench_ShadowPass_NoCasters(benchmark::State& state) { ShadowPass(state, Casters::None); }
+// Explains the two above: only the casters the culling removes, the rest switched off. Its excess over
+// NoCasters is all the culling can save.
+void BM_ShadowBench_ShadowPass_CulledAwayCastersOnly(benchmark::State& state) {
+    ShadowPass(state, Casters::CulledAway);
+}
 BENCHMARK(BM_ShadowBench_ShadowPass_CullingOn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -117,6 +147,39 @@ BENCHMARK(BM_ShadowBench_ShadowPass_NoCasters)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 BENCHMARK(BM_ShadowBench_ShadowPass_CullingOff)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPass_CulledAwayCastersOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+void BM_ShadowBench_ShadowPassWallClock_CullingOn(benchmark::State& state) {
+    ShadowPass(state, Casters::Culled, true);
+}
+void BM_ShadowBench_ShadowPassWallClock_CullingOff(benchmark::State& state) {
+    ShadowPass(state, Casters::All, true);
+}
+void BM_ShadowBench_ShadowPassWallClock_NoCasters(benchmark::State& state) {
+    ShadowPass(state, Casters::None, true);
+}
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CullingOn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_NoCasters)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CullingOff)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+void BM_ShadowBench_ShadowPassWallClock_CulledAwayCastersOnly(benchmark::State& state) {
+    ShadowPass(state, Casters::CulledAway, true);
+}
+BENCHMARK(BM_ShadowBench_ShadowPassWallClock_CulledAwayCastersOnly)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

@@ -3,6 +3,7 @@
 
 #include "platform/json_util.h"
 #include "platform/navigation.h"
+#include "platform/level.h"
 #include "platform/physics.h"
 
 #include <cmath>
@@ -30,7 +31,10 @@ KESTRIN_DESCRIBE(MeshRenderer, "",
                    KESTRIN_FIELD(MeshRenderer, materialFloatNames),
                    KESTRIN_FIELD(MeshRenderer, materialFloatValues)}),
                  ({}))
-KESTRIN_DESCRIBE(PostProcessEffect, "", ({KESTRIN_FIELD(PostProcessEffect, effect)}), ({}))
+KESTRIN_DESCRIBE(PostProcessEffect, "",
+                 ({KESTRIN_FIELD(PostProcessEffect, effect), KESTRIN_FIELD(PostProcessEffect, intensity),
+                   KESTRIN_FIELD(PostProcessEffect, threshold), KESTRIN_FIELD(PostProcessEffect, tint)}),
+                 ({}))
 KESTRIN_DESCRIBE(ParticleSystem, "",
                  ({KESTRIN_FIELD(ParticleSystem, playOnAwake), KESTRIN_FIELD(ParticleSystem, loop),
                    KESTRIN_FIELD(ParticleSystem, duration)}),
@@ -53,6 +57,36 @@ template <typename E> std::optional<E> EnumByName(const jsonutil::Json& j) {
     return std::nullopt;
 }
 
+enum class PostKind { Bloom, Vignette, FilmGrain, ColorGrading, Unknown };
+
+PostKind PostKindOf(const std::string& name) {
+    static const char* kNames[] = {"Bloom", "Vignette", "FilmGrain", "ColorGrading"};
+    for (int i = 0; i < 4; ++i)
+        if (name == kNames[i]) return static_cast<PostKind>(i);
+    return PostKind::Unknown;
+}
+
+// Several effects of one kind: the strongest counts.
+void AddPost(PostParams& p, const PostProcessEffect& fx) {
+    float s = std::clamp(fx.intensity, 0.0f, 4.0f);
+    switch (PostKindOf(fx.effect)) {
+    case PostKind::Bloom:
+        if (s > p.bloom) p.bloom = s, p.bloomThreshold = std::clamp(fx.threshold, 0.0f, 0.99f);
+        break;
+    case PostKind::Vignette:
+        p.vignette = std::max(p.vignette, std::min(s, 1.5f));
+        break;
+    case PostKind::FilmGrain:
+        p.grain = std::max(p.grain, s);
+        break;
+    case PostKind::ColorGrading:
+        if (s > p.grading) p.grading = std::min(s, 1.0f), p.gradingTint = fx.tint;
+        break;
+    case PostKind::Unknown:
+        break; // warned about at load
+    }
+}
+
 glm::mat4 WorldMatrix(const Transform& t) {
     return glm::scale(glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()),
                       t.lossyScale());
@@ -64,7 +98,11 @@ void RenderState::GatherItems() {
     frame_.items.clear();
     frame_.particles.clear();
     frame_.lines.clear();
+    frame_.post = {};
     Engine& e = Engine::Get();
+    // The grain follows the frame count, so the same frames give the same picture.
+    frame_.post.grainSeed = static_cast<std::uint32_t>(e.frameCount());
+    const ClassDesc& postDesc = PostProcessEffect::StaticDesc();
     const ClassDesc& meshDesc = MeshRenderer::StaticDesc();
     const ClassDesc& lightDesc = Light::StaticDesc();
     const ClassDesc& particleDesc = ParticleSystem::StaticDesc();
@@ -77,7 +115,9 @@ void RenderState::GatherItems() {
                 if (auto* col = dynamic_cast<Collider*>(c.get()))
                     AddBoxLines(col->bounds(),
                                 col->isTrigger ? DebugLineColor::kTrigger : DebugLineColor::kCollider);
-            if (&d == &particleDesc) {
+            if (&d == &postDesc) {
+                AddPost(frame_.post, static_cast<const PostProcessEffect&>(*c));
+            } else if (&d == &particleDesc) {
                 auto& ps = static_cast<ParticleSystem&>(*c);
                 if (ps.isPlaying())
                     frame_.particles.push_back({ps.transform().position(), static_cast<float>(e.time())});
@@ -191,6 +231,7 @@ void RenderState::DrawFrame() {
         frame_.items.clear();
         frame_.particles.clear();
         frame_.lines.clear();
+        frame_.post = {};
     } else {
         GatherItems();
     }
@@ -321,6 +362,12 @@ Material MeshRenderer::materialCopy() const {
     for (std::size_t i = 0; i < materialFloatNames.size() && i < materialFloatValues.size(); ++i)
         m.floats[materialFloatNames[i]] = materialFloatValues[i];
     return m;
+}
+
+void PostProcessEffect::Validate(LevelWarnings& w) const {
+    if (PostKindOf(effect) == PostKind::Unknown)
+        w.Warn("effect", "unknown effect \"" + effect +
+                             "\" (expected Bloom, Vignette, FilmGrain or ColorGrading): it draws nothing");
 }
 
 void ParticleSystem::Play() {

@@ -196,11 +196,16 @@ class MeshRenderer : public Component {
     TextureId textureId_;
 };
 
-// Stands for a post-processing effect whose enable flag the settings drive.
+// A post-processing effect over the scene's picture while it is enabled (the settings drive the flag):
+// "Bloom", "Vignette", "FilmGrain" or "ColorGrading".
 class PostProcessEffect : public Component {
     KESTRIN_COMPONENT(PostProcessEffect)
   public:
     std::string effect = "Bloom";
+    float intensity = 1;               // 1: the effect's standard look, 0: none
+    float threshold = 0.8f;            // Bloom: the brightness (0 to 1) above which a part glows
+    Color tint{0.94f, 1.0f, 1.04f, 1}; // ColorGrading: the colour the picture is tinted towards
+    void Validate(LevelWarnings& w) const override;
 };
 
 class ParticleSystem : public Component {

@@ -107,6 +107,19 @@ struct OverlayList {
     }
 };
 
+// The enabled post-processing effects, applied to the scene's picture before the interface is drawn over
+// it. A strength of 0 leaves that effect out; 1 is each effect's standard look.
+struct PostParams {
+    float bloom = 0;             // glow round the bright parts
+    float bloomThreshold = 0.8f; // brightness (0 to 1) above which a part glows
+    float vignette = 0;          // darker corners
+    float grain = 0;             // film grain
+    std::uint32_t grainSeed = 0; // moves the grain from frame to frame, the same for the same frames
+    float grading = 0;           // the tone curve and tint, blended in by this much
+    Color gradingTint{1, 1, 1, 1};
+    bool any() const { return bloom > 0 || vignette > 0 || grain > 0 || grading > 0; }
+};
+
 struct RenderFrame {
     int width = 1280, height = 720;
     bool hasCamera = false;
@@ -118,6 +131,7 @@ struct RenderFrame {
     std::vector<DrawItem> items;
     std::vector<ParticleItem> particles;
     std::vector<LineItem> lines; // drawn over the scene, only while debug lines are on
+    PostParams post;
     std::vector<UiQuad> ui;
     UiAtlas uiAtlas;
     OverlayList overlay; // empty unless the inspector is open

@@ -110,6 +110,28 @@ TEST_F(Shadows, TheCullingComponentSwitchingASmallCasterOffRemovesItsShadow) {
     if (HasFailure() || KeepPictures()) culled.Save("shadow_culled");
 }
 
+// The shadow pass leaves out casters whose shadow cannot fall in view, but not one that is itself out of
+// view while its shadow is in it.
+TEST_F(Shadows, ACasterOutOfViewStillShadowsWhatIsInView) {
+    Load("shadow_box.json");
+    // Above the top of the view, which looks 5 degrees below the horizon at most; the sun throws its
+    // shadow 0.7 m along +x per metre of height, onto the floor in front of the camera.
+    caster()->transform().SetPosition(Vector3(-3, 5, 0));
+    Picture bare, noShadow;
+    References(bare, noShadow);
+    ASSERT_EQ(noShadow.CountUnlike(Vector3(0), 0.02f), bare.CountUnlike(Vector3(0), 0.02f))
+        << "the caster itself is out of the picture";
+    Picture on = Shot();
+    EXPECT_GT(ShadowPixels(on, noShadow, bare), 40);
+    EXPECT_EQ(renderer->stats().shadowInstances, 1);
+    // Behind the camera, its shadow falls behind it too: counted as a caster, not drawn.
+    caster()->transform().SetPosition(Vector3(0, 0.6f, -12));
+    Shot();
+    EXPECT_EQ(renderer->stats().shadowCasters, 1);
+    EXPECT_EQ(renderer->stats().shadowInstances, 0);
+    if (HasFailure() || KeepPictures()) on.Save("shadow_from_out_of_view");
+}
+
 // Sub-pixel column where each row crosses from shadow to light, then how far those points stray from the
 // straight line through them: the staircase of a coarse shadow map strays further.
 double EdgeRoughness(const Picture& p, int& rows) {

@@ -3,6 +3,7 @@
 #include "backends/gl/gl_renderer.h"
 
 #include "backends/gl/gl_assets.h"
+#include "backends/gl/gl_post.h"
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
 #include "backends/gl/overlay_pass.h"
@@ -12,6 +13,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -52,13 +54,27 @@ struct Frustum {
             p /= glm::length(glm::vec3(p));
     }
     bool Sees(const GpuMesh& mesh, const glm::mat4& model) const {
-        glm::vec3 c = model * glm::vec4(mesh.centre, 1);
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
-        float r = mesh.radius * scale;
+        glm::vec3 c;
+        float r;
+        Sphere(mesh, model, c, r);
         for (const auto& p : planes)
             if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
         return true;
+    }
+    // Whether the sphere swept from c along dir for len meets the volume: a caster's shadow can fall only
+    // where that sweep goes. (Plane by plane, so it may keep a few that miss, never drop one that meets.)
+    bool SeesSweep(const glm::vec3& c, float r, const glm::vec3& dir, float len) const {
+        for (const auto& p : planes) {
+            float s0 = glm::dot(glm::vec3(p), c) + p.w, s1 = s0 + glm::dot(glm::vec3(p), dir) * len;
+            if (std::max(s0, s1) < -r) return false;
+        }
+        return true;
+    }
+    static void Sphere(const GpuMesh& mesh, const glm::mat4& model, glm::vec3& c, float& r) {
+        c = model * glm::vec4(mesh.centre, 1);
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        r = mesh.radius * scale;
     }
 };
 
@@ -80,6 +96,7 @@ class GlRenderer final : public GlRenderBackend {
         if (!ctx_->MakeCurrent()) return;
         ui_.Shutdown();
         overlay_.Shutdown();
+        post_.Shutdown();
         for (auto& m : meshes_) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
@@ -90,6 +107,7 @@ class GlRenderer final : public GlRenderBackend {
         glDeleteTextures(1, &white_);
         glDeleteProgram(lit_.program);
         glDeleteProgram(depth_.program);
+        glDeleteBuffers(1, &instanceVbo_);
         glDeleteProgram(particles_.program);
         glDeleteVertexArrays(1, &emptyVao_);
         glDeleteProgram(lineProgram_);
@@ -128,6 +146,7 @@ class GlRenderer final : public GlRenderBackend {
             return false;
         }
         glGenVertexArrays(1, &emptyVao_);
+        glGenBuffers(1, &instanceVbo_);
         lineProgram_ = gl::LinkProgram(header, gl::kLineVertex, gl::kLineFragment, log);
         if (!lineProgram_) {
             if (error) *error = "the line shader does not build: " + log;
@@ -154,10 +173,14 @@ class GlRenderer final : public GlRenderBackend {
         GLint n = 0;
         glGetIntegerv(GL_NUM_EXTENSIONS, &n);
         bool timer = !ctx_->gles();
+        halfFloatTargets_ = !ctx_->gles(); // colour-renderable in desktop GL 3.3 core
         for (GLint i = 0; i < n; ++i) {
             const char* e =
                 reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
             if (e && std::strcmp(e, "GL_EXT_disjoint_timer_query") == 0) timer = true;
+            if (e && (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 ||
+                      std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
+                halfFloatTargets_ = true;
         }
         if (timer) {
             getQueryUi64_ = reinterpret_cast<GetQueryObjectUi64>(
@@ -271,12 +294,16 @@ class GlRenderer final : public GlRenderBackend {
             for (int i = 0; i < lightCount_; ++i)
                 if (lightIndex_[i] == mainLight_) shadowLight = i;
             if (shadowLight >= 0) {
-                shadowMatrix = ShadowPass(f, L, camPos, camFwd, fov, static_cast<float>(w) / h);
+                shadowMatrix =
+                    ShadowPass(f, L, camPos, camFwd, view, fov, static_cast<float>(w) / h, nearClip, farClip);
             }
         }
 
-        // Main pass.
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        // Main pass: into the post-processing's picture while an effect is on, else straight to the target.
+        GLuint sceneFbo = fbo_;
+        bool post = f.hasCamera && f.post.any() && PostReady();
+        if (post) sceneFbo = post_.SceneTarget(w, h, depthRb_);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
         glViewport(0, 0, w, h);
         Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
         glClearColor(bg.r, bg.g, bg.b, 1);
@@ -332,6 +359,10 @@ class GlRenderer final : public GlRenderBackend {
             glFrontFace(GL_CCW);
             DrawParticles(f, viewProj);
             DrawLines(f, viewProj);
+        }
+        if (post) {
+            stats_.postPasses = post_.Apply(f.post, fbo_, w, h);
+            glEnable(GL_DEPTH_TEST);
         }
         // The interface over the scene, with or without a camera (a loading screen needs none).
         if (!f.ui.empty()) {
@@ -407,7 +438,7 @@ class GlRenderer final : public GlRenderBackend {
     };
     struct DepthProgram {
         GLuint program = 0;
-        GLint model, viewProj;
+        GLint viewProj;
     };
     struct ParticleProgram {
         GLuint program = 0;
@@ -462,6 +493,18 @@ class GlRenderer final : public GlRenderBackend {
         glDisable(GL_BLEND);
     }
 
+    // The post-processing shaders are built when an effect is first on; a driver that cannot build them
+    // draws the frame without effects, with one warning.
+    bool PostReady() {
+        if (!postTried_) {
+            postTried_ = true;
+            std::string err;
+            postReady_ = post_.Init(gl::VersionHeader(ctx_->gles()), halfFloatTargets_, &err);
+            if (!postReady_) Debug::LogWarning("post-processing is not drawn: " + err);
+        }
+        return postReady_;
+    }
+
     void FindUniforms() {
         auto u = [&](const char* n) { return glGetUniformLocation(lit_.program, n); };
         lit_.model = u("uModel");
@@ -494,7 +537,6 @@ class GlRenderer final : public GlRenderBackend {
         particles_.time = pu("uTime");
         particles_.count = pu("uCount");
         particles_.color = pu("uColor");
-        depth_.model = glGetUniformLocation(depth_.program, "uModel");
         depth_.viewProj = glGetUniformLocation(depth_.program, "uViewProj");
     }
 
@@ -563,13 +605,17 @@ class GlRenderer final : public GlRenderBackend {
 
     // Draws the casters into the shadow map; returns the matrix from world to the map's clip space.
     glm::mat4 ShadowPass(const RenderFrame& f, const LightItem& L, const Vector3& camPos,
-                         const Vector3& camFwd, float fov, float aspect) {
+                         const Vector3& camFwd, const glm::mat4& view, float fov, float aspect,
+                         float nearClip, float farClip) {
         int size = std::clamp(f.shadows.resolution, 16, 8192);
         EnsureShadowMap(size, f.shadows.soft);
         Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, -1, 0);
         Vector3 up = std::fabs(d.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
         float dist = std::max(f.shadows.distance, 0.1f);
         glm::mat4 lightView, lightProj;
+        // How far the shadow of a caster can reach along the light (0: not tested), and how far ahead of
+        // the camera a surface can still be inside the map.
+        float sweep = 0, reach = farClip;
         if (L.type == 0) {
             // A sphere round the part of the view within the shadow distance, so the map does not swim
             // as the camera turns; its centre snapped to whole texels so edges do not crawl as it moves.
@@ -586,6 +632,8 @@ class GlRenderer final : public GlRenderBackend {
             float back = std::max(4 * r, 100.0f);
             lightView = glm::lookAtLH(centre - d * back, centre, up);
             lightProj = glm::orthoLH_NO(-r, r, -r, r, 0.1f, back + r);
+            sweep = back + r;
+            reach = std::min(farClip, dist * 0.5f + r);
         } else {
             // A texel's size halfway along the light's range.
             shadowTexelWorld_ = L.range *
@@ -597,6 +645,44 @@ class GlRenderer final : public GlRenderBackend {
         }
         glm::mat4 vp = lightProj * lightView;
 
+        // The casters drawn, grouped by mesh: outside the map's volume a caster would be clipped away, and
+        // one whose shadow cannot reach the part of the view inside the map darkens nothing seen.
+        Frustum volume(vp);
+        Frustum seen(
+            glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, std::max(reach, nearClip * 1.001f)) *
+            view);
+        keptItems_.clear();
+        meshCasters_.assign(meshes_.size(), 0);
+        for (std::uint32_t i = 0; i < f.items.size(); ++i) {
+            const DrawItem& it = f.items[i];
+            if (it.castMode == 0) continue;
+            const GpuMesh* m = Mesh(it.mesh);
+            if (!m) continue;
+            ++stats_.shadowCasters;
+            if (!volume.Sees(*m, it.model)) continue;
+            if (sweep > 0) {
+                glm::vec3 c;
+                float r;
+                Frustum::Sphere(*m, it.model, c, r);
+                if (!seen.SeesSweep(c, r, d, sweep)) continue;
+            }
+            keptItems_.push_back(i);
+            ++meshCasters_[it.mesh.value - 1];
+        }
+        meshStart_.resize(meshes_.size() + 1);
+        meshStart_[0] = 0;
+        for (std::size_t k = 0; k < meshes_.size(); ++k)
+            meshStart_[k + 1] = meshStart_[k] + meshCasters_[k];
+        instances_.resize(keptItems_.size());
+        for (std::uint32_t i : keptItems_) {
+            std::size_t k = f.items[i].mesh.value - 1;
+            instances_[meshStart_[k] + --meshCasters_[k]] = f.items[i].model;
+        }
+
+        bool timing = timeShadows_ && query_ != 0;
+        // The wall-clock measure starts with the GPU idle, so it holds only this pass.
+        std::chrono::steady_clock::time_point wall0;
+        if (timeShadows_) glFinish(), wall0 = std::chrono::steady_clock::now();
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glViewport(0, 0, size, size);
         glClearDepthf(1);
@@ -604,7 +690,6 @@ class GlRenderer final : public GlRenderBackend {
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        bool timing = timeShadows_ && query_ != 0;
         if (timing) glBeginQuery(GL_TIME_ELAPSED_EXT, query_);
         glUseProgram(depth_.program);
         glUniformMatrix4fv(depth_.viewProj, 1, GL_FALSE, &vp[0][0]);
@@ -612,19 +697,31 @@ class GlRenderer final : public GlRenderBackend {
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
-        Frustum volume(vp);
-        for (const DrawItem& it : f.items) {
-            if (it.castMode == 0) continue;
-            const GpuMesh* m = Mesh(it.mesh);
-            if (!m) continue;
-            ++stats_.shadowCasters;
-            // Outside the map's volume a caster would be clipped away anyway.
-            if (!volume.Sees(*m, it.model)) continue;
-            glUniformMatrix4fv(depth_.model, 1, GL_FALSE, &it.model[0][0]);
-            glBindVertexArray(m->vao);
-            glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
+        if (!instances_.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4)),
+                         instances_.data(), GL_STREAM_DRAW);
+        }
+        for (std::size_t k = 0; k < meshes_.size(); ++k) {
+            auto n = static_cast<GLsizei>(meshStart_[k + 1] - meshStart_[k]);
+            if (n == 0) continue;
+            const GpuMesh& m = meshes_[k];
+            glBindVertexArray(m.vao);
+            for (GLuint col = 0; col < 4; ++col) {
+                GLuint loc = gl::kInstanceModelLocation + col;
+                glEnableVertexAttribArray(loc);
+                glVertexAttribPointer(
+                    loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                    reinterpret_cast<void*>(meshStart_[k] * sizeof(glm::mat4) + col * sizeof(glm::vec4)));
+                glVertexAttribDivisor(loc, 1);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, n);
+            // The lit pass draws the same arrays without them.
+            for (GLuint col = 0; col < 4; ++col)
+                glDisableVertexAttribArray(gl::kInstanceModelLocation + col);
             ++stats_.drawCalls;
             ++stats_.shadowDrawCalls;
+            stats_.shadowInstances += n;
         }
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -635,6 +732,11 @@ class GlRenderer final : public GlRenderBackend {
             GLint disjoint = 0;
             if (ctx_->gles()) glGetIntegerv(GL_GPU_DISJOINT_EXT, &disjoint);
             stats_.shadowGpuMs = disjoint ? -1 : static_cast<double>(ns) / 1e6;
+        }
+        if (timeShadows_) {
+            glFinish();
+            stats_.shadowWallMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
         }
         return vp;
     }
@@ -724,6 +826,11 @@ class GlRenderer final : public GlRenderBackend {
     std::string device_;
     LitProgram lit_;
     DepthProgram depth_;
+    GLuint instanceVbo_ = 0;
+    // The shadow pass's casters by mesh; kept between frames so a steady frame allocates nothing.
+    std::vector<std::uint32_t> keptItems_;
+    std::vector<std::size_t> meshCasters_, meshStart_;
+    std::vector<glm::mat4> instances_;
     ParticleProgram particles_;
     GLuint emptyVao_ = 0;
     GLuint lineProgram_ = 0, lineVao_ = 0, lineVbo_ = 0;
@@ -750,6 +857,8 @@ class GlRenderer final : public GlRenderBackend {
     GLuint query_ = 0;
     GetQueryObjectUi64 getQueryUi64_ = nullptr;
     UiPass ui_;
+    PostPass post_;
+    bool postTried_ = false, postReady_ = false, halfFloatTargets_ = false;
     bool uiTried_ = false, uiReady_ = false;
     OverlayPass overlay_;
     bool overlayTried_ = false, overlayReady_ = false;

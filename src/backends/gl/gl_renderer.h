@@ -34,7 +34,12 @@ struct GlFrameStats {
     int drawCalls = 0;       // every draw call of the frame, shadow pass included
     int shadowDrawCalls = 0; // of those, the shadow pass's
     int shadowCasters = 0;   // renderers whose casting mode casts, inside the map's volume or not
+    int shadowInstances = 0; // of those, the ones drawn into the map (one instanced draw per mesh)
     double shadowGpuMs = -1; // the shadow pass on the GPU, from a timer query; -1 when none is available
+    // The shadow pass from submission to the GPU's finish, on the clock, while the pass is timed: on a
+    // software rasteriser this holds the per-caster vertex and set-up work that the timer query leaves out.
+    double shadowWallMs = -1;
+    int postPasses = 0; // full-screen post-processing passes (0 while no effect is on)
 };
 
 class GlRenderBackend;

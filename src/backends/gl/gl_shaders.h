@@ -110,17 +110,22 @@ void main() {
 }
 )";
 
+// The shadow map: depth only, one instanced draw per mesh, each caster's model matrix an instance attribute.
+inline constexpr int kInstanceModelLocation = 3; // locations 3 to 6, one column each
 inline constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
+void main() { gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0)); }
 )";
 
+// No colour is written: the fragment stage does nothing beyond the fixed depth test.
 inline constexpr const char* kDepthFragment = R"(
 precision mediump float;
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+void main() {}
 )";
 
 // Particles: one instanced draw per system; each instance is one puff whose place along its two-second life
