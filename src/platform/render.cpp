@@ -2,8 +2,8 @@
 #include "platform/ui.h"
 
 #include "platform/json_util.h"
-#include "platform/navigation.h"
 #include "platform/level.h"
+#include "platform/navigation.h"
 #include "platform/physics.h"
 
 #include <cmath>
