@@ -645,13 +645,16 @@ void UISystem::DrawObject(GameObject& g, std::vector<UiQuad>& q) {
         Disc({kc.x - k / 2, kc.y - k / 2, k, k}, Color{1, 1, 1, held ? 0.75f : 0.45f}, q);
     }
     if (auto* tf = Live<TouchField>(g)) {
-        // Only an edge shows where the look field is; the finger on it gets a faint ring.
-        float e = std::max(2 * s, 1.0f);
-        Color edge(1, 1, 1, 0.12f);
-        Rect({r.x, r.y, r.z, e}, edge, q);
-        Rect({r.x, r.y + r.w - e, r.z, e}, edge, q);
-        Rect({r.x, r.y, e, r.w}, edge, q);
-        Rect({r.x + r.z - e, r.y, e, r.w}, edge, q);
+        // The look field is the right part of the view: an edge, shown only while a finger is on it (a line
+        // through the middle of the picture at all times reads as a fault), and a faint ring at the finger.
+        if (tf->Pressed) {
+            float e = std::max(2 * s, 1.0f);
+            Color edge(1, 1, 1, 0.12f);
+            Rect({r.x, r.y, r.z, e}, edge, q);
+            Rect({r.x, r.y + r.w - e, r.z, e}, edge, q);
+            Rect({r.x, r.y, e, r.w}, edge, q);
+            Rect({r.x + r.z - e, r.y, e, r.w}, edge, q);
+        }
         for (auto& p : pointers_)
             if (p.target.get() == &g && tf->Pressed) {
                 float d = 90 * s;
