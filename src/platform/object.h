@@ -293,13 +293,23 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     template <typename T> T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T> void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = As<T>(c.get())) out.push_back(t);
+    }
+    // A final class that declares its own description is exactly the components whose description is its
+    // own, so one pointer comparison replaces the cast (which, failing, walks the class tree comparing type
+    // names: the bulk of a per-frame search on objects that hold no such component).
+    template <typename T> static T* As(Component* c) {
+        if constexpr (std::is_final_v<T> &&
+                      std::is_same_v<decltype(&T::Desc), const ClassDesc& (T::*)() const>)
+            return &c->Desc() == &T::StaticDesc() ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
     }
     // The object itself first, then its descendants (active ones unless includeInactive), depth first.
     template <typename T> T* GetComponentInChildren(bool includeInactive = false) const {

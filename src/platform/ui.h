@@ -13,7 +13,7 @@ namespace kestrin {
 
 // The root of a screen layout: its rect is the screen's safe area, measured in units of a reference
 // resolution scaled to the screen (match 0 follows the width, 1 the height, between blends them).
-class Canvas : public Component {
+class Canvas final : public Component {
     KESTRIN_COMPONENT(Canvas)
   public:
     Vector2 referenceResolution{1280, 720};
@@ -30,7 +30,7 @@ class Canvas : public Component {
 // A control's rect inside its parent's: anchors are fractions of the parent rect (0, 0 is its top left),
 // the pivot a fraction of the own rect; the anchored position moves the pivot from the anchor point and the
 // size delta is added to the anchors' span, both in canvas units (y grows downwards).
-class RectTransform : public Component {
+class RectTransform final : public Component {
     KESTRIN_COMPONENT(RectTransform)
   public:
     Vector2 anchorMin{0.5f};
@@ -61,7 +61,7 @@ class Text : public Component {
     TextAlign alignment = TextAlign::Center;
 };
 
-class Image : public Component {
+class Image final : public Component {
     KESTRIN_COMPONENT(Image)
   public:
     Color color{1, 1, 1, 1};
@@ -139,7 +139,7 @@ class InputField : public Selectable {
 };
 
 // On-screen joystick: a direction with each component in [-1, 1].
-class Joystick : public Component {
+class Joystick final : public Component {
     KESTRIN_COMPONENT(Joystick)
   public:
     Vector2 Direction{0};
@@ -148,7 +148,7 @@ class Joystick : public Component {
 };
 
 // Touch-look field: the drag of the current frame in pixels.
-class TouchField : public Component {
+class TouchField final : public Component {
     KESTRIN_COMPONENT(TouchField)
   public:
     Vector2 TouchDist{0};
