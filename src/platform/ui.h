@@ -11,6 +11,17 @@
 
 namespace kestrin {
 
+// Counts the live canvases and rects (on any thread: scenes are built in the background), so that the layout
+// skips a scene that has no interface instead of walking all of its objects twice a frame.
+class UiPartCount {
+  public:
+    UiPartCount();
+    ~UiPartCount();
+    UiPartCount(const UiPartCount&) = delete;
+    UiPartCount& operator=(const UiPartCount&) = delete;
+    static int live();
+};
+
 // The root of a screen layout: its rect is the screen's safe area, measured in units of a reference
 // resolution scaled to the screen (match 0 follows the width, 1 the height, between blends them).
 class Canvas final : public Component {
@@ -25,6 +36,7 @@ class Canvas final : public Component {
 
   private:
     float scale_ = 1;
+    UiPartCount counted_;
 };
 
 // A control's rect inside its parent's: anchors are fractions of the parent rect (0, 0 is its top left),
@@ -47,6 +59,7 @@ class RectTransform final : public Component {
 
   private:
     Vector4 rect_{0};
+    UiPartCount counted_;
 };
 
 enum class TextAlign { Left, Center, Right };
