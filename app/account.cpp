@@ -223,6 +223,15 @@ std::vector<std::string> DescribeOutcome(const RunOutcome& r) {
                                std::to_string(r.framesAsked) + " frames, in " + scene
                          : "the run ended after all its " + std::to_string(r.frames) + " frames (" +
                                r.framesFrom + "), in " + scene);
+    if (r.realSeconds >= 0) {
+        // A window's frames take what the clock gives them, so there is no fixed frame time to compare with.
+        std::string time = "game time " + Seconds(r.gameTime) + " over " + std::to_string(r.frames) +
+                           " frames in " + Seconds(r.realSeconds) + " of real time";
+        if (r.stillFrames > 0)
+            time += ": the game was paused for " + std::to_string(r.stillFrames) +
+                    " frames, and paused game time stands still";
+        out.push_back(time);
+    }
     double wall = r.frames * r.dt;
     std::string frames = std::to_string(r.frames) + " frames of " + FrameTime(r.dt);
     std::string time =
@@ -241,7 +250,7 @@ std::vector<std::string> DescribeOutcome(const RunOutcome& r) {
         for (std::size_t i = 0; i < why.size(); ++i)
             time += (i ? "; " : "") + why[i];
     }
-    out.push_back(time);
+    if (r.realSeconds < 0) out.push_back(time);
     if (r.files.empty()) {
         out.push_back("files written: none");
     } else {

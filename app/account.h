@@ -49,9 +49,10 @@ struct RunOutcome {
     std::string framesFrom; // what set that number: "--frames 10", "--seconds 40", "the default"
     double dt = 1.0 / 60.0;
     double gameTime = 0;
-    long stillFrames = 0; // frames in which game time stood still (paused)
-    double slowTime = 0;  // game time lost to a time scale below 1 outside the pause
-    double capLost = 0;   // frame time beyond the 1/3 s cap
+    long stillFrames = 0;    // frames in which game time stood still (paused)
+    double slowTime = 0;     // game time lost to a time scale below 1 outside the pause
+    double capLost = 0;      // frame time beyond the 1/3 s cap
+    double realSeconds = -1; // a windowed run's length by the clock (its frames follow it); -1 otherwise
     bool quit = false;
     std::string scene;
     std::vector<std::pair<std::string, std::string>> files; // what, path

@@ -15,6 +15,7 @@
 #include "progress/pref_keys.h"
 #include "run_modes.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
                                           : std::string("the default run length");
     outcome.dt = o.dt;
     const double cap = std::min(o.dt, static_cast<double>(1.0f / 3.0f));
+    auto started = std::chrono::steady_clock::now();
     outcome.frames = RunFrames(o, engine, [&](double before, double after) {
         // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
         double advanced = after - before;
@@ -135,6 +137,9 @@ int main(int argc, char** argv) {
             outcome.slowTime += cap - advanced;
         outcome.capLost += o.dt - cap;
     });
+    if (o.mode == RunMode::Windowed)
+        outcome.realSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     outcome.gameTime = engine.time();
     outcome.quit = engine.app().quitRequested();
     outcome.scene = engine.scenes().activeSceneName();
@@ -162,6 +167,8 @@ int main(int argc, char** argv) {
             outcome.files.emplace_back("trace", o.trace);
         }
         if (!o.dump.empty() && status == kExitOk) outcome.files.emplace_back("state dump", o.dump);
+        if (!o.screenshot.empty() && status == kExitOk)
+            outcome.files.emplace_back("screenshot", o.screenshot);
         if (!o.audioOut.empty()) outcome.files.emplace_back("mix", o.audioOut);
         outcome.files.emplace_back("preferences",
                                    prefsOnDisk ? prefsPath : "kept in memory, no file written");

@@ -173,6 +173,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->type_name("FILE")
         ->group(out);
     app.add_flag("--quiet", o.quiet, "No account of the run on standard output")->group(out);
+    app.add_flag("--debug-lines", o.debugLines,
+                 "Draw colliders, trigger volumes, the navigation mesh and agents' paths as lines\n"
+                 "(off by default; F2 switches them in a window)")
+        ->group(out);
 
     app.add_option("SCENE", scene, "Scene name or level file path (default Menu)")->type_name("");
     app.footer([&] { return Footer(o.content.empty() ? DefaultContentDir() : o.content); });

@@ -24,6 +24,7 @@ struct Options {
     long loadFrames = 0;  // frames a background load is held
     std::uint32_t seed = 1;
     bool quiet = false;
+    bool debugLines = false; // start with the debug lines shown (F2 still switches them in a window)
 };
 
 // Exit statuses of the executable.

@@ -35,6 +35,7 @@ bool InstallRenderer(Engine& engine, std::unique_ptr<GlContext> ctx, std::string
 int SetUpRunMode(Options& o, Engine& engine) {
     std::string err;
     if (!o.modeGiven) o.mode = SdlWindowBackend::DisplayAvailable() ? RunMode::Windowed : RunMode::Offscreen;
+    engine.render().debugLines = o.debugLines;
     if (o.mode == RunMode::Windowed) {
         SdlWindowOptions wo;
         wo.width = o.width;
@@ -127,7 +128,8 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         double before = engine.time();
         engine.Step(dt);
         if (onFrame) onFrame(before, engine.time());
-        // F2 shows colliders and trigger volumes as lines (windowed runs: a person is looking).
+        // F2 shows colliders, trigger volumes, the navigation mesh and agents' paths as lines (windowed runs:
+        // a person is looking).
         if (windowed && engine.input().GetKeyDown("f2"))
             engine.render().debugLines = !engine.render().debugLines;
         if (!o.shotsDir.empty() && engine.time() + 1e-9 >= nextShot) {

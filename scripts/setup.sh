@@ -6,6 +6,8 @@ packages=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-
           # window, input, renderer (GLES 3 through EGL/Mesa, offscreen too), meshes, images, fonts, inspector
           libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libtinygltf-dev libstb-dev libimgui-dev
           fonts-dejavu-core fonts-wqy-microhei
+          # a virtual display, for the tests of a windowed run
+          xvfb xauth
           # sound: OpenAL Soft with EFX, clip decoding, the content's sound scripts
           libopenal-dev libsndfile1-dev sox libsox-fmt-all espeak-ng vorbis-tools
           # command line

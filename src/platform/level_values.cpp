@@ -212,7 +212,12 @@ void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx) {
         path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (leaf.find('.') == std::string::npos) return;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::path(ContentRoot()) / path, ec)) return;
+    std::filesystem::path root(ContentRoot());
+    if (std::filesystem::is_regular_file(root / path, ec)) return;
+    // Sounds are looked up under audio/ too, as the clip loader does.
+    std::string ext = std::filesystem::path(leaf).extension().string();
+    bool sound = ext == ".wav" || ext == ".ogg" || ext == ".flac";
+    if (sound && std::filesystem::is_regular_file(root / "audio" / path, ec)) return;
     std::string message =
         "file \"" + path + "\" does not exist in the content folder; the run goes on without it";
     if (ctx.located) {

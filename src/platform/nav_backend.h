@@ -7,6 +7,11 @@
 
 namespace kestrin {
 
+// A debug line of the navigation mesh or of a path, in world space.
+struct NavLine {
+    Vector3 from{0}, to{0};
+};
+
 // A failed add (no mesh, a non-finite position or setting) returns the empty id.
 class NavBackend {
   public:
@@ -29,6 +34,19 @@ class NavBackend {
     virtual void SetEnabled(AgentId id, bool on) = 0;
     virtual void Stop(AgentId id) = 0;
     virtual void Resume(AgentId id) = 0;
+
+    // Debug lines, asked for only while they are shown. The mesh's polygon edges: those between two polygons
+    // in `inner`, the borders where walking ends in `outer` (both appended; nothing without a mesh).
+    virtual void MeshLines(std::vector<NavLine>& inner, std::vector<NavLine>& outer) const {
+        (void)inner;
+        (void)outer;
+    }
+    // The agent's path from where it stands, corner by corner, to the end of its path (appended; nothing
+    // without a path).
+    virtual void PathLines(AgentId id, std::vector<NavLine>& out) const {
+        (void)id;
+        (void)out;
+    }
 };
 
 } // namespace kestrin

@@ -65,6 +65,7 @@ class NavigationSystem : public EngineSystem {
     void FrameNavigation(float dt) override;
     void SceneLoaded() override { Bake(); }
     std::size_t agentCount() const { return agents_.size(); }
+    const std::vector<NavAgent*>& agents() const { return agents_; }
 
   private:
     std::unique_ptr<NavBackend> backend_;

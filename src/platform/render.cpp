@@ -2,6 +2,7 @@
 #include "platform/ui.h"
 
 #include "platform/json_util.h"
+#include "platform/navigation.h"
 #include "platform/physics.h"
 
 #include <cmath>
@@ -75,7 +76,7 @@ void RenderState::GatherItems() {
             if (debugLines)
                 if (auto* col = dynamic_cast<Collider*>(c.get()))
                     AddBoxLines(col->bounds(),
-                                col->isTrigger ? Color(0.2f, 1, 0.3f, 1) : Color(1, 0.6f, 0.1f, 1));
+                                col->isTrigger ? DebugLineColor::kTrigger : DebugLineColor::kCollider);
             if (&d == &particleDesc) {
                 auto& ps = static_cast<ParticleSystem&>(*c);
                 if (ps.isPlaying())
@@ -117,6 +118,36 @@ void RenderState::GatherItems() {
                 it.receiveShadows = r.receiveShadows;
             }
         }
+    }
+    if (debugLines) AddNavigationLines();
+}
+
+void RenderState::AddNavigationLines() {
+    NavigationSystem& nav = Engine::Get().navigation();
+    NavBackend* b = nav.backend();
+    if (!b || !b->HasMesh()) return;
+    // A little above the mesh, which lies on the floor it was baked from and would be hidden in it.
+    const Vector3 lift(0, 0.05f, 0);
+    auto add = [&](const std::vector<NavLine>& lines, const Color& c) {
+        for (const NavLine& l : lines)
+            frame_.lines.push_back({l.from + lift, l.to + lift, c});
+    };
+    navInner_.clear();
+    navOuter_.clear();
+    b->MeshLines(navInner_, navOuter_);
+    add(navInner_, DebugLineColor::kNavEdge);
+    add(navOuter_, DebugLineColor::kNavBorder);
+    const Color path = DebugLineColor::kNavPath;
+    for (NavAgent* a : nav.agents()) {
+        if (!a->backendId() || !a->isActiveAndEnabled()) continue;
+        navInner_.clear();
+        b->PathLines(a->backendId(), navInner_);
+        if (navInner_.empty()) continue;
+        add(navInner_, path);
+        // A cross where the path ends: the goal, or as near to it as the mesh goes.
+        Vector3 end = navInner_.back().to + lift;
+        for (const Vector3& d : {Vector3(0.2f, 0, 0.2f), Vector3(0.2f, 0, -0.2f)})
+            frame_.lines.push_back({end - d, end + d, path});
     }
 }
 

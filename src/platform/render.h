@@ -3,6 +3,7 @@
 // quality settings, screen size, graphics interface name; and particle systems. The frame-rate target is the
 // application's (Application::targetFrameRate).
 #include "platform/engine.h"
+#include "platform/nav_backend.h"
 #include "platform/render_backend.h"
 
 #include <memory>
@@ -57,12 +58,23 @@ struct QualityState {
     int mapSizes[4] = {512, 1024, 2048, 4096};
 };
 
+// The debug lines' colours, one for each kind of thing they show.
+namespace DebugLineColor {
+inline constexpr Color kCollider{1, 0.6f, 0.1f, 1};
+inline constexpr Color kTrigger{0.2f, 1, 0.3f, 1};
+inline constexpr Color kNavEdge{0.25f, 0.45f, 1, 1}; // between two polygons of the navigation mesh
+inline constexpr Color kNavBorder{0.1f, 0.9f, 1, 1}; // where the navigation mesh ends
+inline constexpr Color kNavPath{1, 0.2f, 0.9f, 1};   // an agent's path, with a cross where it ends
+} // namespace DebugLineColor
+
 class RenderState {
   public:
     RenderState();
     ~RenderState();
     void SetBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend& backend() { return *backend_; }
+    // Changes with every SetBackend, so ids loaded from an earlier backend are known to be stale.
+    std::uint64_t backendSerial() const { return backendSerial_; }
     // Gathers the frame's state and hands it to the backend (nothing is drawn by the null backend).
     void DrawFrame();
     const RenderFrame& lastFrame() const { return frame_; }
@@ -79,13 +91,17 @@ class RenderState {
     bool LoadQuality(const std::string& path, std::string* error);
     // Where meshes and textures are read from by the backend.
     std::string contentDir;
-    // Colliders (orange) and trigger volumes (green) as their world boxes over the picture.
+    // Colliders (orange) and trigger volumes (green) as their world boxes over the picture; the navigation
+    // mesh's polygon edges (blue, its borders cyan) and each agent's path to its goal (magenta). Nothing of
+    // them is gathered while off.
     bool debugLines = false;
 
   private:
     void GatherItems();
     void AddBoxLines(const Bounds& b, const Color& c);
+    void AddNavigationLines();
     std::unique_ptr<RenderBackend> backend_;
+    std::vector<NavLine> navInner_, navOuter_; // kept, so that a steady frame allocates nothing
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
     friend class MeshRenderer;

@@ -66,13 +66,15 @@ struct ShadowParams {
 };
 
 // The interface as textured, tinted quads in screen pixels (origin at the top left), drawn after the scene in
-// order. Every quad samples the single-channel atlas as coverage; flat colours sample its white texel.
+// order. A quad samples the single-channel atlas as coverage (flat colours sample its white texel), or, when
+// it names a texture (an image's sprite, from LoadTexture), that texture's colour and alpha times its own.
 struct UiQuad {
     float x = 0, y = 0, w = 0, h = 0;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     Color color{1, 1, 1, 1};
     // Pixels outside [x, y, w, h] of the clip are not drawn; a width below 0 clips nothing.
     Vector4 clip{0, 0, -1, -1};
+    TextureId texture{}; // 0: the atlas
 };
 
 struct UiAtlas {

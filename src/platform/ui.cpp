@@ -122,6 +122,8 @@ void InputField::Submit() {
 void UISystem::Select(GameObject* g) {
     GameObject* old = selected_.get();
     if (old == g) return;
+    // Selection moving elsewhere takes the focus from the field being edited.
+    if (InputField* f = focused_.get(); f && &f->gameObject() != g) EndEdit(true);
     selected_ = Ref<GameObject>(g);
     if (old && old->activeInHierarchy())
         for (std::size_t i = 0; i < old->components().size(); ++i) {

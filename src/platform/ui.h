@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrin {
@@ -22,12 +23,19 @@ class UiPartCount {
     static int live();
 };
 
+// How a canvas scales its reference resolution to the screen: by width, height or a blend of the two
+// (matchWidthOrHeight), or by whichever is smaller (Expand: the whole reference area always fits, and a
+// narrower or taller screen only adds room) or larger (Shrink: the reference area always covers the screen).
+enum class CanvasScaleMode { MatchWidthOrHeight, Expand, Shrink };
+KESTRIN_ENUM(CanvasScaleMode, MatchWidthOrHeight, Expand, Shrink)
+
 // The root of a screen layout: its rect is the screen's safe area, measured in units of a reference
 // resolution scaled to the screen (match 0 follows the width, 1 the height, between blends them).
 class Canvas final : public Component {
     KESTRIN_COMPONENT(Canvas)
   public:
     Vector2 referenceResolution{1280, 720};
+    CanvasScaleMode screenMatchMode = CanvasScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 1;
     bool useSafeArea = true;
     // Pixels per canvas unit on the current screen (set by the layout).
@@ -215,6 +223,8 @@ class UISystem {
     void RoutePointers();
     void Navigate();
     void Type();
+    // Ends the focused field's edit; with submit, its text goes out as on Enter.
+    void EndEdit(bool submit);
     GameObject* HitTest(Vector2 p) const;
     void Press(Pointer& p);
     void Drag(Pointer& p, Vector2 pos, Vector2 delta);
@@ -227,6 +237,9 @@ class UISystem {
                   std::vector<UiQuad>& q, Vector4 clip = Vector4(0, 0, -1, -1));
     void Rect(Vector4 r, Color c, std::vector<UiQuad>& q, Vector4 clip = Vector4(0, 0, -1, -1));
     void Disc(Vector4 r, Color c, std::vector<UiQuad>& q);
+    // The image's sprite as loaded by the renderer; 0 (drawn as a flat colour) when it names none or its
+    // file cannot be read, which is reported once per file.
+    TextureId SpriteOf(const Image& img);
     float ScaleOf(const GameObject& g) const;
 
     // Scratch lists kept between frames so that a steady frame allocates nothing.
@@ -253,6 +266,8 @@ class UISystem {
     int width_ = 0, height_ = 0;
     float defaultScale_ = 1;
     std::unique_ptr<UiFontAtlas> font_;
+    std::unordered_map<std::string, TextureId> sprites_; // failures too, so a bad file is read once
+    std::uint64_t spritesFor_ = 0;                       // the render backend's serial they came from
     Ref<GameObject> selected_;
     // Scripted drags and stick directions last only for the frame they were scripted in.
     std::vector<Ref<TouchField>> dragged_;

@@ -12,8 +12,8 @@
 namespace kestrin {
 
 KESTRIN_DESCRIBE(Canvas, "",
-                 ({KESTRIN_FIELD(Canvas, referenceResolution), KESTRIN_FIELD(Canvas, matchWidthOrHeight),
-                   KESTRIN_FIELD(Canvas, useSafeArea)}),
+                 ({KESTRIN_FIELD(Canvas, referenceResolution), KESTRIN_FIELD(Canvas, screenMatchMode),
+                   KESTRIN_FIELD(Canvas, matchWidthOrHeight), KESTRIN_FIELD(Canvas, useSafeArea)}),
                  ({}))
 KESTRIN_DESCRIBE(RectTransform, "",
                  ({KESTRIN_FIELD(RectTransform, anchorMin), KESTRIN_FIELD(RectTransform, anchorMax),
@@ -31,6 +31,15 @@ float CanvasScale(Vector2 ref, float match, int w, int h) {
     float sh = static_cast<float>(h) / std::max(ref.y, 1.0f);
     match = std::clamp(match, 0.0f, 1.0f);
     return std::exp(std::log(sw) * (1 - match) + std::log(sh) * match);
+}
+
+float CanvasScale(const Canvas& c, Vector4 root, int w, int h) {
+    if (c.screenMatchMode == CanvasScaleMode::MatchWidthOrHeight)
+        return CanvasScale(c.referenceResolution, c.matchWidthOrHeight, w, h);
+    // Fitting is measured against the area the canvas lays out in, so a safe area keeps it inside too.
+    float sw = std::max(root.z, 1.0f) / std::max(c.referenceResolution.x, 1.0f);
+    float sh = std::max(root.w, 1.0f) / std::max(c.referenceResolution.y, 1.0f);
+    return c.screenMatchMode == CanvasScaleMode::Expand ? std::min(sw, sh) : std::max(sw, sh);
 }
 
 Vector4 ChildRect(const RectTransform& rt, Vector4 p, float s) {
@@ -112,9 +121,8 @@ void UISystem::Layout(int width, int height) {
             if (!rt) rt = GameObject::As<RectTransform>(c.get());
         }
         if (canvas) {
-            canvas->SetScaleFactor(
-                CanvasScale(canvas->referenceResolution, canvas->matchWidthOrHeight, width_, height_));
             rect = canvas->useSafeArea ? safe : full;
+            canvas->SetScaleFactor(CanvasScale(*canvas, rect, width_, height_));
             if (rt) rect = ChildRect(*rt, rect, canvas->scaleFactor());
         } else if (rt) {
             rect = ChildRect(*rt, item.parent, ScaleOf(g));
@@ -207,8 +215,13 @@ void UISystem::Press(Pointer& p) {
         p.target = Ref<GameObject>();
         return;
     }
+    // A press anywhere but on the field being edited ends the edit as Enter does.
+    if (InputField* f = focused_.get(); f && g != &f->gameObject()) {
+        EndEdit(true);
+        if (g && !g->activeInHierarchy()) g = nullptr; // the submitted text closed what was pressed
+        p.target = Ref<GameObject>(g);
+    }
     if (!g) return;
-    if (InputField* f = focused_.get(); f && g != &f->gameObject()) focused_ = Ref<InputField>();
     if (auto* s = Live<Selectable>(*g)) {
         if (!s->interactable) {
             p.target = Ref<GameObject>();
@@ -359,14 +372,16 @@ void UISystem::Navigate() {
              now.right && !nav_.right, now.submit && !nav_.submit, now.cancel && !nav_.cancel};
     nav_ = now;
 
-    if (InputField* f = focused_.get()) {
-        if (went.submit) {
-            focused_ = Ref<InputField>();
-            f->Submit();
-        } else if (went.cancel) {
-            focused_ = Ref<InputField>();
+    if (focused_.get()) {
+        // Enter, or moving up or down out of the field, ends the edit with its text; cancel drops it.
+        // Left and right stay in the field.
+        if (went.submit || went.cancel) {
+            EndEdit(went.submit);
+            return;
         }
-        return;
+        if (!(went.up || went.down)) return;
+        EndEdit(true);
+        went.left = went.right = false;
     }
     if (Dropdown* d = open_.get()) {
         int n = static_cast<int>(d->options.size());
@@ -439,6 +454,12 @@ void UISystem::Navigate() {
     if (best) Select(best);
 }
 
+void UISystem::EndEdit(bool submit) {
+    InputField* f = focused_.get();
+    focused_ = Ref<InputField>();
+    if (f && submit) f->Submit();
+}
+
 void UISystem::Type() {
     InputField* f = focused_.get();
     if (!f || !f->interactable) return;
@@ -468,6 +489,23 @@ void UISystem::Disc(Vector4 r, Color c, std::vector<UiQuad>& q) {
     if (r.z <= 0 || r.w <= 0 || c.a <= 0) return;
     Vector4 uv = font_->DiscUv();
     q.push_back({r.x, r.y, r.z, r.w, uv.x, uv.y, uv.z, uv.w, c, kNoClip});
+}
+
+TextureId UISystem::SpriteOf(const Image& img) {
+    if (img.sprite.empty()) return TextureId{};
+    RenderState& r = Engine::Get().render();
+    if (spritesFor_ != r.backendSerial()) {
+        sprites_.clear();
+        spritesFor_ = r.backendSerial();
+    }
+    if (auto it = sprites_.find(img.sprite); it != sprites_.end()) return it->second;
+    std::string err;
+    TextureId id = r.backend().LoadTexture(img.sprite, &err);
+    if (!id && !err.empty())
+        Engine::Get().LogWarning(img.gameObject().name + ": Image: sprite " + err +
+                                 "; drawn as a flat colour");
+    sprites_.emplace(img.sprite, id);
+    return id;
 }
 
 void UISystem::DrawText(const std::string& text, Vector4 r, float pixelSize, Color color, TextAlign align,
@@ -558,7 +596,11 @@ void UISystem::DrawObject(GameObject& g, std::vector<UiQuad>& q) {
         Color c = Mul(img->color, tint);
         face = c;
         float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
-        if (img->round)
+        // A sprite fills from the left as the flat bar does, showing the same part of its picture.
+        if (TextureId sprite = SpriteOf(*img)) {
+            if (fill > 0 && c.a > 0)
+                q.push_back({r.x, r.y, r.z * fill, r.w, 0, 0, fill, 1, c, kNoClip, sprite});
+        } else if (img->round)
             Disc(r, c, q);
         else
             Rect({r.x, r.y, r.z * fill, r.w}, c, q);

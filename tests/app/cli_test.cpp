@@ -56,6 +56,7 @@ TEST(KestrinCommandLine, HelpExplainsEveryOptionWithItsDefaultTheScenesAndTheExi
                              "--audio-out FILE",
                              "--content DIR",
                              "--quiet",
+                             "--debug-lines",
                              "--load-frames N",
                              "--version",
                              "default 600",
@@ -128,7 +129,7 @@ TEST(KestrinAccount, PlaythroughEndsWithItsOutcomeAndFilesAndReadsPlainly) {
                 fs::exists(dir + "/prefs.db"));
 
     // No raw keys, no float noise, triggers named mover first, no line said twice in one frame.
-    EXPECT_TRUE(Has(r.out, "saved the checkpoint: position (0, 0.98, -10.8), heading 0 degrees")) << r.out;
+    EXPECT_TRUE(Has(r.out, "saved the checkpoint: position (0, 0.98, -10.85), heading 0 degrees")) << r.out;
     EXPECT_TRUE(Has(r.out, "cleared the saved progress: the checkpoint, the level to continue")) << r.out;
     EXPECT_TRUE(Has(r.out, "Player enters Checkpoint 1")) << r.out;
     for (const char* raw : {"KPX", "KRY", "Kestrin_Scenes", "e-0", "Emergency light trigger enters"})

@@ -170,8 +170,8 @@ TEST(SceneLoads, EndOfFrameAndBackgroundLoadsKeepSurvivors) {
 }
 
 // Files that a level names and that are missing from the content folder load with a warning each, located at
-// the field and shown relative to the content folder; files that are there, and built-in mesh names, say
-// nothing.
+// the field and shown relative to the content folder; files that are there (a sound also under audio/, where
+// clips are looked up), and built-in mesh names, say nothing.
 TEST(LevelFile, MissingAssetFilesAreLoadWarningsAtTheirField) {
     WorldOptions o;
     o.contentDir = FixturesDir() + "/asset_content";
@@ -198,7 +198,7 @@ TEST(LevelFile, MissingAssetFilesAreLoadWarningsAtTheirField) {
                                   "\"sounds/missing.wav\""),
                   std::string::npos)
             << missing[1];
-        EXPECT_NE(missing[2].find("object \"box\", MeshRenderer, /objects/4/components/0/texture: file "
+        EXPECT_NE(missing[2].find("object \"box\", MeshRenderer, /objects/5/components/0/texture: file "
                                   "\"textures/rust.png\""),
                   std::string::npos)
             << missing[2];

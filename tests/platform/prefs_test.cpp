@@ -118,6 +118,32 @@ TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
     EXPECT_EQ(q.GetInt("Kestrin_FPS", 0), 1);
 }
 
+// A file the fuzzer found: its table holds a row that the key's index misses, which the quick check lets
+// through. Writes then added second rows for keys the index could not find, and what a successful commit
+// wrote did not read back.
+TEST(Prefs, AStoreWithADamagedIndexIsRebuiltAndKeepsWhatIsWritten) {
+    std::string path = FreshPath("damaged_index.db");
+    fs::copy_file(kestrin::testing::FixturesDir() + "/prefs/index_misses_a_row.db", path);
+    auto storage = std::make_unique<SqlitePrefsStorage>(path);
+    ASSERT_TRUE(storage->ok());
+    EXPECT_NE(storage->report().find("rebuilt"), std::string::npos) << storage->report();
+    Prefs p;
+    p.Open(std::move(storage));
+    EXPECT_EQ(p.GetString("MenuScene", ""), "Menu"); // the stored values are kept
+    EXPECT_FLOAT_EQ(p.GetFloat("Volume", 0), 0.75f);
+    std::size_t before = p.size();
+    p.SetInt("Checkpoint", 3);
+    p.SetFloat("Volume", 0.5f);
+    p.SetString("Scene", "Facility");
+    p.Commit();
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.GetInt("Checkpoint", -1), 3);
+    EXPECT_FLOAT_EQ(q.GetFloat("Volume", 0), 0.5f);
+    EXPECT_EQ(q.GetString("Scene", ""), "Facility");
+    EXPECT_EQ(q.size(), before + 2);
+}
+
 TEST(Prefs, WritesReachTheFileOnlyAtTheEndOfTheFrame) {
     std::string path = FreshPath("frame.db");
     kestrin::testing::WorldOptions o;

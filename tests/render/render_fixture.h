@@ -1,6 +1,7 @@
 #pragma once
 // Offscreen pictures of small scenes: a test world with the real renderer on an EGL context, and a few
 // ways of looking at the picture as a person would (colours of regions, sizes of shapes, edges).
+#include "backends/gl/gl_api.h"
 #include "backends/gl/gl_renderer.h"
 #include "game.h"
 #include "platform/render.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,10 +70,13 @@ class RenderTest : public ::testing::Test {
   protected:
     static constexpr int kW = 160, kH = 120;
 
-    void SetUp() override {
+    void SetUp() override { Start(std::nullopt); }
+
+    // The renderer on the context KESTRIN_GL chooses, or on one kind of context only.
+    void Start(std::optional<GlApi> only) {
         RegisterGameComponents();
         std::string err;
-        auto ctx = MakeOffscreenGlContext(&err);
+        auto ctx = only ? MakeOffscreenGlContext(*only, &err) : MakeOffscreenGlContext(&err);
         if (!ctx) GTEST_SKIP() << "no GL context can be made on this machine: " << err;
         // A context that cannot run the renderer is a fault, not a reason to skip.
         auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);

@@ -74,7 +74,7 @@ TEST(FacilityGenerator, TwoRunsGiveTheCommittedFilesByteForByte) {
             << "committed file is stale: run the facility_content target";
     }
     // The folders the generator owns hold nothing it did not write.
-    for (const char* owned : {"meshes", "textures"})
+    for (const char* owned : {"meshes", "textures", "ui"})
         for (auto& [path, bytes] : Tree(content / owned))
             EXPECT_TRUE(first.count(std::string(owned) + "/" + path))
                 << owned << "/" << path << " is not generated";

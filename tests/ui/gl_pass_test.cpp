@@ -1,5 +1,6 @@
 // The renderer draws the interface's quads over the scene as the CPU rasteriser does, on an offscreen EGL
 // context (Mesa's software renderer on a machine without a GPU).
+#include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "ui/ui_fixture.h"
 
@@ -17,16 +18,22 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     ASSERT_TRUE(r) << err;
     s.engine().render().SetBackend(std::move(r));
     // No camera: the renderer clears to black and draws only the interface.
-    s.w().Load(LevelText({R"({"id": "c", "components": [{"type": "Canvas"}]})",
-                          R"({"id": "b", "parent": "c", "components": [
+    s.w().Load(
+        LevelText({R"({"id": "c", "components": [{"type": "Canvas"}]})",
+                   R"({"id": "b", "parent": "c", "components": [
                                {"type": "RectTransform", "anchoredPosition": [-300, -200], "sizeDelta": [400, 80]},
                                {"type": "Button"}, {"type": "Text", "text": "Новая игра 新游戏", "fontSize": 30}]})",
-                          R"({"id": "s", "parent": "c", "components": [
+                   R"({"id": "s", "parent": "c", "components": [
                                {"type": "RectTransform", "anchoredPosition": [200, 0], "sizeDelta": [500, 50]},
                                {"type": "Slider", "value": 0.6}]})",
-                          R"({"id": "k", "parent": "c", "components": [
+                   R"({"id": "k", "parent": "c", "components": [
                                {"type": "RectTransform", "anchoredPosition": [-300, 150], "sizeDelta": [200, 200]},
-                               {"type": "Joystick"}]})"}));
+                               {"type": "Joystick"}]})",
+                   // 256 units on this screen: the 96-pixel sprite at its own size, tinted and half filled.
+                   R"({"id": "t", "parent": "c", "components": [
+                               {"type": "RectTransform", "anchoredPosition": [300, -220], "sizeDelta": [256, 256]},
+                               {"type": "Image", "sprite": "ui/tank_icon.png", "color": [1, 0.6, 0.2, 1],
+                                "fillAmount": 0.5}]})"}));
     s.engine().ui().Select(s.w().Find("b"));
     s.w().Step(2);
     std::vector<std::uint8_t> rgba;
@@ -36,7 +43,15 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     ASSERT_EQ(h, 270);
     const RenderFrame& f = s.engine().render().lastFrame();
     ASSERT_FALSE(f.ui.empty());
-    RgbaImage cpu = RasteriseUi(f.ui, f.uiAtlas, w, h, Color{0, 0, 0, 1});
+    UiTextures textures;
+    for (const UiQuad& q : f.ui)
+        if (q.texture && !textures.count(q.texture.value)) {
+            gl::ImageData img;
+            ASSERT_TRUE(gl::LoadImage(ContentDir(), "ui/tank_icon.png", img, &err)) << err;
+            textures[q.texture.value] = {img.width, img.height, img.rgba};
+        }
+    ASSERT_EQ(textures.size(), 1u); // the sprite went to the renderer
+    RgbaImage cpu = RasteriseUi(f.ui, f.uiAtlas, w, h, Color{0, 0, 0, 1}, &textures);
     double sum = 0;
     std::size_t far = 0, lit = 0;
     for (std::size_t i = 0; i < rgba.size(); ++i) {
@@ -49,4 +64,16 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     EXPECT_GT(lit, rgba.size() / 50); // something was drawn
     EXPECT_LT(sum / static_cast<double>(rgba.size() * 3 / 4), 1.5);
     EXPECT_LT(far, rgba.size() / 500);
+    // The sprite's body shows in its tint on the GPU as well, and nothing past its fill.
+    Vector4 t = s.RectOf("t");
+    auto gpuAt = [&](float x, float y) {
+        std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        return Color{rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
+    };
+    Color body = gpuAt(t.x + t.z * 0.45f, t.y + t.w * 0.6f),
+          past = gpuAt(t.x + t.z * 0.55f, t.y + t.w * 0.6f);
+    EXPECT_GT(body.r, 0.7f);
+    EXPECT_NEAR(body.g / body.r, 0.6f, 0.05f);
+    EXPECT_LT(past.r, 0.05f);
 }

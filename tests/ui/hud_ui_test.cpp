@@ -16,7 +16,32 @@ class HudUi : public ::testing::TestWithParam<ScreenSize> {
     UiScreen s{GetParam(), "Facility"};
 };
 
+// A fresh Facility for each case.
+class CodeFieldFocus : public ::testing::TestWithParam<ScreenSize> {};
+
 } // namespace
+
+// Everything the HUD can show at once (the look field lies under the buttons on purpose and is left out).
+TEST_P(HudUi, TheHudsControlsAreOnScreenAndNoTwoOverlap) {
+    for (const char* id : {"pr_save_notice", "pr_targetting_hint", "sc_hud"})
+        s.w().Find(id)->SetActive(true);
+    s.w().Step();
+    const char* ids[] = {
+        "pr_save_notice", "pr_hud_objective", "pr_targetting_hint", "sc_icon_1",       "sc_icon_2",
+        "sc_icon_3",      "pl_joystick",      "pl_run_button",      "pl_pause_button", "pl_hud"};
+    float w = static_cast<float>(GetParam().width), h = static_cast<float>(GetParam().height);
+    for (const char* id : ids) {
+        Vector4 r = s.RectOf(id);
+        EXPECT_TRUE(s.w().Find(id)->activeInHierarchy()) << id;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.z <= w && r.y + r.w <= h && r.z > 0 && r.w > 0) << id;
+    }
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        for (std::size_t k = i + 1; k < std::size(ids); ++k) {
+            Vector4 a = s.RectOf(ids[i]), b = s.RectOf(ids[k]);
+            EXPECT_FALSE(a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w)
+                << ids[i] << " overlaps " << ids[k];
+        }
+}
 
 TEST_P(HudUi, TwoFingersDriveTheJoystickAndTheLookFieldWhileAThirdPauses) {
     Joystick* joy = s.w().Get<Joystick>("pl_joystick");
@@ -77,11 +102,62 @@ TEST_P(HudUi, CodePanelFieldTakesTypedTextAndAcceptsTheCode) {
     EXPECT_FALSE(s.w().Find("sc_code_error")->activeInHierarchy());
 }
 
+// Leaving the field checks the code as Enter does; cancelling leaves it unchecked.
+TEST_P(CodeFieldFocus, LeavingTheFieldChecksTheCode) {
+    enum class Leave { TapOnBackdrop, TapOnNothing, PadDown, KeyUp, Escape };
+    const struct {
+        const char* name;
+        std::string code;
+        Leave how;
+        bool ok, error;
+    } cases[] = {
+        {"tap on the backdrop, right code", "1234", Leave::TapOnBackdrop, true, false},
+        {"tap where nothing is, wrong code", "1243", Leave::TapOnNothing, false, true},
+        {"gamepad down, right code", "1234", Leave::PadDown, true, false},
+        {"arrow up, wrong code", "12", Leave::KeyUp, false, true},
+        {"escape checks nothing", "1234", Leave::Escape, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiScreen s(GetParam(), "Facility");
+        s.w().Find("sc_code_ui")->SetActive(true);
+        s.w().Step();
+        InputField* field = s.w().Get<InputField>("sc_code_field");
+        s.Tap(s.Centre("sc_code_field"));
+        ASSERT_EQ(s.engine().ui().focusedField(), field);
+        s.Type(c.code);
+        Vector4 panel = s.RectOf("sc_code_backdrop");
+        switch (c.how) {
+        case Leave::TapOnBackdrop:
+            s.Tap(Vector2(panel.x + 8, panel.y + 8));
+            break;
+        case Leave::TapOnNothing:
+            s.Tap(Vector2(2, static_cast<float>(GetParam().height) / 2));
+            break;
+        case Leave::PadDown:
+            s.PadButton("dpadDown");
+            break;
+        case Leave::KeyUp:
+            s.Key("up");
+            break;
+        case Leave::Escape:
+            s.Key("escape");
+            break;
+        }
+        EXPECT_EQ(s.engine().ui().focusedField(), nullptr);
+        EXPECT_EQ(field->text, c.code); // the field keeps its text either way
+        EXPECT_EQ(s.w().Find("sc_code_ok")->activeInHierarchy(), c.ok);
+        EXPECT_EQ(s.w().Find("sc_code_error")->activeInHierarchy(), c.error);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, HudUi, ::testing::ValuesIn(kScreens),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, CodeFieldFocus, ::testing::ValuesIn(kScreens),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(DropdownList, ALongListScrollsByDragAndATapAfterwardsPicksTheShownEntry) {
-    UiScreen s(kScreens[1], "");
+    UiScreen s(kDesktop, "");
     std::string options;
     for (int i = 0; i < 12; ++i)
         options += std::string(i ? ", " : "") + "\"Entry " + std::to_string(i) + "\"";
@@ -138,7 +214,7 @@ TEST(UiText, EveryLanguageOfTheSettingsHasItsGlyphs) {
 }
 
 TEST(UiText, AMissingFontIsReportedOnceAndTextDrawsNothing) {
-    UiScreen s(kScreens[1], "");
+    UiScreen s(kDesktop, "");
     s.engine().ui().fontPaths = {"/nonexistent/font.ttf"};
     s.w().Load(LevelText(
         {R"({"id": "c", "components": [{"type": "Canvas"}, {"type": "RectTransform"}, {"type": "Text", "text": "Hello"}]})"}));
@@ -148,7 +224,7 @@ TEST(UiText, AMissingFontIsReportedOnceAndTextDrawsNothing) {
 }
 
 TEST(UiText, TheFrameCounterShowsWhatItWritesInTheSameFrame) {
-    UiScreen s(kScreens[1], "");
+    UiScreen s(kDesktop, "");
     s.w().Load(LevelText({R"({"id": "fc", "components": [{"type": "FPS_SS"},
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
          "anchoredPosition": [24, 20], "sizeDelta": [600, 96]},

@@ -47,21 +47,34 @@ TEST_P(MenuUi, EveryControlIsOnScreenAndNoTwoOverlap) {
     }
     ASSERT_GT(shown.size(), 30u); // main page, settings page, social pages and the information gate
     float w = static_cast<float>(GetParam().width), h = static_cast<float>(GetParam().height);
-    for (GameObject* g : shown) {
-        Vector4 r = s.RectOf(g->id());
-        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.z <= w && r.y + r.w <= h && r.z > 0 && r.w > 0)
-            << g->id() << " at " << r.x << "," << r.y << " " << r.z << "x" << r.w;
-    }
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        for (std::size_t k = i + 1; k < shown.size(); ++k) {
-            Transform &a = shown[i]->transform(), &b = shown[k]->transform();
-            if (a.IsChildOf(b) || b.IsChildOf(a)) continue; // a label inside its button
-            EXPECT_FALSE(Overlap(s.RectOf(shown[i]->id()), s.RectOf(shown[k]->id())))
-                << shown[i]->id() << " overlaps " << shown[k]->id();
+    // The whole screen, then a safe area that a notch and rounded corners cut from it.
+    for (Vector4 area : {Vector4(0, 0, w, h), Vector4(0.06f * w, 0.03f * h, 0.88f * w, 0.94f * h)}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "inside " << area.x << "," << area.y << " " << area.z << "x" << area.w);
+        s.engine().ui().safeArea = area;
+        s.w().Step();
+        auto inside = [&](Vector4 r) {
+            return r.x >= area.x - 0.01f && r.y >= area.y - 0.01f && r.x + r.z <= area.x + area.z + 0.01f &&
+                   r.y + r.w <= area.y + area.w + 0.01f;
+        };
+        for (GameObject* g : shown) {
+            Vector4 r = s.RectOf(g->id());
+            EXPECT_TRUE(inside(r) && r.z > 0 && r.w > 0)
+                << g->id() << " at " << r.x << "," << r.y << " " << r.z << "x" << r.w;
         }
-    // Nothing drawn spills off the screen either (long labels, wrapped text).
-    for (const UiQuad& q : s.engine().render().lastFrame().ui)
-        EXPECT_TRUE(q.x >= 0 && q.y >= 0 && q.x + q.w <= w && q.y + q.h <= h) << q.x << "," << q.y;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t k = i + 1; k < shown.size(); ++k) {
+                Transform &a = shown[i]->transform(), &b = shown[k]->transform();
+                if (a.IsChildOf(b) || b.IsChildOf(a)) continue; // a label inside its button
+                EXPECT_FALSE(Overlap(s.RectOf(shown[i]->id()), s.RectOf(shown[k]->id())))
+                    << shown[i]->id() << " overlaps " << shown[k]->id();
+            }
+        // Nothing drawn spills out either (long labels, wrapped text).
+        for (const UiQuad& q : s.engine().render().lastFrame().ui)
+            EXPECT_TRUE(inside(Vector4(q.x, q.y, q.w, q.h))) << q.x << "," << q.y;
+    }
+    s.engine().ui().safeArea = Vector4(0);
+    s.w().Step();
     // A phone's rows are still big enough for a finger: at least 7 mm (about 60 px at 400 ppi).
     if (GetParam().width == 2400) {
         EXPECT_GE(s.RectOf("mn_btn_new").w, 60.0f);

@@ -22,8 +22,14 @@ struct ScreenSize {
 };
 inline void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
 
-// A 6-inch phone held sideways and a desktop window.
-inline const ScreenSize kScreens[] = {{2400, 1080, "Phone2400x1080"}, {1280, 720, "Desktop1280x720"}};
+// Every common landscape aspect: a 4:3 tablet, a 16:10 and a 16:9 desktop window, a 6-inch phone held
+// sideways (19.5:9) and a 21:9 monitor.
+inline const ScreenSize kDesktop{1280, 720, "Desktop1280x720"};
+inline const ScreenSize kScreens[] = {{1024, 768, "Tablet1024x768"},
+                                      {1280, 800, "Desktop1280x800"},
+                                      kDesktop,
+                                      {2400, 1080, "Phone2400x1080"},
+                                      {2560, 1080, "Wide2560x1080"}};
 
 class UiScreen {
   public:
@@ -34,6 +40,10 @@ class UiScreen {
         e.render().screenWidth = s.width;
         e.render().screenHeight = s.height;
         e.input().SetManual(true);
+        // Sprites are read as the game reads them, so pictures show them.
+        auto textures = std::make_unique<CpuTextureBackend>(ContentDir());
+        textures_ = textures.get();
+        e.render().SetBackend(std::move(textures));
         if (!scene.empty()) {
             std::string err;
             EXPECT_TRUE(world_->LoadScene(scene, &err)) << err;
@@ -94,7 +104,8 @@ class UiScreen {
     }
     RgbaImage Picture() {
         const RenderFrame& f = engine().render().lastFrame();
-        return RasteriseUi(f.ui, f.uiAtlas, f.width, f.height, Color{0.05f, 0.055f, 0.06f, 1});
+        const UiTextures* t = &engine().render().backend() == textures_ ? &textures_->textures() : nullptr;
+        return RasteriseUi(f.ui, f.uiAtlas, f.width, f.height, Color{0.05f, 0.055f, 0.06f, 1}, t);
     }
     // With KESTRIN_UI_SHOTS set, the picture is also written there as a PNG.
     void Shot(const std::string& name) {
@@ -107,6 +118,7 @@ class UiScreen {
   private:
     ScreenSize size_;
     std::unique_ptr<World> world_;
+    CpuTextureBackend* textures_ = nullptr; // owned by the render facility while it is its backend
 };
 
 } // namespace kestrin::testing

@@ -1,5 +1,7 @@
 #include "ui/ui_raster.h"
 
+#include "backends/gl/gl_assets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,10 +47,38 @@ float Sample(const UiAtlas& a, float u, float v) {
     return top * (1 - fy) + bottom * fy;
 }
 
+// Bilinear with clamped edges, as the GL pass's sprite sampler (without its mipmaps).
+Color SampleRgba(const RgbaImage& t, float u, float v) {
+    if (t.width <= 0 || t.height <= 0) return {1, 1, 1, 1};
+    float x = u * static_cast<float>(t.width) - 0.5f, y = v * static_cast<float>(t.height) - 0.5f;
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    auto at = [&](int xi, int yi) {
+        return t.At(std::clamp(xi, 0, t.width - 1), std::clamp(yi, 0, t.height - 1));
+    };
+    auto mix = [](Color a, Color b, float f) {
+        return Color{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
+                     a.a + (b.a - a.a) * f};
+    };
+    return mix(mix(at(x0, y0), at(x0 + 1, y0), fx), mix(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx), fy);
+}
+
 } // namespace
 
+TextureId CpuTextureBackend::LoadTexture(const std::string& path, std::string* error) {
+    ++loads;
+    gl::ImageData img;
+    if (!gl::LoadImage(content_, path, img, error)) return TextureId{};
+    TextureId id{static_cast<std::uint32_t>(textures_.size() + 1)};
+    RgbaImage& t = textures_[id.value];
+    t.width = img.width;
+    t.height = img.height;
+    t.pixels = std::move(img.rgba);
+    return id;
+}
+
 RgbaImage RasteriseUi(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height,
-                      Color background) {
+                      Color background, const UiTextures* textures) {
     RgbaImage img;
     img.width = width;
     img.height = height;
@@ -58,8 +88,15 @@ RgbaImage RasteriseUi(const std::vector<UiQuad>& quads, const UiAtlas& atlas, in
         rgb[i + 1] = background.g;
         rgb[i + 2] = background.b;
     }
+    static const RgbaImage kWhite{1, 1, {255, 255, 255, 255}};
     for (const UiQuad& q : quads) {
         if (q.w <= 0 || q.h <= 0) continue;
+        const RgbaImage* sprite = nullptr;
+        if (q.texture) {
+            sprite = &kWhite;
+            if (textures)
+                if (auto it = textures->find(q.texture.value); it != textures->end()) sprite = &it->second;
+        }
         float x0 = q.x, y0 = q.y, x1 = q.x + q.w, y1 = q.y + q.h;
         if (q.clip.z >= 0) {
             x0 = std::max(x0, q.clip.x);
@@ -79,14 +116,21 @@ RgbaImage RasteriseUi(const std::vector<UiQuad>& quads, const UiAtlas& atlas, in
                 float cx = static_cast<float>(x) + 0.5f;
                 if (cx < x0 || cx >= x1) continue;
                 float u = q.u0 + (cx - q.x) / q.w * (q.u1 - q.u0);
-                float a = Sample(atlas, u, v) * q.color.a;
+                Color c = q.color;
+                if (sprite) {
+                    Color t = SampleRgba(*sprite, u, v);
+                    c = {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
+                } else {
+                    c.a *= Sample(atlas, u, v);
+                }
+                float a = c.a;
                 if (a <= 0) continue;
                 float* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(x)) *
                                 3];
-                p[0] = p[0] * (1 - a) + q.color.r * a;
-                p[1] = p[1] * (1 - a) + q.color.g * a;
-                p[2] = p[2] * (1 - a) + q.color.b * a;
+                p[0] = p[0] * (1 - a) + c.r * a;
+                p[1] = p[1] * (1 - a) + c.g * a;
+                p[2] = p[2] * (1 - a) + c.b * a;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/render_backend.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,31 @@ struct RgbaImage {
     Color At(int x, int y) const;
 };
 
-// Clears to `background` and draws the quads in order, each sampling the atlas as coverage.
+// Sprite pictures by texture id.
+using UiTextures = std::map<std::uint32_t, RgbaImage>;
+
+// Clears to `background` and draws the quads in order, each sampling the atlas as coverage, or, for a quad
+// that names a texture, that texture's colour tinted by the quad's (white when `textures` lacks it).
 RgbaImage RasteriseUi(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height,
-                      Color background);
+                      Color background, const UiTextures* textures = nullptr);
+
+// A renderer that draws nothing but reads textures as the GL renderer does (the same file checks and
+// decoder), keeping their pixels for the CPU rasteriser.
+class CpuTextureBackend final : public RenderBackend {
+  public:
+    explicit CpuTextureBackend(std::string contentDir) : content_(std::move(contentDir)) {}
+    std::string DeviceName() const override { return "CpuTextures"; }
+    MeshId LoadMesh(const std::string&, std::string*) override { return MeshId{}; }
+    TextureId LoadTexture(const std::string& path, std::string* error) override;
+    void Draw(const RenderFrame&) override {}
+    bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
+    const UiTextures& textures() const { return textures_; }
+    int loads = 0; // how many times a file was read
+
+  private:
+    std::string content_;
+    UiTextures textures_;
+};
 bool WritePng(const RgbaImage& image, const std::string& path);
 
 } // namespace kestrin::testing

@@ -14,5 +14,6 @@ std::vector<OutFile> PropMeshes();    // meshes/*.gltf
 std::vector<OutFile> FacilityLevel(); // meshes/facility/*.gltf and scenes/facility/level.json
 std::vector<OutFile> Figures();       // scenes/facility/figures.json
 std::vector<OutFile> MenuBackdrop();  // meshes/menu/*.gltf and scenes/menu/backdrop.json
+std::vector<OutFile> UiSprites();     // ui/*.png
 
 } // namespace facility_gen

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         for (auto& t : facility_gen::Textures())
             files.push_back({t.path, t.bytes});
         for (auto* part : {&facility_gen::PropMeshes, &facility_gen::FacilityLevel, &facility_gen::Figures,
-                           &facility_gen::MenuBackdrop})
+                           &facility_gen::MenuBackdrop, &facility_gen::UiSprites})
             for (auto& f : (*part)())
                 files.push_back(std::move(f));
         for (auto& f : files) {

@@ -169,6 +169,7 @@ bool NavWorld::Build(const std::vector<glm::vec3>& vertices, const std::vector<s
     // Query before mesh: the old query points into the old mesh.
     impl->query = std::move(query);
     impl->mesh = std::move(mesh);
+    impl->meshLinesMade = false;
     for (auto& [id, agent] : impl->agents) {
         glm::vec3 snapped;
         if (agent->hasDestination && !impl->Snap(agent->destination, agent->destinationRef, snapped))

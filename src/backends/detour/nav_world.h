@@ -74,6 +74,10 @@ class NavWorld final : public NavBackend {
     void Resume(AgentId id) override;
     bool IsStopped(AgentId id) const;
 
+    // The mesh's lines come from Recast's debug utilities, kept until the next bake.
+    void MeshLines(std::vector<NavLine>& inner, std::vector<NavLine>& outer) const override;
+    void PathLines(AgentId id, std::vector<NavLine>& out) const override;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl;

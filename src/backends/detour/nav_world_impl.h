@@ -76,6 +76,10 @@ struct NavWorld::Impl {
     std::vector<detail::Agent*> active;
     std::vector<glm::vec4> snapshot;
     std::string lastError;
+    // Debug lines: the mesh's, made on the first request after a bake, and room for a path's points.
+    bool meshLinesMade = false;
+    std::vector<NavLine> meshInner, meshOuter;
+    std::vector<float> pathPoints;
     std::function<void(const std::string&)> onError;
 
     void Report(const std::string& message);

@@ -1,6 +1,6 @@
 // Offscreen contexts through EGL: no window, no display server. Mesa's surfaceless platform runs on any
 // machine with Mesa (llvmpipe when there is no GPU).
-#include "backends/gl/gl_renderer.h"
+#include "backends/gl/gl_api.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -63,6 +63,12 @@ EGLContext TryContext(EGLDisplay d, bool gles) {
 } // namespace
 
 std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error) {
+    GlApi api = GlApi::Any;
+    if (!GlApiFromEnvironment(api, error)) return nullptr;
+    return MakeOffscreenGlContext(api, error);
+}
+
+std::unique_ptr<GlContext> MakeOffscreenGlContext(GlApi api, std::string* error) {
     const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     EGLDisplay displays[2] = {EGL_NO_DISPLAY, EGL_NO_DISPLAY};
     if (HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
@@ -72,20 +78,26 @@ std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error) {
             displays[0] = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
     displays[1] = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    // The reason that got furthest is the one told: a display that made no context says more than one that
+    // would not start.
     std::string why = "no EGL display";
+    int whyRank = 0;
+    auto note = [&](int rank, const char* text) {
+        if (rank > whyRank) why = text, whyRank = rank;
+    };
     for (EGLDisplay d : displays) {
         if (d == EGL_NO_DISPLAY) continue;
         EGLint major = 0, minor = 0;
         if (eglInitialize(d, &major, &minor) != EGL_TRUE) {
-            why = "EGL could not be initialised";
+            note(1, "EGL could not be initialised");
             continue;
         }
         if (!HasExtension(eglQueryString(d, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
-            why = "the EGL display cannot make a context without a surface";
-            eglTerminate(d);
+            note(2, "the EGL display cannot make a context without a surface");
             continue;
         }
         for (bool gles : {true, false}) {
+            if ((gles && api == GlApi::Desktop) || (!gles && api == GlApi::Es)) continue;
             EGLContext c = TryContext(d, gles);
             if (c == EGL_NO_CONTEXT) continue;
             auto ctx = std::make_unique<EglContext>(d, c, gles);
@@ -93,8 +105,12 @@ std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error) {
             if (error) *error = "the EGL context could not be made current";
             return nullptr;
         }
-        why = "neither an OpenGL ES 3.0 nor a desktop GL 3.3 context could be made";
-        eglTerminate(d);
+        note(3, api == GlApi::Es ? "no OpenGL ES 3.0 context could be made"
+                : api == GlApi::Desktop
+                    ? "no desktop GL 3.3 core context could be made"
+                    : "neither an OpenGL ES 3.0 nor a desktop GL 3.3 context could be made");
+        // Left initialised: terminating it would take every other context of the process made on it along
+        // (one kind may be live while another is refused).
     }
     if (error) *error = why;
     return nullptr;

@@ -337,6 +337,7 @@ class GlRenderer final : public GlRenderBackend {
                 uiTried_ = true;
                 std::string err;
                 uiReady_ = ui_.Init(&err, gl::VersionHeader(ctx_->gles()));
+                ui_.SetTextureLookup([this](TextureId t) { return Texture(t) ? Texture(t)->id : 0u; });
                 if (!uiReady_) Debug::LogWarning("the interface is not drawn: " + err);
             }
             if (uiReady_) {

@@ -32,9 +32,13 @@ void main() {
 }
 )";
 
+// Atlas quads take the atlas as coverage of their colour; sprite quads (one texture per draw) are tinted
+// by it.
 const char* const kFragment = R"(
 precision mediump float;
 uniform sampler2D uAtlas;
+uniform sampler2D uSprite;
+uniform int uUseSprite;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vClip;
@@ -44,8 +48,10 @@ void main() {
     if (vClip.z >= 0.0 && (vPix.x < vClip.x || vPix.y < vClip.y || vPix.x >= vClip.x + vClip.z ||
                            vPix.y >= vClip.y + vClip.w))
         discard;
-    float coverage = texture(uAtlas, vUv).r;
-    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+    if (uUseSprite == 1)
+        fragColor = vColor * texture(uSprite, vUv);
+    else
+        fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
 }
 )";
 
@@ -66,6 +72,8 @@ bool UiPass::Init(std::string* error, const std::string& header) {
     }
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
     atlasLoc_ = glGetUniformLocation(program_, "uAtlas");
+    spriteLoc_ = glGetUniformLocation(program_, "uSprite");
+    useSpriteLoc_ = glGetUniformLocation(program_, "uUseSprite");
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -92,18 +100,31 @@ bool UiPass::Init(std::string* error, const std::string& header) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // A sprite whose texture the renderer no longer knows draws as its flat colour.
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // The renderer's textures repeat for the scene; a sprite's edge must not pick up its opposite edge.
+    glGenSamplers(1, &spriteSampler_);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return true;
 }
 
 void UiPass::Shutdown() {
     if (!program_) return;
     glDeleteTextures(1, &texture_);
+    glDeleteTextures(1, &white_);
+    glDeleteSamplers(1, &spriteSampler_);
     glDeleteBuffers(1, &ibo_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteProgram(program_);
-    program_ = vao_ = vbo_ = ibo_ = texture_ = 0;
+    program_ = vao_ = vbo_ = ibo_ = texture_ = white_ = spriteSampler_ = 0;
     hasAtlas_ = false;
     indexQuads_ = 0;
 }
@@ -165,10 +186,27 @@ void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int wi
     glUseProgram(program_);
     glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(atlasLoc_, 0);
+    glUniform1i(spriteLoc_, 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    for (std::size_t first = 0; first < quads.size(); first += kBatch) {
-        std::size_t n = std::min(kBatch, quads.size() - first);
+    glBindSampler(1, spriteSampler_);
+    int useSprite = -1;
+    for (std::size_t first = 0, n = 0; first < quads.size(); first += n) {
+        // One draw per run of quads with the same texture, at most a batch long.
+        const TextureId tex = quads[first].texture;
+        n = 1;
+        while (first + n < quads.size() && n < kBatch && quads[first + n].texture == tex)
+            ++n;
+        if ((tex ? 1 : 0) != useSprite) {
+            useSprite = tex ? 1 : 0;
+            glUniform1i(useSpriteLoc_, useSprite);
+        }
+        if (tex) {
+            unsigned name = textureName_ ? textureName_(tex) : 0;
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, name ? name : white_);
+            glActiveTexture(GL_TEXTURE0);
+        }
         // Each batch reuses the same indices over its own stretch of vertices.
         const GLsizei stride = kFloatsPerVertex * sizeof(float);
         const std::uintptr_t base = first * 4 * static_cast<std::uintptr_t>(stride);
@@ -182,6 +220,10 @@ void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int wi
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
     }
     glBindVertexArray(0);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
     glDisable(GL_BLEND);
 }

@@ -2,6 +2,7 @@
 // keyboard snapshot), so events pushed into the queue count as much as a real keyboard's; a press that
 // starts and ends within one frame still counts in that frame.
 #include "backends/sdl/sdl_window.h"
+#include "backends/gl/gl_api.h"
 
 #include "platform/input.h"
 
@@ -399,8 +400,11 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::MakeWindow(const SdlWindowOp
         bool gles;
     };
     const Try tries[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}, {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}};
+    GlApi api = GlApi::Any;
+    if (!GlApiFromEnvironment(api, error)) return nullptr;
     std::string why;
     for (const Try& t : tries) {
+        if ((t.gles && api == GlApi::Desktop) || (!t.gles && api == GlApi::Es)) continue;
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, t.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
@@ -423,7 +427,10 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::MakeWindow(const SdlWindowOp
         video->window = nullptr;
     }
     if (!video->gl) {
-        if (error) *error = "no OpenGL ES 3.0 or GL 3.3 window could be made: " + why;
+        const char* kind = api == GlApi::Es        ? "OpenGL ES 3.0"
+                           : api == GlApi::Desktop ? "desktop GL 3.3 core (KESTRIN_GL=desktop)"
+                                                   : "OpenGL ES 3.0 or GL 3.3";
+        if (error) *error = std::string("no ") + kind + " window could be made: " + why;
         return nullptr;
     }
     // Vsync where the driver allows it; adaptive first, so a late frame tears instead of halving the rate.

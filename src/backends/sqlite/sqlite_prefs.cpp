@@ -145,13 +145,19 @@ bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
         *why = sqlite3_errmsg(db_);
         return false;
     }
-    {
-        Stmt check(db_, "PRAGMA quick_check");
-        if (!check || sqlite3_step(check.s) != SQLITE_ROW ||
-            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.s, 0))) != "ok") {
-            *why = check ? "integrity check failed" : sqlite3_errmsg(db_);
+    // The whole check, not the quick one: an index that misses rows passes the quick check, and then a write
+    // of a key the index cannot find adds a second row for it, so a commit that reports success reads back
+    // something else. A damaged index alone is rebuilt from the table (nothing is lost); anything else
+    // sets the store aside.
+    std::string problem;
+    if (!IntegrityOk(&problem)) {
+        std::string after;
+        if (!Exec(db_, "REINDEX") || !IntegrityOk(&after)) {
+            *why = "integrity check failed: " + problem;
             return false;
         }
+        report_ = "preferences store " + path_ + " had a damaged index (" + problem +
+                  "); it was rebuilt from the stored values";
     }
     if (!Exec(db_, kSchema)) {
         *why = sqlite3_errmsg(db_);
@@ -163,6 +169,23 @@ bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
         return false;
     }
     return true;
+}
+
+bool SqlitePrefsStorage::IntegrityOk(std::string* problem) {
+    Stmt check(db_, "PRAGMA integrity_check(1)");
+    if (!check) {
+        *problem = sqlite3_errmsg(db_);
+        return false;
+    }
+    if (sqlite3_step(check.s) != SQLITE_ROW) {
+        *problem = sqlite3_errmsg(db_);
+        return false;
+    }
+    const unsigned char* text = sqlite3_column_text(check.s, 0);
+    std::string first = text ? reinterpret_cast<const char*>(text) : "";
+    if (first == "ok") return true;
+    *problem = first;
+    return false;
 }
 
 std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {

@@ -11,8 +11,9 @@ namespace kestrin {
 
 class SqlitePrefsStorage : public PrefsStorage {
   public:
-    // Opens (or creates) the store. A corrupt or unreadable file is moved aside (its new name is in
-    // report) and replaced by an empty store; it is never overwritten in place.
+    // Opens (or creates) the store. A damaged index is rebuilt from the table (said in report); a corrupt
+    // or unreadable file is moved aside (its new name is in report) and replaced by an empty store; it is
+    // never overwritten in place.
     explicit SqlitePrefsStorage(const std::string& path);
     ~SqlitePrefsStorage() override;
     bool ok() const { return db_ != nullptr; }
@@ -28,6 +29,7 @@ class SqlitePrefsStorage : public PrefsStorage {
 
   private:
     bool OpenAndCheck(std::string* why);
+    bool IntegrityOk(std::string* problem); // the first problem found, when there is one
     // The commit's statements, prepared once for the store's life.
     bool PrepareStatements();
     void Close();
