@@ -3,11 +3,14 @@
 #include "support/world.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrin;
@@ -88,6 +91,59 @@ TEST(Prefs, AKilledProcessLosesNothingItCommitted) {
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(q.GetInt("key" + std::to_string(i), -1), i * 10);
     EXPECT_EQ(q.GetString("Kestrin_Scenes", ""), "Facility");
+}
+
+namespace {
+// The value the database file itself holds for a key, ignoring the journal: what has been folded back.
+int FoldedInt(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    std::string uri = "file:" + path + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (q && sqlite3_step(q) == SQLITE_ROW) value = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return value;
+}
+} // namespace
+
+TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
+    std::string path = FreshPath("folded.db");
+    {
+        Prefs p;
+        p.Open(std::make_unique<SqlitePrefsStorage>(path));
+        for (int i = 0; i < 500; ++i)
+            p.SetInt("Kestrin_Key_" + std::to_string(i), i);
+        p.Commit();
+        // Each commit of one changed value adds one page to the journal; past a thousand it is folded back.
+        for (int v = 0; v < 1200; ++v) {
+            p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
+            p.Commit();
+        }
+        // Folded on the store's own thread: wait for it, not for a fixed time.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (FoldedInt(path, "Kestrin_Key_199") != 1000 + 1199 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(FoldedInt(path, "Kestrin_Key_199"), 1000 + 1199);
+        // Commits go on while and after it runs; the store then closes with its thread.
+        for (int v = 1200; v < 1300; ++v) {
+            p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
+            p.Commit();
+        }
+    }
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.size(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        int last = -1;
+        for (int v = 0; v < 1300; ++v)
+            if (v % 500 == i) last = 1000 + v;
+        ASSERT_EQ(q.GetInt("Kestrin_Key_" + std::to_string(i), -2), last) << i;
+    }
 }
 
 TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
