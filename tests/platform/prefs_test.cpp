@@ -146,6 +146,50 @@ TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
     }
 }
 
+TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
+    std::string path = FreshPath("refused.db");
+    SqlitePrefsStorage store(path);
+    ASSERT_TRUE(store.ok());
+    ASSERT_TRUE(store.Commit({{"Kept", std::int32_t{1}}}, {}));
+    // Another connection makes every write of one key fail, as a full disk or a locked file would.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    for (const char* op : {"INSERT", "UPDATE"}) {
+        std::string sql = std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op +
+                          " ON prefs WHEN NEW.key = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused here'); END";
+        ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, PrefValue>> writes;
+        std::vector<std::string> deletes;
+    };
+    const Case cases[] = {
+        {"one write alone", {{"Refused", std::int32_t{2}}}, {}},
+        {"with others", {{"Kept", std::int32_t{3}}, {"Refused", std::int32_t{3}}, {"New", 1.5f}}, {}},
+        {"with a delete", {{"Refused", std::string("x")}}, {"Kept"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(store.Commit(c.writes, c.deletes)) << c.name;
+        EXPECT_NE(store.LastError().find("refused here"), std::string::npos)
+            << c.name << ": " << store.LastError();
+        auto all = store.LoadAll();
+        EXPECT_EQ(all.size(), 1u) << c.name;
+        EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 1) << c.name;
+    }
+    // Once the cause is gone the same commit goes through, and the store still takes commits of one value.
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuse_INSERT; DROP TRIGGER refuse_UPDATE", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Commit(cases[1].writes, {}));
+    EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {}));
+    auto all = store.LoadAll();
+    EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 3);
+    EXPECT_EQ(std::get<std::int32_t>(all["Refused"]), 4);
+    EXPECT_FLOAT_EQ(std::get<float>(all["New"]), 1.5f);
+}
+
 TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
     std::string path = FreshPath("corrupt.db");
     {

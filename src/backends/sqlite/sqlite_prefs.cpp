@@ -290,7 +290,9 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         sqlite3_reset(st);
         return rc == SQLITE_DONE;
     };
-    if (!run(begin_)) return Failed();
+    // One statement is a transaction of its own: the explicit one is only needed to keep several together.
+    const bool single = writes.size() + deletes.size() == 1;
+    if (!single && !run(begin_)) return Failed();
     bool ok = true;
     for (auto& [k, v] : writes) {
         if (!ok) break;
@@ -319,10 +321,10 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     sqlite3_clear_bindings(del_);
     if (!ok) {
         Failed();
-        run(rollback_);
+        if (!single) run(rollback_);
         return false;
     }
-    return run(commit_) || Failed();
+    return single || run(commit_) || Failed();
 }
 
 bool SqlitePrefsStorage::Failed() {
