@@ -247,7 +247,10 @@ class Component {
         owner_ = owner;
         self_ = std::move(self);
         order_ = order;
+        desc_ = &Desc();
     }
+    // The description, kept when the component joined its object, so that a type test needs no call.
+    const ClassDesc& boundDesc() const { return desc_ ? *desc_ : Desc(); }
     // Grows with each component added, so it orders the components of one object as their list does.
     std::uint64_t order() const { return order_; }
     std::shared_ptr<Component> shared() const { return self_.lock(); }
@@ -260,6 +263,7 @@ class Component {
     bool enabled_ = true;
     bool destroyed_ = false;
     std::uint64_t order_ = 0;
+    const ClassDesc* desc_ = nullptr;
     State state_;
 };
 
@@ -293,13 +297,24 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     template <typename T> T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T> void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = As<T>(c.get())) out.push_back(t);
+    }
+    // A final class that declares its own description is exactly the components whose description is its
+    // own, so one pointer comparison replaces the cast (which, failing, walks the class tree comparing type
+    // names: the bulk of a per-frame search on objects that hold no such component).
+    template <typename T> static T* As(Component* c) {
+        if constexpr (std::is_final_v<T> &&
+                      std::is_same_v<decltype(&T::Desc), const ClassDesc& (T::*)() const>) {
+            static const ClassDesc* const mine = &T::StaticDesc();
+            return &c->boundDesc() == mine ? static_cast<T*>(c) : nullptr;
+        } else
+            return dynamic_cast<T*>(c);
     }
     // The object itself first, then its descendants (active ones unless includeInactive), depth first.
     template <typename T> T* GetComponentInChildren(bool includeInactive = false) const {

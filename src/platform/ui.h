@@ -12,6 +12,17 @@
 
 namespace kestrin {
 
+// Counts the live canvases and rects (on any thread: scenes are built in the background), so that the layout
+// skips a scene that has no interface instead of walking all of its objects twice a frame.
+class UiPartCount {
+  public:
+    UiPartCount();
+    ~UiPartCount();
+    UiPartCount(const UiPartCount&) = delete;
+    UiPartCount& operator=(const UiPartCount&) = delete;
+    static int live();
+};
+
 // How a canvas scales its reference resolution to the screen: by width, height or a blend of the two
 // (matchWidthOrHeight), or by whichever is smaller (Expand: the whole reference area always fits, and a
 // narrower or taller screen only adds room) or larger (Shrink: the reference area always covers the screen).
@@ -20,7 +31,7 @@ KESTRIN_ENUM(CanvasScaleMode, MatchWidthOrHeight, Expand, Shrink)
 
 // The root of a screen layout: its rect is the screen's safe area, measured in units of a reference
 // resolution scaled to the screen (match 0 follows the width, 1 the height, between blends them).
-class Canvas : public Component {
+class Canvas final : public Component {
     KESTRIN_COMPONENT(Canvas)
   public:
     Vector2 referenceResolution{1280, 720};
@@ -33,12 +44,13 @@ class Canvas : public Component {
 
   private:
     float scale_ = 1;
+    UiPartCount counted_;
 };
 
 // A control's rect inside its parent's: anchors are fractions of the parent rect (0, 0 is its top left),
 // the pivot a fraction of the own rect; the anchored position moves the pivot from the anchor point and the
 // size delta is added to the anchors' span, both in canvas units (y grows downwards).
-class RectTransform : public Component {
+class RectTransform final : public Component {
     KESTRIN_COMPONENT(RectTransform)
   public:
     Vector2 anchorMin{0.5f};
@@ -55,6 +67,7 @@ class RectTransform : public Component {
 
   private:
     Vector4 rect_{0};
+    UiPartCount counted_;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -69,7 +82,7 @@ class Text : public Component {
     TextAlign alignment = TextAlign::Center;
 };
 
-class Image : public Component {
+class Image final : public Component {
     KESTRIN_COMPONENT(Image)
   public:
     Color color{1, 1, 1, 1};
@@ -147,7 +160,7 @@ class InputField : public Selectable {
 };
 
 // On-screen joystick: a direction with each component in [-1, 1].
-class Joystick : public Component {
+class Joystick final : public Component {
     KESTRIN_COMPONENT(Joystick)
   public:
     Vector2 Direction{0};
@@ -156,7 +169,7 @@ class Joystick : public Component {
 };
 
 // Touch-look field: the drag of the current frame in pixels.
-class TouchField : public Component {
+class TouchField final : public Component {
     KESTRIN_COMPONENT(TouchField)
   public:
     Vector2 TouchDist{0};

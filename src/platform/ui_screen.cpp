@@ -6,6 +6,7 @@
 #include "platform/ui_font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kestrin {
@@ -64,7 +65,13 @@ template <typename T> T* Live(const GameObject& g) {
     return c && c->enabled() ? c : nullptr;
 }
 
+std::atomic<int> uiParts{0};
+
 } // namespace
+
+UiPartCount::UiPartCount() { uiParts.fetch_add(1, std::memory_order_relaxed); }
+UiPartCount::~UiPartCount() { uiParts.fetch_sub(1, std::memory_order_relaxed); }
+int UiPartCount::live() { return uiParts.load(std::memory_order_relaxed); }
 
 UISystem::UISystem() : font_(std::make_unique<UiFontAtlas>()) {}
 UISystem::~UISystem() = default;
@@ -96,15 +103,23 @@ void UISystem::Layout(int width, int height) {
     auto& stack = stack_;
     stack.clear();
     auto& objects = Engine::Get().objects();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (!(*it)->destroyed() && !(*it)->transform().parent()) stack.push_back({it->get(), safe});
+    // Without a canvas or a rect anywhere there is nothing to lay out, draw or hit: no object is visited.
+    if (UiPartCount::live() > 0)
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            if (!(*it)->destroyed() && !(*it)->transform().parent()) stack.push_back({it->get(), safe});
     while (!stack.empty()) {
         LayoutItem item = stack.back();
         stack.pop_back();
         GameObject& g = *item.g;
         Vector4 rect = item.parent;
-        auto* canvas = g.GetComponent<Canvas>();
-        auto* rt = g.GetComponent<RectTransform>();
+        // One pass over the components for both (every object is visited, twice a frame).
+        Canvas* canvas = nullptr;
+        RectTransform* rt = nullptr;
+        for (auto& c : g.components()) {
+            if (c->destroyed()) continue;
+            if (!canvas) canvas = GameObject::As<Canvas>(c.get());
+            if (!rt) rt = GameObject::As<RectTransform>(c.get());
+        }
         if (canvas) {
             rect = canvas->useSafeArea ? safe : full;
             canvas->SetScaleFactor(CanvasScale(*canvas, rect, width_, height_));

@@ -199,6 +199,40 @@ TEST_F(NavFixture, DestinationsAndPlacesAwayFromTheMeshAreRefused) {
     EXPECT_TRUE(nav.SetDestination(far, {3, 0, 1}));
 }
 
+TEST_F(NavFixture, AgentsAreReachedByIdAfterOthersAreRemovedAndBadCallsNameTheirAgent) {
+    Bake(TestLevel().Floor(10));
+    AgentId a = nav.AddAgent({-4, 0, 0}, AgentParams{});
+    AgentId b = nav.AddAgent({0, 0, 0}, AgentParams{});
+    AgentId c = nav.AddAgent({4, 0, 0}, AgentParams{});
+    nav.RemoveAgent(b);
+    EXPECT_EQ(nav.AgentCount(), 2u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_NEAR(nav.Position(a).x, -4, 0.05f);
+    EXPECT_NEAR(nav.Position(c).x, 4, 0.05f);
+    ASSERT_TRUE(nav.SetDestination(c, {4, 0, 4}));
+
+    nav.RemoveAgent(b);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "RemoveAgent(" + std::to_string(b.value) + "): no such agent");
+    AgentParams bad;
+    bad.speed = -1;
+    nav.SetParams(a, bad);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], "SetParams(" + std::to_string(a.value) + "): speed -1.000000 is negative; using 0");
+    bad.radius = std::nanf("");
+    nav.SetParams(a, bad);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2], "SetParams(" + std::to_string(a.value) + "): radius is not finite");
+    EXPECT_FALSE(nav.AddAgent({0, 0, 0}, bad));
+    EXPECT_EQ(errors.back(), "AddAgent: radius is not finite");
+    // The removed agent's id is not handed out again.
+    AgentId d = nav.AddAgent({0, 0, 2}, AgentParams{});
+    EXPECT_NE(d, b);
+    EXPECT_NEAR(nav.Position(d).z, 2, 0.05f);
+    RunToRest(c);
+    EXPECT_NEAR(nav.Position(c).z, 4, 0.05f);
+}
+
 TEST_F(NavFixture, WarpPlansAgainFromTheNewPlace) {
     Bake(TestLevel().Floor(10));
     AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{});

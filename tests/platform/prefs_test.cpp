@@ -3,11 +3,14 @@
 #include "support/world.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrin;
@@ -88,6 +91,103 @@ TEST(Prefs, AKilledProcessLosesNothingItCommitted) {
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(q.GetInt("key" + std::to_string(i), -1), i * 10);
     EXPECT_EQ(q.GetString("Kestrin_Scenes", ""), "Facility");
+}
+
+namespace {
+// The value the database file itself holds for a key, ignoring the journal: what has been folded back.
+int FoldedInt(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    std::string uri = "file:" + path + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (q && sqlite3_step(q) == SQLITE_ROW) value = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return value;
+}
+} // namespace
+
+TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
+    std::string path = FreshPath("folded.db");
+    {
+        Prefs p;
+        p.Open(std::make_unique<SqlitePrefsStorage>(path));
+        for (int i = 0; i < 500; ++i)
+            p.SetInt("Kestrin_Key_" + std::to_string(i), i);
+        p.Commit();
+        // Each commit of one changed value adds one page to the journal; past a thousand it is folded back.
+        for (int v = 0; v < 1200; ++v) {
+            p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
+            p.Commit();
+        }
+        // Folded on the store's own thread: wait for it, not for a fixed time.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (FoldedInt(path, "Kestrin_Key_199") != 1000 + 1199 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(FoldedInt(path, "Kestrin_Key_199"), 1000 + 1199);
+        // Commits go on while and after it runs; the store then closes with its thread.
+        for (int v = 1200; v < 1300; ++v) {
+            p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
+            p.Commit();
+        }
+    }
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.size(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        int last = -1;
+        for (int v = 0; v < 1300; ++v)
+            if (v % 500 == i) last = 1000 + v;
+        ASSERT_EQ(q.GetInt("Kestrin_Key_" + std::to_string(i), -2), last) << i;
+    }
+}
+
+TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
+    std::string path = FreshPath("refused.db");
+    SqlitePrefsStorage store(path);
+    ASSERT_TRUE(store.ok());
+    ASSERT_TRUE(store.Commit({{"Kept", std::int32_t{1}}}, {}));
+    // Another connection makes every write of one key fail, as a full disk or a locked file would.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    for (const char* op : {"INSERT", "UPDATE"}) {
+        std::string sql = std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op +
+                          " ON prefs WHEN NEW.key = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused here'); END";
+        ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, PrefValue>> writes;
+        std::vector<std::string> deletes;
+    };
+    const Case cases[] = {
+        {"one write alone", {{"Refused", std::int32_t{2}}}, {}},
+        {"with others", {{"Kept", std::int32_t{3}}, {"Refused", std::int32_t{3}}, {"New", 1.5f}}, {}},
+        {"with a delete", {{"Refused", std::string("x")}}, {"Kept"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(store.Commit(c.writes, c.deletes)) << c.name;
+        EXPECT_NE(store.LastError().find("refused here"), std::string::npos)
+            << c.name << ": " << store.LastError();
+        auto all = store.LoadAll();
+        EXPECT_EQ(all.size(), 1u) << c.name;
+        EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 1) << c.name;
+    }
+    // Once the cause is gone the same commit goes through, and the store still takes commits of one value.
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuse_INSERT; DROP TRIGGER refuse_UPDATE", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Commit(cases[1].writes, {}));
+    EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {}));
+    auto all = store.LoadAll();
+    EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 3);
+    EXPECT_EQ(std::get<std::int32_t>(all["Refused"]), 4);
+    EXPECT_FLOAT_EQ(std::get<float>(all["New"]), 1.5f);
 }
 
 TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {

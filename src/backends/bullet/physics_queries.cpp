@@ -115,7 +115,11 @@ void PhysicsWorld::OverlappingTriggerPairs(
     std::vector<Found>& found = impl->triggerPairs;
     found.clear();
     // Pairs are added as bounds move but only dropped here; without this a paused game collects stale ones.
-    impl->broadphase.calculateOverlappingPairs(&impl->dispatcher);
+    // The broadphase lists the proxies added or moved since its last pass (a step makes one): with none, a
+    // second pass would find nothing new, and would only cycle every proxy the step touched out to the
+    // fixed tree and back into the moving one at the next move (two tree operations each, every frame).
+    btDbvtBroadphase& bp = impl->broadphase;
+    if (bp.m_stageRoots[bp.m_stageCurrent]) bp.calculateOverlappingPairs(&impl->dispatcher);
     btBroadphasePairArray& pairs = impl->world.getPairCache()->getOverlappingPairArray();
     // The broadphase's pairs bound the result: room for them (with a margin) is kept from frame to frame.
     if (found.capacity() < std::size_t(pairs.size())) found.reserve(std::size_t(pairs.size()) * 2);

@@ -30,30 +30,30 @@ void NavWorld::Impl::Report(const std::string& message) {
 }
 
 Agent* NavWorld::Impl::Find(AgentId id, const char* call) {
-    auto it = agents.find(id);
-    if (it != agents.end()) return it->second.get();
+    auto it = byId.find(id.value);
+    if (it != byId.end()) return it->second;
     Report(Call(call, id) + ": no such agent");
     return nullptr;
 }
 
 const Agent* NavWorld::Impl::Find(AgentId id) const {
-    auto it = agents.find(id);
-    return it == agents.end() ? nullptr : it->second.get();
+    auto it = byId.find(id.value);
+    return it == byId.end() ? nullptr : it->second;
 }
 
-bool NavWorld::Impl::CheckParams(const char* call, AgentParams& p) {
+bool NavWorld::Impl::CheckParams(const char* name, AgentParams& p, AgentId id) {
+    auto call = [&] { return id ? Call(name, id) : std::string(name); };
     float* fields[] = {&p.radius, &p.height, &p.speed, &p.acceleration, &p.angularSpeed, &p.stoppingDistance};
     const char* names[] = {"radius", "height", "speed", "acceleration", "angularSpeed", "stoppingDistance"};
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(*fields[i])) {
-            Report(std::string(call) + ": " + names[i] + " is not finite");
+            Report(call() + ": " + names[i] + " is not finite");
             return false;
         }
     }
     for (int i = 0; i < 6; ++i) {
         if (i != 4 && *fields[i] < 0) {
-            Report(std::string(call) + ": " + names[i] + " " + std::to_string(*fields[i]) +
-                   " is negative; using 0");
+            Report(call() + ": " + names[i] + " " + std::to_string(*fields[i]) + " is negative; using 0");
             *fields[i] = 0;
         }
     }
@@ -198,18 +198,21 @@ AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params) {
     agent->params = checked;
     impl->Place(*agent, pos);
     AgentId id = agent->id;
+    impl->byId.emplace(id.value, agent.get());
     impl->agents.emplace(id, std::move(agent));
     return id;
 }
 
 void NavWorld::RemoveAgent(AgentId id) {
-    if (impl->Find(id, "RemoveAgent")) impl->agents.erase(id);
+    if (!impl->Find(id, "RemoveAgent")) return;
+    impl->byId.erase(id.value);
+    impl->agents.erase(id);
 }
 
 void NavWorld::SetParams(AgentId id, const AgentParams& params) {
     Agent* agent = impl->Find(id, "SetParams");
     AgentParams checked = params;
-    if (agent && impl->CheckParams(Call("SetParams", id).c_str(), checked)) agent->params = checked;
+    if (agent && impl->CheckParams("SetParams", checked, id)) agent->params = checked;
 }
 
 std::size_t NavWorld::AgentCount() const { return impl->agents.size(); }

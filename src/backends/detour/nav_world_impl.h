@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrin::detour {
@@ -65,6 +66,8 @@ struct NavWorld::Impl {
     std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> query;
     dtQueryFilter filter;
     std::map<AgentId, std::unique_ptr<detail::Agent>> agents; // ordered, so every step visits agents alike
+    // The same agents by id without the tree's walk: several calls a frame reach each agent by its id.
+    std::unordered_map<std::uint32_t, detail::Agent*> byId;
     std::uint32_t nextId = 1;
     // Re-created rather than re-initialised when it must grow: init does not release what it held.
     std::unique_ptr<dtProximityGrid, detail::GridDeleter> grid;
@@ -82,7 +85,8 @@ struct NavWorld::Impl {
     void Report(const std::string& message);
     detail::Agent* Find(AgentId id, const char* call);
     const detail::Agent* Find(AgentId id) const;
-    bool CheckParams(const char* call, AgentParams& params);
+    // call names the operation, and the agent when one is given (the text is made only for a report).
+    bool CheckParams(const char* call, AgentParams& params, AgentId id = {});
 
     // Snaps onto the mesh; false when nothing is near.
     bool Snap(const glm::vec3& pos, dtPolyRef& ref, glm::vec3& out) const;

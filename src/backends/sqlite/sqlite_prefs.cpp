@@ -73,7 +73,10 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
         if (fd >= 0) ::close(fd);
     }
     std::string why;
-    if (OpenAndCheck(&why)) return;
+    if (OpenAndCheck(&why)) {
+        StartCheckpoints();
+        return;
+    }
     Close();
     // Set the bad file aside under a new name, with its journal files, and start an empty store.
     auto stamp =
@@ -98,18 +101,87 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
     if (!OpenAndCheck(&why2)) {
         report_ += "; the new store failed too (" + why2 + "); preferences stay in memory for this run";
         Close();
+        return;
     }
+    StartCheckpoints();
 }
 
 SqlitePrefsStorage::~SqlitePrefsStorage() { Close(); }
 
 void SqlitePrefsStorage::Close() {
+    StopCheckpoints();
     for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &put_, &del_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+}
+
+// SQLite's own threshold: the journal is folded back once it holds this many pages.
+constexpr int kCheckpointPages = 1000;
+
+void SqlitePrefsStorage::StartCheckpoints() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // The fold flushes the journal before and the file after, as the commits' connection would: a power
+    // loss never leaves a half-folded file.
+    if (!Exec(db, "PRAGMA synchronous=NORMAL")) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_wal_autocheckpoint(db, 0);
+    sqlite3_wal_autocheckpoint(db_, 0);
+    sqlite3_wal_hook(db_, &SqlitePrefsStorage::OnWalCommit, this);
+    checkpointStop_ = false;
+    checkpointWanted_ = false;
+    checkpointer_ = std::thread([this, db] { RunCheckpoints(db); });
+}
+
+void SqlitePrefsStorage::StopCheckpoints() {
+    if (!checkpointer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(checkpointMutex_);
+        checkpointStop_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+    if (db_) {
+        sqlite3_wal_hook(db_, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(db_, kCheckpointPages);
+    }
+}
+
+int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+    auto* store = static_cast<SqlitePrefsStorage*>(self);
+    if (frames >= kCheckpointPages) {
+        {
+            std::lock_guard<std::mutex> lock(store->checkpointMutex_);
+            store->checkpointWanted_ = true;
+        }
+        store->checkpointWake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void SqlitePrefsStorage::RunCheckpoints(sqlite3* db) {
+    std::unique_lock<std::mutex> lock(checkpointMutex_);
+    for (;;) {
+        checkpointWake_.wait(lock, [this] { return checkpointWanted_ || checkpointStop_; });
+        if (checkpointStop_) break;
+        checkpointWanted_ = false;
+        lock.unlock();
+        // Passive: it never holds up a commit; what it cannot fold now waits for the next one.
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close(db);
 }
 
 bool SqlitePrefsStorage::PrepareStatements() {
@@ -218,7 +290,9 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         sqlite3_reset(st);
         return rc == SQLITE_DONE;
     };
-    if (!run(begin_)) return Failed();
+    // One statement is a transaction of its own: the explicit one is only needed to keep several together.
+    const bool single = writes.size() + deletes.size() == 1;
+    if (!single && !run(begin_)) return Failed();
     bool ok = true;
     for (auto& [k, v] : writes) {
         if (!ok) break;
@@ -247,10 +321,10 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     sqlite3_clear_bindings(del_);
     if (!ok) {
         Failed();
-        run(rollback_);
+        if (!single) run(rollback_);
         return false;
     }
-    return run(commit_) || Failed();
+    return single || run(commit_) || Failed();
 }
 
 bool SqlitePrefsStorage::Failed() {

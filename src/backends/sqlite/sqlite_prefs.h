@@ -2,7 +2,10 @@
 // The preferences store on SQLite: one table, WAL journal, one transaction per frame's writes.
 #include "platform/prefs.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,6 +37,13 @@ class SqlitePrefsStorage : public PrefsStorage {
     bool PrepareStatements();
     void Close();
     bool Failed(); // keeps the reason of a failed commit; always false
+    // The journal is folded back into the file on a thread of its own, with its own connection, so that a
+    // commit never waits for the two flushes to disk that folding it takes. Without that connection the
+    // commit folds it itself, as SQLite does by default.
+    void StartCheckpoints();
+    void StopCheckpoints();
+    static int OnWalCommit(void* self, sqlite3*, const char*, int frames);
+    void RunCheckpoints(sqlite3* db);
     std::string path_;
     std::string report_;
     std::string lastError_;
@@ -43,6 +53,11 @@ class SqlitePrefsStorage : public PrefsStorage {
     sqlite3_stmt* rollback_ = nullptr;
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* del_ = nullptr;
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointWanted_ = false;
+    bool checkpointStop_ = false;
 };
 
 } // namespace kestrin
