@@ -65,6 +65,8 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
     }
     state.counters["draw_calls"] = s.renderer->stats().drawCalls;
     state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
+    state.counters["lit_draw_calls"] = s.renderer->stats().litDrawCalls;
+    state.counters["lit_instances"] = s.renderer->stats().litInstances;
     state.counters["items"] = static_cast<double>(rs.lastFrame().items.size());
 }
 // A fixed count: the GPU's share is left out of the measure, so a time-based count would wait on it for

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 
@@ -108,6 +109,7 @@ class GlRenderer final : public GlRenderBackend {
         glDeleteProgram(lit_.program);
         glDeleteProgram(depth_.program);
         glDeleteBuffers(1, &instanceVbo_);
+        glDeleteBuffers(1, &litInstanceVbo_);
         glDeleteProgram(particles_.program);
         glDeleteVertexArrays(1, &emptyVao_);
         glDeleteProgram(lineProgram_);
@@ -147,6 +149,7 @@ class GlRenderer final : public GlRenderBackend {
         }
         glGenVertexArrays(1, &emptyVao_);
         glGenBuffers(1, &instanceVbo_);
+        glGenBuffers(1, &litInstanceVbo_);
         lineProgram_ = gl::LinkProgram(header, gl::kLineVertex, gl::kLineFragment, log);
         if (!lineProgram_) {
             if (error) *error = "the line shader does not build: " + log;
@@ -335,28 +338,7 @@ class GlRenderer final : public GlRenderBackend {
             glCullFace(GL_BACK);
             glFrontFace(GL_CCW);
             glActiveTexture(GL_TEXTURE0);
-            Frustum view(viewProj);
-            for (const DrawItem& it : f.items) {
-                if (it.castMode == 3) continue; // shadows only
-                const GpuMesh* m = Mesh(it.mesh);
-                if (!m || !view.Sees(*m, it.model)) continue;
-                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-                glUniformMatrix4fv(lit_.model, 1, GL_FALSE, &it.model[0][0]);
-                glUniformMatrix3fv(lit_.normalMatrix, 1, GL_FALSE, &nm[0][0]);
-                glUniform4f(lit_.color, it.color.r, it.color.g, it.color.b, it.color.a);
-                glUniform3f(lit_.emission, it.emission.r * it.emissionFactor,
-                            it.emission.g * it.emissionFactor, it.emission.b * it.emissionFactor);
-                glUniform1i(lit_.receive, it.receiveShadows ? 1 : 0);
-                const GpuTexture* t = Texture(it.texture);
-                glBindTexture(GL_TEXTURE_2D, t ? t->id : white_);
-                // A mirrored transform turns the winding round.
-                glFrontFace(glm::determinant(glm::mat3(it.model)) < 0 ? GL_CW : GL_CCW);
-                glBindVertexArray(m->vao);
-                glDrawElements(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr);
-                ++stats_.drawCalls;
-            }
-            glBindVertexArray(0);
-            glFrontFace(GL_CCW);
+            LitPass(f, viewProj);
             DrawParticles(f, viewProj);
             DrawLines(f, viewProj);
         }
@@ -432,9 +414,25 @@ class GlRenderer final : public GlRenderBackend {
   private:
     struct LitProgram {
         GLuint program = 0;
-        GLint model, normalMatrix, viewProj, shadowMatrix, shadowNormalOffset, color, texture, emission,
-            ambient, cameraPos, lightCount, lightPos, lightDir, lightColor, shadowLight, shadowMap,
-            shadowTexel, shadowSoft, receive, fogMode, fogColor, fogParams;
+        GLint viewProj, shadowMatrix, shadowNormalOffset, texture, ambient, cameraPos, lightCount, lightPos,
+            lightDir, lightColor, shadowLight, shadowMap, shadowTexel, shadowSoft, fogMode, fogColor,
+            fogParams;
+    };
+    // One lit item as its instance attributes read it.
+    struct LitInstance {
+        glm::mat4 model;
+        glm::mat3 normal;
+        glm::vec4 color;
+        glm::vec4 emission; // rgb times the emission factor; a: 1 when it receives shadows
+    };
+    // A lit item in view: its draw's state (mesh, texture, mirrored) packed so runs sort together.
+    struct LitEntry {
+        std::uint64_t key;
+        std::uint32_t item;
+    };
+    struct LitBatch {
+        std::uint64_t key;
+        std::uint32_t firstItem, start, count;
     };
     struct DepthProgram {
         GLuint program = 0;
@@ -444,6 +442,90 @@ class GlRenderer final : public GlRenderBackend {
         GLuint program = 0;
         GLint viewProj, origin, right, up, time, count, color;
     };
+
+    // The items in view, one instanced draw per run that shares a mesh, a texture and a winding (the only
+    // state a draw must hold still); matrices, colour, emission and the receive-shadows flag go per instance.
+    // Runs are drawn in the order of their first item and each run's items in frame order, so the picture
+    // is the same every time: the lit pass blends nothing, so only coplanar ties could tell the order.
+    void LitPass(const RenderFrame& f, const glm::mat4& viewProj) {
+        Frustum view(viewProj);
+        litEntries_.clear();
+        for (std::uint32_t i = 0; i < f.items.size(); ++i) {
+            const DrawItem& it = f.items[i];
+            if (it.castMode == 3) continue; // shadows only
+            const GpuMesh* m = Mesh(it.mesh);
+            if (!m || !view.Sees(*m, it.model)) continue;
+            std::uint64_t texture = Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
+            // A mirrored transform turns the winding round, which the draw's face culling must know.
+            std::uint64_t mirrored = glm::determinant(glm::mat3(it.model)) < 0 ? 1 : 0;
+            litEntries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, i});
+        }
+        if (litEntries_.empty()) return;
+        std::sort(litEntries_.begin(), litEntries_.end(), [](const LitEntry& a, const LitEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.item < b.item;
+        });
+        litInstances_.resize(litEntries_.size());
+        litBatches_.clear();
+        for (std::uint32_t k = 0; k < litEntries_.size(); ++k) {
+            const LitEntry& e = litEntries_[k];
+            const DrawItem& it = f.items[e.item];
+            LitInstance& in = litInstances_[k];
+            in.model = it.model;
+            in.normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            in.color = glm::vec4(it.color.r, it.color.g, it.color.b, it.color.a);
+            in.emission = glm::vec4(it.emission.r * it.emissionFactor, it.emission.g * it.emissionFactor,
+                                    it.emission.b * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
+            if (k == 0 || e.key != litEntries_[k - 1].key) litBatches_.push_back({e.key, e.item, k, 0});
+            ++litBatches_.back().count;
+        }
+        std::sort(litBatches_.begin(), litBatches_.end(),
+                  [](const LitBatch& a, const LitBatch& b) { return a.firstItem < b.firstItem; });
+
+        glBindBuffer(GL_ARRAY_BUFFER, litInstanceVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(litInstances_.size() * sizeof(LitInstance)),
+                     litInstances_.data(), GL_STREAM_DRAW);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(LitInstance));
+        // Location, components and offset of each instance attribute.
+        struct Attribute {
+            GLuint location;
+            GLint size;
+            std::size_t offset;
+        };
+        static constexpr Attribute kAttributes[] = {
+            {gl::kInstanceModelLocation + 0, 4, offsetof(LitInstance, model) + 0 * sizeof(glm::vec4)},
+            {gl::kInstanceModelLocation + 1, 4, offsetof(LitInstance, model) + 1 * sizeof(glm::vec4)},
+            {gl::kInstanceModelLocation + 2, 4, offsetof(LitInstance, model) + 2 * sizeof(glm::vec4)},
+            {gl::kInstanceModelLocation + 3, 4, offsetof(LitInstance, model) + 3 * sizeof(glm::vec4)},
+            {gl::kInstanceNormalLocation + 0, 3, offsetof(LitInstance, normal) + 0 * sizeof(glm::vec3)},
+            {gl::kInstanceNormalLocation + 1, 3, offsetof(LitInstance, normal) + 1 * sizeof(glm::vec3)},
+            {gl::kInstanceNormalLocation + 2, 3, offsetof(LitInstance, normal) + 2 * sizeof(glm::vec3)},
+            {gl::kInstanceColorLocation, 4, offsetof(LitInstance, color)},
+            {gl::kInstanceEmissionLocation, 4, offsetof(LitInstance, emission)},
+        };
+        for (const LitBatch& b : litBatches_) {
+            const GpuMesh& m = meshes_[(b.key >> 32) - 1];
+            auto texture = static_cast<std::uint32_t>(b.key >> 1) & 0x7FFFFFFFu;
+            glBindTexture(GL_TEXTURE_2D, texture ? textures_[texture - 1].id : white_);
+            glFrontFace(b.key & 1 ? GL_CW : GL_CCW);
+            glBindVertexArray(m.vao);
+            for (const Attribute& a : kAttributes) {
+                glEnableVertexAttribArray(a.location);
+                glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<void*>(b.start * sizeof(LitInstance) + a.offset));
+                glVertexAttribDivisor(a.location, 1);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.count));
+            // The shadow pass draws the same arrays with only the model matrix.
+            for (const Attribute& a : kAttributes)
+                glDisableVertexAttribArray(a.location);
+            ++stats_.drawCalls;
+            ++stats_.litDrawCalls;
+            stats_.litInstances += static_cast<int>(b.count);
+        }
+        glBindVertexArray(0);
+        glFrontFace(GL_CCW);
+    }
 
     void DrawLines(const RenderFrame& f, const glm::mat4& viewProj) {
         if (f.lines.empty()) return;
@@ -507,14 +589,10 @@ class GlRenderer final : public GlRenderBackend {
 
     void FindUniforms() {
         auto u = [&](const char* n) { return glGetUniformLocation(lit_.program, n); };
-        lit_.model = u("uModel");
-        lit_.normalMatrix = u("uNormalMatrix");
         lit_.viewProj = u("uViewProj");
         lit_.shadowMatrix = u("uShadowMatrix");
         lit_.shadowNormalOffset = u("uShadowNormalOffset");
-        lit_.color = u("uColor");
         lit_.texture = u("uTexture");
-        lit_.emission = u("uEmission");
         lit_.ambient = u("uAmbient");
         lit_.cameraPos = u("uCameraPos");
         lit_.lightCount = u("uLightCount");
@@ -525,7 +603,6 @@ class GlRenderer final : public GlRenderBackend {
         lit_.shadowMap = u("uShadowMap");
         lit_.shadowTexel = u("uShadowTexel");
         lit_.shadowSoft = u("uShadowSoft");
-        lit_.receive = u("uReceiveShadows");
         lit_.fogMode = u("uFogMode");
         lit_.fogColor = u("uFogColor");
         lit_.fogParams = u("uFogParams");
@@ -716,7 +793,7 @@ class GlRenderer final : public GlRenderBackend {
                 glVertexAttribDivisor(loc, 1);
             }
             glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, n);
-            // The lit pass draws the same arrays without them.
+            // Off again: the lit pass sets its own instance attributes on the same arrays.
             for (GLuint col = 0; col < 4; ++col)
                 glDisableVertexAttribArray(gl::kInstanceModelLocation + col);
             ++stats_.drawCalls;
@@ -831,6 +908,11 @@ class GlRenderer final : public GlRenderBackend {
     std::vector<std::uint32_t> keptItems_;
     std::vector<std::size_t> meshCasters_, meshStart_;
     std::vector<glm::mat4> instances_;
+    // The lit pass's items in view and their draws, kept between frames likewise.
+    GLuint litInstanceVbo_ = 0;
+    std::vector<LitEntry> litEntries_;
+    std::vector<LitInstance> litInstances_;
+    std::vector<LitBatch> litBatches_;
     ParticleProgram particles_;
     GLuint emptyVao_ = 0;
     GLuint lineProgram_ = 0, lineVao_ = 0, lineVbo_ = 0;

@@ -33,6 +33,8 @@ std::unique_ptr<GlContext> MakeOffscreenGlContext(std::string* error);
 struct GlFrameStats {
     int drawCalls = 0;       // every draw call of the frame, shadow pass included
     int shadowDrawCalls = 0; // of those, the shadow pass's
+    int litDrawCalls = 0;    // of those, the lit pass's (one instanced draw per mesh, texture and winding)
+    int litInstances = 0;    // renderers drawn in the lit pass (those in view)
     int shadowCasters = 0;   // renderers whose casting mode casts, inside the map's volume or not
     int shadowInstances = 0; // of those, the ones drawn into the map (one instanced draw per mesh)
     double shadowGpuMs = -1; // the shadow pass on the GPU, from a timer query; -1 when none is available

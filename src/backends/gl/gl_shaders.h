@@ -4,12 +4,28 @@ namespace kestrin::gl {
 
 inline constexpr int kMaxLights = 8;
 
+// Instance attributes: the model matrix at locations 3 to 6 (one column each) in both passes; the lit pass
+// adds the normal matrix (7 to 9), the colour (10) and the emission with the receive-shadows flag (11).
+inline constexpr int kInstanceModelLocation = 3;
+inline constexpr int kInstanceNormalLocation = 7;
+inline constexpr int kInstanceColorLocation = 10;
+inline constexpr int kInstanceEmissionLocation = 11;
+
+// The lit pass: one instanced draw per run of items sharing a mesh, a texture and a winding; everything else
+// an item carries is an instance attribute (see LitInstance), so items of different looks share a draw.
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec3 aNormalMatrix0;
+layout(location = 8) in vec3 aNormalMatrix1;
+layout(location = 9) in vec3 aNormalMatrix2;
+layout(location = 10) in vec4 aColor;
+layout(location = 11) in vec4 aEmission; // rgb already scaled by the emission factor, a receives shadows
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
@@ -17,11 +33,15 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
+flat out vec4 vColor;
+flat out vec4 vEmission;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(uNormalMatrix * aNormal);
+    vNormal = normalize(mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal);
     vUv = aUv;
+    vColor = aColor;
+    vEmission = aEmission;
     // A push along the normal of about one shadow texel keeps lit faces out of their own shadow.
     vShadow = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
     gl_Position = uViewProj * world;
@@ -35,9 +55,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadow;
-uniform vec4 uColor;
+flat in vec4 vColor;
+flat in vec4 vEmission;
 uniform sampler2D uTexture;
-uniform vec3 uEmission;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform int uLightCount;
@@ -48,7 +68,6 @@ uniform int uShadowLight;     // the light whose shadow map is bound, -1 for non
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 uniform int uShadowSoft;
-uniform int uReceiveShadows;
 uniform int uFogMode;         // -1 off, 0 linear, 1 exponential, 2 exponential squared
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;      // density, start, end
@@ -66,7 +85,7 @@ float ShadowFactor() {
 }
 
 void main() {
-    vec4 base = uColor * texture(uTexture, vUv);
+    vec4 base = vColor * texture(uTexture, vUv);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
@@ -91,10 +110,10 @@ void main() {
             }
         }
         float ndl = max(dot(n, l), 0.0);
-        if (i == uShadowLight && uReceiveShadows != 0 && ndl > 0.0) atten *= ShadowFactor();
+        if (i == uShadowLight && vEmission.a > 0.5 && ndl > 0.0) atten *= ShadowFactor();
         light += uLightColor[i].rgb * ndl * atten;
     }
-    vec3 color = base.rgb * light + uEmission;
+    vec3 color = base.rgb * light + vEmission.rgb;
     if (uFogMode >= 0) {
         float dist = length(vWorld - uCameraPos);
         float f;
@@ -110,8 +129,8 @@ void main() {
 }
 )";
 
-// The shadow map: depth only, one instanced draw per mesh, each caster's model matrix an instance attribute.
-inline constexpr int kInstanceModelLocation = 3; // locations 3 to 6, one column each
+// The shadow map: depth only, one instanced draw per mesh, each caster's model matrix an instance attribute
+// at the same locations as the lit pass's.
 inline constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec4 aModel0;
