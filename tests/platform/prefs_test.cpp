@@ -146,6 +146,33 @@ TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
     }
 }
 
+// Commits faster than the journal can be folded back (a tight loop) used to keep it from ever starting over:
+// it grew by a page a commit, hundreds of megabytes a minute.
+TEST(Prefs, TheJournalStaysSmallUnderCommitsWithoutPause) {
+    std::string path = FreshPath("tight.db");
+    Prefs p;
+    p.Open(std::make_unique<SqlitePrefsStorage>(path));
+    for (int i = 0; i < 500; ++i)
+        p.SetInt("Kestrin_Key_" + std::to_string(i), i);
+    p.Commit();
+    std::uintmax_t largest = 0;
+    for (int v = 0; v < 30000; ++v) {
+        p.SetInt("Kestrin_Key_" + std::to_string(v % 500), v);
+        p.Commit();
+        if (v % 500 == 0) {
+            std::error_code ec;
+            largest = std::max(largest, fs::file_size(path + "-wal", ec));
+        }
+    }
+    // A page is at most 4 KB; the journal starts over at 4,000 pages at the latest.
+    EXPECT_GT(largest, 0u);
+    EXPECT_LT(largest, 17'000'000u);
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.GetInt("Kestrin_Key_499", -1), 29999);
+    EXPECT_EQ(q.size(), 500u);
+}
+
 TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
     std::string path = FreshPath("refused.db");
     SqlitePrefsStorage store(path);

@@ -110,7 +110,7 @@ SqlitePrefsStorage::~SqlitePrefsStorage() { Close(); }
 
 void SqlitePrefsStorage::Close() {
     StopCheckpoints();
-    for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &put_, &del_}) {
+    for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &update_, &put_, &del_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
@@ -120,6 +120,7 @@ void SqlitePrefsStorage::Close() {
 
 // SQLite's own threshold: the journal is folded back once it holds this many pages.
 constexpr int kCheckpointPages = 1000;
+constexpr int kJournalCapPages = 4 * kCheckpointPages;
 
 void SqlitePrefsStorage::StartCheckpoints() {
     sqlite3* db = nullptr;
@@ -157,8 +158,15 @@ void SqlitePrefsStorage::StopCheckpoints() {
     }
 }
 
-int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3* db, const char*, int frames) {
     auto* store = static_cast<SqlitePrefsStorage*>(self);
+    // The thread's fold runs while commits go on, so commits faster than a fold (a tight loop of them) never
+    // let the journal start over and it grows without end. Past this many pages the commit folds it itself:
+    // nothing is added meanwhile, so the next commit starts the journal over.
+    if (frames >= kJournalCapPages) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
     if (frames >= kCheckpointPages) {
         {
             std::lock_guard<std::mutex> lock(store->checkpointMutex_);
@@ -189,16 +197,17 @@ bool SqlitePrefsStorage::PrepareStatements() {
     auto prepare = [&](const char* sql, sqlite3_stmt** st) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
     };
-    bool ok = prepare("BEGIN IMMEDIATE", &begin_) && prepare("COMMIT", &commit_) &&
-              prepare("ROLLBACK", &rollback_) &&
-              // An update in place of a known key touches only the row's page, not the key's index too.
-              prepare("INSERT INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5) "
-                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ivalue = excluded.ivalue, "
-                      "fvalue = excluded.fvalue, svalue = excluded.svalue",
-                      &put_) &&
-              prepare("DELETE FROM prefs WHERE key = ?1", &del_);
+    bool ok =
+        prepare("BEGIN IMMEDIATE", &begin_) && prepare("COMMIT", &commit_) &&
+        prepare("ROLLBACK", &rollback_) &&
+        // A known key is updated in place, which touches only the row's page, not the key's index
+        // too; only a key the update did not find is inserted.
+        prepare("UPDATE prefs SET kind = ?2, ivalue = ?3, fvalue = ?4, svalue = ?5 WHERE key = ?1",
+                &update_) &&
+        prepare("INSERT INTO prefs (key, kind, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5)", &put_) &&
+        prepare("DELETE FROM prefs WHERE key = ?1", &del_);
     if (!ok)
-        for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &put_, &del_}) {
+        for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &update_, &put_, &del_}) {
             sqlite3_finalize(*st);
             *st = nullptr;
         }
@@ -213,7 +222,11 @@ bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
     }
     sqlite3_busy_timeout(db_, 2000);
     // A frame's commit survives the process being killed right after it (WAL, synchronous NORMAL).
-    if (!Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL")) {
+    // A new store takes small pages: a commit of one value writes one page to the journal, and a kilobyte
+    // holds dozens of keys (an existing store keeps the size it was made with). A journal file that a long
+    // run of commits grew is cut back to a megabyte when it starts over.
+    if (!Exec(db_, "PRAGMA page_size=1024") || !Exec(db_, "PRAGMA journal_mode=WAL") ||
+        !Exec(db_, "PRAGMA synchronous=NORMAL") || !Exec(db_, "PRAGMA journal_size_limit=1048576")) {
         *why = sqlite3_errmsg(db_);
         return false;
     }
@@ -294,22 +307,29 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     const bool single = writes.size() + deletes.size() == 1;
     if (!single && !run(begin_)) return Failed();
     bool ok = true;
-    for (auto& [k, v] : writes) {
-        if (!ok) break;
-        sqlite3_clear_bindings(put_);
-        sqlite3_bind_text(put_, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    auto bind = [](sqlite3_stmt* st, const std::string& k, const PrefValue& v) {
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
         if (auto* i = std::get_if<std::int32_t>(&v)) {
-            sqlite3_bind_int(put_, 2, 0);
-            sqlite3_bind_int(put_, 3, *i);
+            sqlite3_bind_int(st, 2, 0);
+            sqlite3_bind_int(st, 3, *i);
         } else if (auto* f = std::get_if<float>(&v)) {
-            sqlite3_bind_int(put_, 2, 1);
-            sqlite3_bind_double(put_, 4, static_cast<double>(*f));
+            sqlite3_bind_int(st, 2, 1);
+            sqlite3_bind_double(st, 4, static_cast<double>(*f));
         } else {
             const auto& s = std::get<std::string>(v);
-            sqlite3_bind_int(put_, 2, 2);
-            sqlite3_bind_text(put_, 5, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+            sqlite3_bind_int(st, 2, 2);
+            sqlite3_bind_text(st, 5, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
         }
-        ok = run(put_);
+    };
+    for (auto& [k, v] : writes) {
+        if (!ok) break;
+        bind(update_, k, v);
+        ok = run(update_);
+        if (ok && sqlite3_changes(db_) == 0) {
+            bind(put_, k, v);
+            ok = run(put_);
+        }
     }
     for (auto& k : deletes) {
         if (!ok) break;
@@ -317,6 +337,7 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         ok = run(del_);
     }
     // The bound texts belong to the caller: no statement keeps them past this commit.
+    sqlite3_clear_bindings(update_);
     sqlite3_clear_bindings(put_);
     sqlite3_clear_bindings(del_);
     if (!ok) {

@@ -42,7 +42,7 @@ class SqlitePrefsStorage : public PrefsStorage {
     // commit folds it itself, as SQLite does by default.
     void StartCheckpoints();
     void StopCheckpoints();
-    static int OnWalCommit(void* self, sqlite3*, const char*, int frames);
+    static int OnWalCommit(void* self, sqlite3* db, const char*, int frames);
     void RunCheckpoints(sqlite3* db);
     std::string path_;
     std::string report_;
@@ -51,6 +51,7 @@ class SqlitePrefsStorage : public PrefsStorage {
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* update_ = nullptr;
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* del_ = nullptr;
     std::thread checkpointer_;
