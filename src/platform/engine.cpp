@@ -262,6 +262,7 @@ void Engine::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
         g->inEngine = true;
         objects_.push_back(g);
     }
+    HierarchyChanged();
     // Active flags in hierarchy first, so creation steps see a consistent world.
     for (auto& g : objs) {
         Transform* p = g->transform().parent();

@@ -162,6 +162,7 @@ void Transform::SetParent(Transform* p, bool keepWorld) {
     }
     parent_ = p;
     if (p) p->children_.push_back(this);
+    HierarchyChanged();
     MarkChanged();
     if (keepWorld) {
         SetPosition(wp);
@@ -242,13 +243,19 @@ Component* GameObject::GetComponentByClass(std::string_view className) const {
     return nullptr;
 }
 
+namespace {
+std::atomic<std::uint64_t> hierarchyStamp{1};
+}
+std::uint64_t HierarchyStamp() { return hierarchyStamp.load(std::memory_order_relaxed); }
+void HierarchyChanged() { hierarchyStamp.fetch_add(1, std::memory_order_relaxed); }
+
 void GameObject::AddComponentShared(std::shared_ptr<Component> c) {
     // Components may be made on a loading thread; the number only has to grow along an object's list.
     static std::atomic<std::uint64_t> nextOrder{1};
     c->Bind(this, c, nextOrder.fetch_add(1, std::memory_order_relaxed));
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    ++componentsVersion_;
+    ComponentsChanged();
     if (inEngine && activeInHierarchy_) Engine::Get().ActivateComponent(*raw);
 }
 

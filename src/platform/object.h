@@ -15,6 +15,11 @@ namespace kestrin {
 class Collider;
 class Engine;
 class LevelWarnings;
+// Changes whenever any object gains or loses a parent or a component, or enters or leaves the engine (on any
+// thread: scenes are built in the background), so that a walk over the hierarchy can be kept until then.
+std::uint64_t HierarchyStamp();
+void HierarchyChanged();
+
 class GameObject;
 class Component;
 class Transform;
@@ -361,7 +366,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     std::vector<std::shared_ptr<Component>>& mutableComponents() { return components_; }
     // Changes whenever a component is added or removed, so a lookup result can be kept until then.
     std::uint64_t componentsVersion() const { return componentsVersion_; }
-    void ComponentsChanged() { ++componentsVersion_; }
+    void ComponentsChanged() {
+        ++componentsVersion_;
+        HierarchyChanged();
+    }
     bool inEngine = false; // part of the live object list
 
   private:

@@ -252,6 +252,11 @@ class UISystem {
         float width;
     };
     std::vector<LayoutItem> stack_;
+    // The root objects whose hierarchies hold a canvas or a rect, in the engine's order, as of a stamp.
+    void FindUiRoots();
+    std::vector<Ref<GameObject>> uiRoots_;
+    std::vector<const GameObject*> rootWalk_;
+    std::uint64_t uiRootsStamp_ = 0;
     std::vector<int> seen_;
     std::vector<std::uint32_t> codepoints_;
     std::vector<TextLine> lines_;

@@ -45,6 +45,7 @@ void UiFontAtlas::SetFonts(const std::vector<std::string>& paths) {
     paths_ = paths;
     fonts_.clear();
     loaded_ = false;
+    ForgetLookups();
     Reset();
 }
 
@@ -130,18 +131,31 @@ bool UiFontAtlas::Place(int w, int h, int& x, int& y) {
     return true;
 }
 
+void UiFontAtlas::ForgetLookups() {
+    chars_.fill(CharSlot{});
+    kerns_.fill(KernSlot{});
+}
+
 UiFontAtlas::Font* UiFontAtlas::FontFor(std::uint32_t cp, int& glyphIndex) {
     if (!loaded_) Load();
+    CharSlot& slot = chars_[(cp * 2654435761u >> 7) % chars_.size()];
+    if (slot.cp == cp) {
+        glyphIndex = slot.glyph;
+        return slot.font;
+    }
+    Font* font = fonts_.empty() ? nullptr : fonts_.front().get();
+    // Nothing has it: the first font's missing-glyph box is at least visible.
+    glyphIndex = 0;
     for (auto& f : fonts_) {
         int g = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp));
         if (g != 0) {
             glyphIndex = g;
-            return f.get();
+            font = f.get();
+            break;
         }
     }
-    // Nothing has it: the first font's missing-glyph box is at least visible.
-    glyphIndex = 0;
-    return fonts_.empty() ? nullptr : fonts_.front().get();
+    slot = {cp, glyphIndex, font};
+    return font;
 }
 
 bool UiFontAtlas::Covers(std::uint32_t cp) {
@@ -172,8 +186,11 @@ float UiFontAtlas::Kern(std::uint32_t a, std::uint32_t b, int px) {
     Font* fa = FontFor(a, ga);
     Font* fb = FontFor(b, gb);
     if (!fa || fa != fb) return 0;
-    return static_cast<float>(stbtt_GetGlyphKernAdvance(&fa->info, ga, gb)) *
-           stbtt_ScaleForPixelHeight(&fa->info, static_cast<float>(px));
+    std::uint64_t pair = (static_cast<std::uint64_t>(a) << 32) | b;
+    KernSlot& slot = kerns_[((a * 2654435761u) ^ (b * 40503u)) % kerns_.size()];
+    if (slot.pair != pair) slot = {pair, stbtt_GetGlyphKernAdvance(&fa->info, ga, gb)};
+    if (slot.units == 0) return 0;
+    return static_cast<float>(slot.units) * stbtt_ScaleForPixelHeight(&fa->info, static_cast<float>(px));
 }
 
 const Glyph& UiFontAtlas::Get(std::uint32_t cp, int px) {

@@ -3,6 +3,7 @@
 // for flat colours and a disc for round controls.
 #include "platform/render_backend.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,21 @@ class UiFontAtlas {
     std::vector<std::unique_ptr<Font>> fonts_;
     bool loaded_ = false;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    // Which font draws a character, and the kerning of a pair in font units: both are looked up for every
+    // character of every text every frame, and the font's tables are slow to search. Fixed slots, replaced
+    // on a clash, so that text never seen before allocates nothing.
+    struct CharSlot {
+        std::uint32_t cp = 0xFFFFFFFFu;
+        int glyph = 0;
+        Font* font = nullptr;
+    };
+    struct KernSlot {
+        std::uint64_t pair = ~std::uint64_t{0};
+        int units = 0;
+    };
+    std::array<CharSlot, 512> chars_{};
+    std::array<KernSlot, 1024> kerns_{};
+    void ForgetLookups();
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     std::vector<std::string> warnings_;
 };

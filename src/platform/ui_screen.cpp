@@ -91,6 +91,26 @@ float UISystem::ScaleOf(const GameObject& g) const {
     return defaultScale_;
 }
 
+void UISystem::FindUiRoots() {
+    uiRoots_.clear();
+    std::vector<const GameObject*>& walk = rootWalk_;
+    for (auto& root : Engine::Get().objects()) {
+        if (root->destroyed() || root->transform().parent()) continue;
+        walk.clear();
+        walk.push_back(root.get());
+        bool ui = false;
+        while (!walk.empty() && !ui) {
+            const GameObject* g = walk.back();
+            walk.pop_back();
+            for (auto& c : g->components())
+                if (GameObject::As<Canvas>(c.get()) || GameObject::As<RectTransform>(c.get())) ui = true;
+            for (Transform* ch : g->transform().children())
+                walk.push_back(&ch->gameObject());
+        }
+        if (ui) uiRoots_.push_back(Ref<GameObject>(root));
+    }
+}
+
 void UISystem::Layout(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
@@ -102,11 +122,18 @@ void UISystem::Layout(int width, int height) {
 
     auto& stack = stack_;
     stack.clear();
-    auto& objects = Engine::Get().objects();
     // Without a canvas or a rect anywhere there is nothing to lay out, draw or hit: no object is visited.
-    if (UiPartCount::live() > 0)
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            if (!(*it)->destroyed() && !(*it)->transform().parent()) stack.push_back({it->get(), safe});
+    // Otherwise only the hierarchies that hold one are walked; which ones they are is found again only when
+    // some object's parent or components changed, so a big level's other objects cost nothing here.
+    if (UiPartCount::live() > 0) {
+        if (std::uint64_t stamp = HierarchyStamp(); stamp != uiRootsStamp_) {
+            FindUiRoots();
+            uiRootsStamp_ = stamp;
+        }
+        for (auto it = uiRoots_.rbegin(); it != uiRoots_.rend(); ++it)
+            if (GameObject* g = it->get(); g && !g->destroyed() && !g->transform().parent())
+                stack.push_back({g, safe});
+    }
     while (!stack.empty()) {
         LayoutItem item = stack.back();
         stack.pop_back();

@@ -40,6 +40,47 @@ TEST(UiLayout, AnInterfaceAddedToASceneWithoutOneIsLaidOutFromTheNextFrame) {
     EXPECT_EQ(UiPartCount::live(), before);
 }
 
+// The layout walks only the hierarchies that hold an interface, and finds them again when one changes: a rect
+// given to an object of another hierarchy, or a canvas put under a plain object, is laid out the next frame.
+TEST(UiLayout, AnInterfaceMovedOrAddedUnderOtherObjectsIsLaidOutFromTheNextFrame) {
+    UiScreen s({1280, 720, "Desktop1280x720"}, "");
+    GameObject* canvas = s.w().Create("Canvas");
+    s.w().Add<Canvas>(canvas);
+    GameObject* level = s.w().Create("Level");
+    GameObject* prop = s.w().Create("Prop", Vector3(0), level);
+    s.w().Step();
+
+    // A button on an object of the level's hierarchy, which had no interface until now.
+    auto* rt = s.w().Add<RectTransform>(prop);
+    rt->sizeDelta = {200, 100};
+    s.w().Add<Button>(prop);
+    s.w().Step();
+    EXPECT_EQ(rt->screenRect(), Vector4(540, 310, 200, 100));
+    s.Tap({640, 360});
+    EXPECT_EQ(s.engine().ui().selected(), prop);
+
+    // Moved under the canvas, it takes the canvas's rect; moved back, the level's again.
+    rt->anchoredPosition = {0, 0};
+    prop->transform().SetParent(&canvas->transform(), false);
+    s.w().Step();
+    EXPECT_EQ(rt->screenRect(), Vector4(540, 310, 200, 100));
+    prop->transform().SetParent(&level->transform(), false);
+    rt->anchoredPosition = {-300, 0};
+    s.w().Step();
+    EXPECT_EQ(rt->screenRect(), Vector4(240, 310, 200, 100));
+
+    // The canvas put under a plain root: that root's hierarchy is walked from then on.
+    GameObject* holder = s.w().Create("Holder");
+    GameObject* panel = s.w().Create("Panel", Vector3(0), canvas);
+    auto* prt = s.w().Add<RectTransform>(panel);
+    prt->anchoredPosition = {300, 0};
+    s.w().Step();
+    canvas->transform().SetParent(&holder->transform(), false);
+    prt->anchoredPosition = {400, 0};
+    s.w().Step();
+    EXPECT_EQ(prt->screenRect(), Vector4(990, 310, 100, 100));
+}
+
 TEST(ComponentSearch, AFinalClassIsFoundByItsDescriptionAmongOthers) {
     World w;
     GameObject* g = w.Create("Mixed");
