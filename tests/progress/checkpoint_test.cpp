@@ -118,9 +118,20 @@ TEST_F(CheckPointTest, EveryEntrySavesTheSevenKeysAndShowsANotice) {
     w.Step();
     w.ClearEvents();
     auto* body = Get<CharacterBody>(w, "pt_player");
+    auto shownNotices = [&w] {
+        std::size_t shown = 0;
+        for (auto& g : w.engine().objects())
+            if (g->name == "Saving Notice" && g->activeInHierarchy()) {
+                ++shown;
+                EXPECT_EQ(g->transform().position(), Vector3(0));
+            }
+        return shown;
+    };
     Walk(w, *body, -12); // through the checkpoint at z = -10
-    Walk(w, *body, -8);  // and back through it
-    Walk(w, *body, 0);   // nowhere near it
+    EXPECT_EQ(shownNotices(), 1u);
+    Walk(w, *body, -8); // and back through it
+    EXPECT_EQ(shownNotices(), 2u);
+    Walk(w, *body, 0); // nowhere near it
 
     std::vector<std::string> written;
     std::size_t notices = 0;
@@ -136,13 +147,10 @@ TEST_F(CheckPointTest, EveryEntrySavesTheSevenKeysAndShowsANotice) {
             expected.push_back(k);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(notices, 2u);
-    std::size_t shown = 0;
-    for (auto& g : w.engine().objects())
-        if (g->name == "Saving Notice" && g->activeInHierarchy()) {
-            ++shown;
-            EXPECT_EQ(g->transform().position(), Vector3(0));
-        }
-    EXPECT_EQ(shown, 2u);
+    // Each notice goes after its time on screen, so they never pile up; the template stays for the next save.
+    w.Step(180);
+    EXPECT_EQ(shownNotices(), 0u);
+    EXPECT_NE(w.Find("pr_save_notice"), nullptr);
     // The second save was made on the way back, near the volume.
     float z = w.engine().prefs().GetFloat("KPZ", 99);
     EXPECT_GT(z, -11.5f);

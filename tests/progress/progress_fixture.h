@@ -6,6 +6,7 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "progress/register.h"
+#include "scripting/register.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,11 @@ namespace kestrin::testing {
 
 class ProgressTest : public ::testing::Test {
   protected:
-    ProgressTest() { RegisterProgressComponents(); }
+    // The scripting components too: the progress fragment's saving notice removes itself after a while.
+    ProgressTest() {
+        RegisterProgressComponents();
+        RegisterScriptingComponents();
+    }
 
     template <typename T> static T* Get(World& w, const std::string& id) { return w.Get<T>(id); }
     static bool Active(World& w, const std::string& id) {
