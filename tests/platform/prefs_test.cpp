@@ -124,11 +124,13 @@ TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
             p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
             p.Commit();
         }
-        // Folded on the store's own thread: wait for it, not for a fixed time.
+        // Folded on the store's own thread: wait for it, not for a fixed time. Key 300 was last written by the
+        // 800th commit, well inside the first thousand pages, so the first fold holds it; later commits may
+        // or may not have been folded yet.
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (FoldedInt(path, "Kestrin_Key_199") != 1000 + 1199 && std::chrono::steady_clock::now() < until)
+        while (FoldedInt(path, "Kestrin_Key_300") != 1000 + 800 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(FoldedInt(path, "Kestrin_Key_199"), 1000 + 1199);
+        EXPECT_EQ(FoldedInt(path, "Kestrin_Key_300"), 1000 + 800);
         // Commits go on while and after it runs; the store then closes with its thread.
         for (int v = 1200; v < 1300; ++v) {
             p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
@@ -150,18 +152,20 @@ TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
 // it grew by a page a commit, hundreds of megabytes a minute.
 TEST(Prefs, TheJournalStaysSmallUnderCommitsWithoutPause) {
     std::string path = FreshPath("tight.db");
-    Prefs p;
-    p.Open(std::make_unique<SqlitePrefsStorage>(path));
-    for (int i = 0; i < 500; ++i)
-        p.SetInt("Kestrin_Key_" + std::to_string(i), i);
-    p.Commit();
     std::uintmax_t largest = 0;
-    for (int v = 0; v < 30000; ++v) {
-        p.SetInt("Kestrin_Key_" + std::to_string(v % 500), v);
+    {
+        Prefs p;
+        p.Open(std::make_unique<SqlitePrefsStorage>(path));
+        for (int i = 0; i < 500; ++i)
+            p.SetInt("Kestrin_Key_" + std::to_string(i), i);
         p.Commit();
-        if (v % 500 == 0) {
-            std::error_code ec;
-            largest = std::max(largest, fs::file_size(path + "-wal", ec));
+        for (int v = 0; v < 30000; ++v) {
+            p.SetInt("Kestrin_Key_" + std::to_string(v % 500), v);
+            p.Commit();
+            if (v % 500 == 0) {
+                std::error_code ec;
+                largest = std::max(largest, fs::file_size(path + "-wal", ec));
+            }
         }
     }
     // A page is at most 4 KB; the journal starts over at 4,000 pages at the latest.
@@ -175,17 +179,24 @@ TEST(Prefs, TheJournalStaysSmallUnderCommitsWithoutPause) {
 
 TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
     std::string path = FreshPath("refused.db");
-    SqlitePrefsStorage store(path);
-    ASSERT_TRUE(store.ok());
-    ASSERT_TRUE(store.Commit({{"Kept", std::int32_t{1}}}, {}));
-    // Another connection makes every write of one key fail, as a full disk or a locked file would.
+    {
+        SqlitePrefsStorage first(path);
+        ASSERT_TRUE(first.Commit({{"Kept", std::int32_t{1}}}, {}));
+    }
+    // Made into the file beforehand: every write of one key fails, as a full disk would, until the store
+    // itself holds the key "Allowed".
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     for (const char* op : {"INSERT", "UPDATE"}) {
-        std::string sql = std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op +
-                          " ON prefs WHEN NEW.key = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused here'); END";
+        std::string sql =
+            std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op +
+            " ON prefs WHEN NEW.key = 'Refused' AND NOT EXISTS (SELECT 1 FROM prefs WHERE key = "
+            "'Allowed') BEGIN SELECT RAISE(ABORT, 'refused here'); END";
         ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
+    sqlite3_close(other);
+    SqlitePrefsStorage store(path);
+    ASSERT_TRUE(store.ok()) << store.report();
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, PrefValue>> writes;
@@ -205,10 +216,7 @@ TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
         EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 1) << c.name;
     }
     // Once the cause is gone the same commit goes through, and the store still takes commits of one value.
-    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuse_INSERT; DROP TRIGGER refuse_UPDATE", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    ASSERT_TRUE(store.Commit({{"Allowed", std::int32_t{1}}}, {}));
     EXPECT_TRUE(store.Commit(cases[1].writes, {}));
     EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {}));
     auto all = store.LoadAll();
@@ -235,11 +243,13 @@ TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
             asideKept = s.rfind("this is not a database", 0) == 0;
         }
     EXPECT_TRUE(asideKept);
-    Prefs p;
-    p.Open(std::move(storage));
-    EXPECT_EQ(p.size(), 0u);
-    p.SetInt("Kestrin_FPS", 1);
-    p.Commit();
+    {
+        Prefs p;
+        p.Open(std::move(storage));
+        EXPECT_EQ(p.size(), 0u);
+        p.SetInt("Kestrin_FPS", 1);
+        p.Commit();
+    }
     Prefs q;
     q.Open(std::make_unique<SqlitePrefsStorage>(path));
     EXPECT_EQ(q.GetInt("Kestrin_FPS", 0), 1);
@@ -254,15 +264,18 @@ TEST(Prefs, AStoreWithADamagedIndexIsRebuiltAndKeepsWhatIsWritten) {
     auto storage = std::make_unique<SqlitePrefsStorage>(path);
     ASSERT_TRUE(storage->ok());
     EXPECT_NE(storage->report().find("rebuilt"), std::string::npos) << storage->report();
-    Prefs p;
-    p.Open(std::move(storage));
-    EXPECT_EQ(p.GetString("MenuScene", ""), "Menu"); // the stored values are kept
-    EXPECT_FLOAT_EQ(p.GetFloat("Volume", 0), 0.75f);
-    std::size_t before = p.size();
-    p.SetInt("Checkpoint", 3);
-    p.SetFloat("Volume", 0.5f);
-    p.SetString("Scene", "Facility");
-    p.Commit();
+    std::size_t before = 0;
+    {
+        Prefs p;
+        p.Open(std::move(storage));
+        EXPECT_EQ(p.GetString("MenuScene", ""), "Menu"); // the stored values are kept
+        EXPECT_FLOAT_EQ(p.GetFloat("Volume", 0), 0.75f);
+        before = p.size();
+        p.SetInt("Checkpoint", 3);
+        p.SetFloat("Volume", 0.5f);
+        p.SetString("Scene", "Facility");
+        p.Commit();
+    }
     Prefs q;
     q.Open(std::make_unique<SqlitePrefsStorage>(path));
     EXPECT_EQ(q.GetInt("Checkpoint", -1), 3);
@@ -278,15 +291,48 @@ TEST(Prefs, WritesReachTheFileOnlyAtTheEndOfTheFrame) {
     kestrin::testing::World w(o);
     PlayerPrefs::SetInt("Kestrin_HUD", 1);
     EXPECT_EQ(PlayerPrefs::GetInt("Kestrin_HUD", 0), 1); // memory at once
-    {
+    // What is on disk, as a run starting after a crash at this moment would find it: a copy of the files.
+    auto onDisk = [&path](const std::string& copy) {
+        std::string to = FreshPath(copy);
+        for (const char* sfx : {"", "-wal"})
+            if (fs::exists(path + sfx)) fs::copy_file(path + sfx, to + sfx);
         Prefs other;
-        other.Open(std::make_unique<SqlitePrefsStorage>(path));
-        EXPECT_EQ(other.GetInt("Kestrin_HUD", 0), 0);
-    }
+        other.Open(std::make_unique<SqlitePrefsStorage>(to));
+        return other.GetInt("Kestrin_HUD", 0);
+    };
+    EXPECT_EQ(onDisk("frame_before.db"), 0);
     w.Step();
-    Prefs other;
-    other.Open(std::make_unique<SqlitePrefsStorage>(path));
-    EXPECT_EQ(other.GetInt("Kestrin_HUD", 0), 1);
+    EXPECT_EQ(onDisk("frame_after.db"), 1);
+}
+
+// A save belongs to one running game: a second run on the same file leaves it alone, keeps its preferences
+// in memory, and the first goes on saving. A file held by another run must never read as damaged, which
+// would set a good save aside.
+TEST(Prefs, AStoreInUseByAnotherRunIsLeftAloneAndTheFirstKeepsSaving) {
+    std::string path = FreshPath("in_use.db");
+    auto first = std::make_unique<Prefs>();
+    first->Open(std::make_unique<SqlitePrefsStorage>(path));
+    first->SetInt("Kestrin_FPS", 1);
+    first->Commit();
+    {
+        SqlitePrefsStorage second(path);
+        EXPECT_FALSE(second.ok());
+        EXPECT_NE(second.report().find("in use by another run"), std::string::npos) << second.report();
+        Prefs p;
+        p.Open(std::make_unique<SqlitePrefsStorage>(path));
+        p.SetInt("Kestrin_FPS", 2); // memory only
+        EXPECT_EQ(p.GetInt("Kestrin_FPS", 0), 2);
+        p.Commit();
+    }
+    for (auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("in_use.db.corrupt"), std::string::npos) << e.path();
+    first->SetInt("Kestrin_HUD", 1);
+    first->Commit();
+    first.reset();
+    Prefs q;
+    q.Open(std::make_unique<SqlitePrefsStorage>(path));
+    EXPECT_EQ(q.GetInt("Kestrin_FPS", 0), 1);
+    EXPECT_EQ(q.GetInt("Kestrin_HUD", 0), 1);
 }
 
 TEST(Prefs, APathThatIsNotAFileIsReportedAndLeftAlone) {

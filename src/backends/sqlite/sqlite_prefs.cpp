@@ -77,6 +77,14 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
         StartCheckpoints();
         return;
     }
+    // Held by another run: the file is fine and stays as it is.
+    if (InUse()) {
+        Close();
+        report_ = "preferences store " + path +
+                  " is in use by another run of the game; it was left alone and "
+                  "preferences stay in memory for this run";
+        return;
+    }
     Close();
     // Set the bad file aside under a new name, with its journal files, and start an empty store.
     auto stamp =
@@ -123,25 +131,11 @@ constexpr int kCheckpointPages = 1000;
 constexpr int kJournalCapPages = 4 * kCheckpointPages;
 
 void SqlitePrefsStorage::StartCheckpoints() {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    // The fold flushes the journal before and the file after, as the commits' connection would: a power
-    // loss never leaves a half-folded file.
-    if (!Exec(db, "PRAGMA synchronous=NORMAL")) {
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_wal_autocheckpoint(db, 0);
     sqlite3_wal_autocheckpoint(db_, 0);
     sqlite3_wal_hook(db_, &SqlitePrefsStorage::OnWalCommit, this);
     checkpointStop_ = false;
     checkpointWanted_ = false;
-    checkpointer_ = std::thread([this, db] { RunCheckpoints(db); });
+    checkpointer_ = std::thread([this] { RunCheckpoints(); });
 }
 
 void SqlitePrefsStorage::StopCheckpoints() {
@@ -160,9 +154,9 @@ void SqlitePrefsStorage::StopCheckpoints() {
 
 int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3* db, const char*, int frames) {
     auto* store = static_cast<SqlitePrefsStorage*>(self);
-    // The thread's fold runs while commits go on, so commits faster than a fold (a tight loop of them) never
-    // let the journal start over and it grows without end. Past this many pages the commit folds it itself:
-    // nothing is added meanwhile, so the next commit starts the journal over.
+    // Commits faster than the thread gets to fold (a tight loop of them, a busy machine) would let the
+    // journal grow without end. Past this many pages the commit folds it itself: nothing is added meanwhile,
+    // so the next commit starts the journal over.
     if (frames >= kJournalCapPages) {
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
@@ -177,19 +171,18 @@ int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3* db, const char*, int fr
     return SQLITE_OK;
 }
 
-void SqlitePrefsStorage::RunCheckpoints(sqlite3* db) {
+void SqlitePrefsStorage::RunCheckpoints() {
     std::unique_lock<std::mutex> lock(checkpointMutex_);
     for (;;) {
         checkpointWake_.wait(lock, [this] { return checkpointWanted_ || checkpointStop_; });
         if (checkpointStop_) break;
         checkpointWanted_ = false;
         lock.unlock();
-        // Passive: it never holds up a commit; what it cannot fold now waits for the next one.
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // The store's own connection (no other may open the file): a commit made meanwhile waits for the
+        // fold, which then leaves nothing behind, so the next commit starts the journal over.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
     }
-    lock.unlock();
-    sqlite3_close(db);
 }
 
 bool SqlitePrefsStorage::PrepareStatements() {
@@ -225,8 +218,13 @@ bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
     // A new store takes small pages: a commit of one value writes one page to the journal, and a kilobyte
     // holds dozens of keys (an existing store keeps the size it was made with). A journal file that a long
     // run of commits grew is cut back to a megabyte when it starts over.
-    if (!Exec(db_, "PRAGMA page_size=1024") || !Exec(db_, "PRAGMA journal_mode=WAL") ||
-        !Exec(db_, "PRAGMA synchronous=NORMAL") || !Exec(db_, "PRAGMA journal_size_limit=1048576")) {
+    // One run owns the store while it plays, as a save belongs to one game: two runs writing their own
+    // progress into one file would leave a mix of both. The lock is taken here and held until the store
+    // closes; without other openers to tell, a commit also skips the shared index's locks.
+    if (!Exec(db_, "PRAGMA page_size=1024") || !Exec(db_, "PRAGMA locking_mode=EXCLUSIVE") ||
+        !Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL") ||
+        !Exec(db_, "PRAGMA journal_size_limit=1048576") || !Exec(db_, "BEGIN EXCLUSIVE") ||
+        !Exec(db_, "COMMIT")) {
         *why = sqlite3_errmsg(db_);
         return false;
     }
@@ -346,6 +344,12 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         return false;
     }
     return single || run(commit_) || Failed();
+}
+
+bool SqlitePrefsStorage::InUse() const {
+    if (!db_) return false;
+    int code = sqlite3_errcode(db_);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool SqlitePrefsStorage::Failed() {

@@ -14,9 +14,10 @@ namespace kestrin {
 
 class SqlitePrefsStorage : public PrefsStorage {
   public:
-    // Opens (or creates) the store. A damaged index is rebuilt from the table (said in report); a corrupt
-    // or unreadable file is moved aside (its new name is in report) and replaced by an empty store; it is
-    // never overwritten in place.
+    // Opens (or creates) the store and holds it until destroyed. A damaged index is rebuilt from the table
+    // (said in report); a corrupt or unreadable file is moved aside (its new name is in report) and replaced
+    // by an empty store; it is never overwritten in place. A store another run holds is left alone (said in
+    // report), and this one is not ok.
     explicit SqlitePrefsStorage(const std::string& path);
     ~SqlitePrefsStorage() override;
     bool ok() const { return db_ != nullptr; }
@@ -36,14 +37,14 @@ class SqlitePrefsStorage : public PrefsStorage {
     // The commit's statements, prepared once for the store's life.
     bool PrepareStatements();
     void Close();
-    bool Failed(); // keeps the reason of a failed commit; always false
-    // The journal is folded back into the file on a thread of its own, with its own connection, so that a
-    // commit never waits for the two flushes to disk that folding it takes. Without that connection the
-    // commit folds it itself, as SQLite does by default.
+    bool Failed();      // keeps the reason of a failed commit; always false
+    bool InUse() const; // the last failure was the file being held by another run
+    // The journal is folded back into the file on a thread of its own, so that a commit seldom waits for the
+    // two flushes to disk that folding it takes (only one made while a fold runs does).
     void StartCheckpoints();
     void StopCheckpoints();
     static int OnWalCommit(void* self, sqlite3* db, const char*, int frames);
-    void RunCheckpoints(sqlite3* db);
+    void RunCheckpoints();
     std::string path_;
     std::string report_;
     std::string lastError_;
