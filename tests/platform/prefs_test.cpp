@@ -124,9 +124,9 @@ TEST(Prefs, TheJournalIsFoldedBackWhileTheGameCommitsAndNothingIsLost) {
             p.SetInt("Kestrin_Key_" + std::to_string(v % 500), 1000 + v);
             p.Commit();
         }
-        // Folded on the store's own thread: wait for it, not for a fixed time. Key 300 was last written by the
-        // 800th commit, well inside the first thousand pages, so the first fold holds it; later commits may
-        // or may not have been folded yet.
+        // Folded on the store's own thread: wait for it, not for a fixed time. Key 300 was last written by
+        // the 800th commit, well inside the first thousand pages, so the first fold holds it; later commits
+        // may or may not have been folded yet.
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (FoldedInt(path, "Kestrin_Key_300") != 1000 + 800 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
