@@ -67,16 +67,21 @@ bool Walk(Place& at, std::string_view rest, std::string& walked, std::string* er
     return true;
 }
 
+// The component's own field that a path starts with; `rest` is left holding the path after it.
+const FieldDesc* TopField(const ClassDesc& desc, std::string_view& rest, std::string_view& first,
+                          std::string* error) {
+    first = NextPart(rest);
+    const FieldDesc* f = FieldNamed(desc.fields, first);
+    if (!f && error) *error = desc.name + " has no field \"" + std::string(first) + "\"";
+    return f;
+}
+
 } // namespace
 
 const TypeInfo* FindFieldType(const ClassDesc& desc, std::string_view path, std::string* error) {
-    std::string_view rest = path;
-    std::string_view first = NextPart(rest);
-    const FieldDesc* f = FieldNamed(desc.fields, first);
-    if (!f) {
-        if (error) *error = desc.name + " has no field \"" + std::string(first) + "\"";
-        return nullptr;
-    }
+    std::string_view rest = path, first;
+    const FieldDesc* f = TopField(desc, rest, first, error);
+    if (!f) return nullptr;
     Place at{f->type, nullptr, f};
     std::string walked(first);
     return Walk(at, rest, walked, error) ? at.type : nullptr;
@@ -85,13 +90,9 @@ const TypeInfo* FindFieldType(const ClassDesc& desc, std::string_view path, std:
 bool SetField(Component& c, std::string_view path, const std::string& jsonValue, std::string* error,
               std::string* warning) {
     const ClassDesc& desc = c.Desc();
-    std::string_view rest = path;
-    std::string_view first = NextPart(rest);
-    const FieldDesc* top = FieldNamed(desc.fields, first);
-    if (!top) {
-        if (error) *error = desc.name + " has no field \"" + std::string(first) + "\"";
-        return false;
-    }
+    std::string_view rest = path, first;
+    const FieldDesc* top = TopField(desc, rest, first, error);
+    if (!top) return false;
     // The whole top-level value is copied and the new value read into the copy: a value that fails half way
     // (a list whose third entry is wrong) leaves the live field untouched, and the live one is written once.
     std::shared_ptr<void> scratch = top->type->make();

@@ -558,7 +558,7 @@ void InputSystem::ApplySets(const ScriptedInput& s) {
         std::string err, warning;
         Component* c = FindNamedComponent(e, fs.object, fs.component, &err);
         if (c && SetField(*c, fs.field, fs.value, &err, &warning)) {
-            if (recorder_) recorder_->Set(fs);
+            RecordSet(fs);
             if (!warning.empty()) e.LogWarning("scripted input: " + fs.where + ": " + warning);
             continue;
         }

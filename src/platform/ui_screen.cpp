@@ -93,7 +93,7 @@ float UISystem::ScaleOf(const GameObject& g) const {
 
 void UISystem::FindUiRoots() {
     uiRoots_.clear();
-    std::vector<const GameObject*>& walk = rootWalk_;
+    auto& walk = rootWalk_;
     for (auto& root : Engine::Get().objects()) {
         if (root->destroyed() || root->transform().parent()) continue;
         walk.clear();

@@ -214,10 +214,11 @@ bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
-    // A frame's commit survives the process being killed right after it (WAL, synchronous NORMAL).
-    // A new store takes small pages: a commit of one value writes one page to the journal, and a kilobyte
-    // holds dozens of keys (an existing store keeps the size it was made with). A journal file that a long
-    // run of commits grew is cut back to a megabyte when it starts over.
+    // A frame's commit survives the process being killed right after it (WAL, synchronous NORMAL). A new
+    // store takes small pages: a commit of one value writes one page to the journal, and a kilobyte holds
+    // dozens of keys (an existing store keeps the size it was made with). A journal file that a long run of
+    // commits grew is cut back to a megabyte when it starts over.
+    //
     // One run owns the store while it plays, as a save belongs to one game: two runs writing their own
     // progress into one file would leave a mix of both. The lock is taken here and held until the store
     // closes; without other openers to tell, a commit also skips the shared index's locks.
