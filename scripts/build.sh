@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (default, asan, tsan, or arm64: cross-compiled, with its own set-up),
+# Configures and builds one preset (default, asan, tsan, fuzz, or arm64: cross-compiled), after installing
+# what that preset needs (scripts/setup.sh),
 # quietly: one progress line, the whole build log in
 # build/<preset>/build.log, shown when the build fails.
 #   bash scripts/build.sh [PRESET] [TARGET...]     every target unless some are named
@@ -13,7 +14,11 @@ jobs="${JOBS:-$(nproc)}"
 case "$jobs" in
   ''|*[!0-9]*|0) echo "build.sh: JOBS must be a whole number above 0 (got \"$jobs\")" >&2; exit 2 ;;
 esac
-if [ "$preset" = arm64 ]; then bash scripts/setup_arm64.sh; else bash scripts/setup.sh; fi
+case "$preset" in
+  arm64) bash scripts/setup.sh arm64 ;;
+  fuzz) bash scripts/setup.sh build fuzz ;;
+  *) bash scripts/setup.sh build ;;
+esac
 mkdir -p "build/$preset"
 log="build/$preset/build.log"
 targets=()

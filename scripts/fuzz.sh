@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses (clang 16, address and undefined-behaviour sanitizers) and runs each for
+# Builds the libFuzzer harnesses (clang 16, address and undefined-behaviour sanitizers; installed by
+# scripts/setup.sh fuzz when missing) and runs each for
 # SECONDS from the committed seed corpus (copied, so the tree's corpus stays as committed). Exits non-zero
 # when a harness finds a crash, a sanitizer report, a leak or a hang; the reproducer is kept in build/fuzz.
 # usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs)
@@ -9,11 +10,10 @@ seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs]...}"
 shift
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs)
-jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
-cmake --preset fuzz >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
-cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
+# build.sh installs the fuzzing compiler and its runtimes when they are missing.
+JOBS="${FUZZ_BUILD_JOBS:-${JOBS:-$(nproc)}}" bash scripts/build.sh fuzz "${targets[@]}"
 out=build/fuzz/runs
 mkdir -p "$out"
 status=0

@@ -1,5 +1,5 @@
 # 64-bit ARM Linux with Debian's cross compiler and the arm64 libraries installed next to the native ones
-# (multiarch: scripts/setup_arm64.sh). The test programs run under user-mode emulation, so ctest runs
+# (multiarch: scripts/setup.sh arm64). The test programs run under user-mode emulation, so ctest runs
 # them unchanged.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

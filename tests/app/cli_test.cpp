@@ -74,7 +74,7 @@ TEST(KestrinCommandLine, HelpExplainsEveryOptionWithItsDefaultTheScenesAndTheExi
         EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
 
     RunResult v = RunKestrin({"--version"});
-    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.status, 0) << v.out << v.err;
     EXPECT_TRUE(std::regex_match(v.out, std::regex("kestrin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << v.out;
 }
 
@@ -196,7 +196,7 @@ TEST(KestrinInputScript, ABadScriptExitsTwoAtTheFieldAndAnUnknownKeyIsAWarning) 
     std::string bad =
         Write(dir + "/bad.json", "{\"steps\": [\n  {\"at\": \"soon\", \"keys\": [\"w\"]}\n]}\n");
     RunResult r = RunKestrin({"--headless", "--input", bad, "--prefs", dir + "/prefs.db", "Menu"});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_EQ(r.err, "kestrin: " + bad + ":2:10: /steps/0/at: expected a time in seconds, found a string\n");
 
     std::string typo =

@@ -83,7 +83,7 @@ TEST(KestrinHostile, BadLevelFilesExitThreeWithTheirPlace) {
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("huge_level.json: "), std::string::npos) << r.err;
     r = RunKestrin(Args({"/dev/zero.json"}), 60);
-    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, 0) << r.out << r.err;
     // A scene of the catalogue that is a link out of the content folder is not opened.
     std::string content = ContentWith("linked", "scenes/Tiny.json", R"({"objects": []})");
     std::string outside = Temp("outside.json");

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Fails when a C or C++ file of the repository is not as clang-format leaves it. The formatter's major
+# version is pinned (scripts/setup.sh installs it): another version formats some constructs differently.
+#   bash scripts/check_format.sh          check
+#   bash scripts/check_format.sh --fix    format the files in place
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh format
+formatter=clang-format-$(sed -n 's/^clang_format_version=//p' scripts/setup.sh)
+if [ "${1:-}" = --fix ]; then
+  git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 "$formatter" -i
+  exit
+fi
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 "$formatter" --dry-run -Werror
+echo "formatting: $(git ls-files '*.cpp' '*.h' '*.c' | wc -l) files as $formatter leaves them"
