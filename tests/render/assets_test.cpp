@@ -51,7 +51,7 @@ class Assets : public RenderTest {
                         {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
     }
     fs::path root;
-    RenderBackend* own = nullptr;
+    GlRenderBackend* own = nullptr;
 };
 
 TEST_F(Assets, MeshNamesThatCannotBeDrawnAreRefusedWithTheReason) {
@@ -109,6 +109,66 @@ TEST_F(Assets, AGltfMeshAndATextureShowOnScreen) {
     EXPECT_EQ(other, 0);
     EXPECT_TRUE(w.engine().warnings().empty()) << w.engine().warnings().front();
     if (HasFailure() || KeepPictures()) p.Save("gltf");
+}
+
+// Hostile files, each named by one renderer of a scene beside a good one: each is refused with a warning that
+// names the file and what in it is wrong, draws nothing, and the scene goes on drawing the good one.
+TEST_F(Assets, HostileMeshFilesAreRefusedWhereTheyAreWrongAndTheSceneGoesOn) {
+    // tri.gltf with one accessor's or node's figures changed.
+    auto tri = [](const std::string& positionCount) {
+        return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+          "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+          "buffers": [{"uri": "tri.bin", "byteLength": 44}],
+          "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                          {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+          "accessors": [{"bufferView": 0, "componentType": 5126, "count": )" +
+               positionCount + R"(, "type": "VEC3"},
+                        {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+    };
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        // The bounds check and the allocation both wrapped: a write far past the buffer.
+        {"wrapping_count.gltf", tri("12297829382473034411"), "POSITION"},
+    };
+    std::string objects = R"({"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 0, 4],
+         "rotation": [0, 180, 0],
+         "components": [{"type": "Camera", "clearFlags": "SolidColor", "backgroundColor": [0, 0, 0, 1]}]},
+        {"id": "sun", "name": "Sun", "rotation": [0, 180, 0],
+         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1}]},
+        {"id": "good", "name": "Good", "position": [1.2, 0, 0], "scale": [0.5, 0.5, 0.5],
+         "components": [{"type": "MeshRenderer", "mesh": "meshes/tri.gltf", "color": [0, 1, 0, 1]}]})";
+    int n = 0;
+    for (const Case& c : cases) {
+        std::ofstream(root / "content" / "meshes" / c.file) << c.text;
+        objects += R"(, {"id": "h)" + std::to_string(n++) + R"(", "name": ")" + c.file +
+                   R"(", "position": [-1, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "meshes/)" +
+                   c.file + R"(", "color": [1, 0, 0, 1]}]})";
+    }
+    std::string err;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [)" + objects + "]}", &err)) << err;
+    Picture p = Shot(3);
+    EXPECT_EQ(own->stats().litInstances, 1) << "only the good triangle is drawn";
+    int red = 0, green = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            Vector3 px = p.At(x, y);
+            if (px.r > 0.2f && px.g < 0.05f) ++red;
+            if (px.g > 0.2f && px.r < 0.05f) ++green;
+        }
+    EXPECT_EQ(red, 0) << "no hostile file draws anything";
+    EXPECT_GT(green, 100) << "the good triangle still shows";
+    const auto& warnings = w.engine().warnings();
+    for (const Case& c : cases) {
+        std::string located = std::string("meshes/") + c.file + ": ";
+        bool found = false;
+        for (const auto& m : warnings)
+            if (m.find(located) != std::string::npos && m.find(c.says) != std::string::npos) found = true;
+        EXPECT_TRUE(found) << "no warning names " << located << " and " << c.says;
+    }
+    if (HasFailure() || KeepPictures()) p.Save("hostile");
 }
 
 } // namespace

@@ -227,10 +227,16 @@ bool ReadAccessor(const tinygltf::Model& model, int index, int comps, std::vecto
     if (csize <= 0) return false;
     std::size_t elem = static_cast<std::size_t>(csize) * static_cast<std::size_t>(n);
     std::size_t stride = view.byteStride ? view.byteStride : elem;
-    std::size_t start = view.byteOffset + a.byteOffset;
     if (a.count == 0) return true;
-    std::size_t end = start + stride * (a.count - 1) + elem;
-    if (end > buf.size() || end > view.byteOffset + view.byteLength || stride < elem) return false;
+    // Every figure comes from the file: the last element's end is summed without wrapping, and the bytes
+    // are known to be there before anything is allocated for them.
+    std::size_t start = 0, span = 0, end = 0, viewEnd = 0;
+    if (stride < elem || __builtin_add_overflow(view.byteOffset, a.byteOffset, &start) ||
+        __builtin_mul_overflow(stride, a.count - 1, &span) || __builtin_add_overflow(start, span, &end) ||
+        __builtin_add_overflow(end, elem, &end) ||
+        __builtin_add_overflow(view.byteOffset, view.byteLength, &viewEnd) || end > buf.size() ||
+        end > viewEnd)
+        return false;
     out.resize(a.count * static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < a.count; ++i)
         for (int c = 0; c < n; ++c) {
