@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh format
-formatter=clang-format-$(sed -n 's/^clang_format_version=//p' scripts/setup.sh)
+formatter=$(sed -n 's/^format=(\(clang-format-[0-9]*\))$/\1/p' scripts/setup.sh)
+[ -n "$formatter" ] || { echo "check_format.sh: no pinned formatter in scripts/setup.sh" >&2; exit 2; }
 if [ "${1:-}" = --fix ]; then
   git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 "$formatter" -i
   exit

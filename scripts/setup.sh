@@ -12,10 +12,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The formatting check runs this exact major version: another one formats some constructs differently and
-# would fail code it never saw.
-clang_format_version=14
-fuzz_clang_version=16
 
 build=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
        libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet3.24 librecast1
@@ -32,8 +28,11 @@ build=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-jso
        libsdl2-2.0-0 libopenal1 libsndfile1 libstb0 libogg0 libvorbis0a libvorbisenc2 libflac12 libopus0
        libmpg123-0 libmp3lame0 libsamplerate0 libpulse0 libasyncns0 libsndio7.0 libdecor-0-0
        libwayland-cursor0 libwayland-egl1)
-format=("clang-format-$clang_format_version")
-fuzz=("clang-$fuzz_clang_version" "libclang-rt-$fuzz_clang_version-dev" "llvm-$fuzz_clang_version")
+# The formatting check runs this exact major version (scripts/check_format.sh reads it here): another one
+# formats some constructs differently and would fail code it never saw.
+format=(clang-format-14)
+# The fuzz preset names clang-16; its sanitizer and libFuzzer runtimes, and the archiver CMake finds beside it.
+fuzz=(clang-16 libclang-rt-16-dev llvm-16)
 arm64_tools=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Header-only libraries (GLM, nlohmann-json, CLI11) are architecture-independent: the native copies serve
 # both builds.
