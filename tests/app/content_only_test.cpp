@@ -140,7 +140,12 @@ TEST(ContentOnly, ARunOpensNoFileOutsideItsContentAndPreferences) {
     fs::create_directories(t / "cache");
     RunSetting s;
     s.cwd = t.dir.string();
-    s.env = {{"HOME", t / "home"}, {"XDG_CACHE_HOME", t / "cache"}, {"XDG_CONFIG_HOME", t / "home/.config"}};
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    s.env = {{"HOME", t / "home"},
+             {"XDG_CACHE_HOME", t / "cache"},
+             {"XDG_CONFIG_HOME", t / "home/.config"},
+             {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"}};
     RunResult r = RunProgram("strace",
                              {"-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o", t / "trace.txt",
                               KESTRIN_EXE, "--offscreen", "--frames", "30", "--content", kContent, "--prefs",

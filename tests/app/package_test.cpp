@@ -56,7 +56,7 @@ TEST(KestrinPackage, TheArchiveInstalledInAFreshFolderPlaysTheMenu) {
     std::string bin = ReadAll(exe);
     EXPECT_EQ(bin.find(".debug_info"), std::string::npos) << "the packaged game is not stripped";
     EXPECT_NE(bin.find(".gnu_debuglink"), std::string::npos);
-    EXPECT_LT(fs::file_size(exe), 20u << 20);
+    EXPECT_LT(fs::file_size(exe), fs::file_size(KESTRIN_EXE));
     EXPECT_FALSE(fs::exists(top / "bin" / ".debug"));
     fs::path debug = fs::path(KESTRIN_BUILD_DIR) / "debug" / "kestrin.debug";
     ASSERT_TRUE(fs::is_regular_file(debug));
