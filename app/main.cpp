@@ -3,6 +3,7 @@
 #include "account.h"
 #include "audio_out.h"
 #include "backends/sqlite/sqlite_prefs.h"
+#include "check.h"
 #include "frame_loop.h"
 #include "game.h"
 #include "options.h"
@@ -27,6 +28,7 @@
 using namespace kestrin;
 
 int main(int argc, char** argv) {
+    if (IsCheckCommand(argc, argv)) return RunCheck(argc, argv);
     Options o;
     if (int status = ParseOptions(argc, argv, o); status >= 0) return status;
 

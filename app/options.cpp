@@ -76,7 +76,9 @@ std::string Footer(const std::string& contentDir) {
          "  other entries: gamepadButtons, gamepad {axis: value}, axes {name: value}, controllers, touches\n"
          "  (the README has the full table; content/demo/ has one script per demo scene)\n"
          "\nExit status: 0 after a normal end or a quit, 2 on a bad argument or an unreadable input script,\n"
-         "3 when the scene cannot be loaded (the message names the file, line:column and the field).\n";
+         "3 when the scene cannot be loaded (the message names the file, line:column and the field).\n"
+         "\nkestrin check [FILE...] checks the content without playing it: every error and warning at once\n"
+         "(kestrin check --help).\n";
     return s;
 }
 

@@ -40,6 +40,7 @@ void InstallInspector(const Options& o, Engine& engine, SdlWindowBackend* window
     ImGuiInspectorOptions io;
     io.open = o.inspector;
     io.select = o.inspect;
+    io.contentDir = engine.config().contentDir;
     engine.render().SetOverlay(MakeImGuiInspector(window, io));
 #else
     (void)o;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kestrin {
 
@@ -44,14 +45,38 @@ struct Build {
         std::string ptr;
     };
     std::vector<Pending> pending;
+    // Checking content: errors are kept here and the build goes on past each where it safely can.
+    std::vector<LoadError>* errors = nullptr;
+    std::unordered_set<const Component*> failed; // components with a field in error: not validated
 };
 
-void CheckTopLevel(const Json& j) {
+// A check stops listing a file's errors past this many: the rest are most likely one fault's echoes.
+constexpr std::size_t kMaxCheckErrors = 100;
+struct TooManyErrors {};
+
+// One step of the build. A load stops at its first error; a check keeps the error and goes on with the next
+// step, so that a designer sees every fault of the file at once.
+template <typename F> bool Step(Build& b, F&& f) {
+    if (!b.errors) {
+        f();
+        return true;
+    }
+    try {
+        f();
+        return true;
+    } catch (const LoadError& e) {
+        b.errors->push_back(e);
+        if (b.errors->size() >= kMaxCheckErrors) throw TooManyErrors{};
+        return false;
+    }
+}
+
+void CheckTopLevel(const Json& j, Build& b) {
     if (!j.is_object()) Fail("", Expect("an object with \"objects\"", j));
     if (!j.contains("objects") || !j["objects"].is_array()) Fail("/objects", "expected an array of objects");
     for (auto& [key, v] : j.items()) {
         if (key != "objects" && key != "navigation" && key != "render" && key != "include")
-            Fail("/" + Escape(key), "unknown top-level entry \"" + key + "\"");
+            Step(b, [&] { Fail("/" + Escape(key), "unknown top-level entry \"" + key + "\""); });
         (void)v;
     }
 }
@@ -60,35 +85,39 @@ void CheckTopLevel(const Json& j) {
 void MergeObjects(const Json& j, Build& b) {
     if (j.contains("include")) {
         const Json& inc = j["include"];
-        if (!inc.is_array()) Fail("/include", Expect("an array of level file paths under content/", inc));
-        for (std::size_t i = 0; i < inc.size(); ++i) {
-            std::string ip = "/include/" + std::to_string(i);
-            if (!inc[i].is_string()) Fail(ip, Expect("a path under content/", inc[i]));
-            std::string rel = inc[i];
-            if (rel.empty() || rel[0] == '/' || rel.find("..") != std::string::npos)
-                Fail(ip, "included file \"" + rel + "\" must stay inside the content folder");
-            std::string file = ContentRoot() + "/" + rel;
-            std::string err;
-            auto f = jsonutil::ReadFile(file, &err, &b.texts[file], ContentRoot());
-            if (!f) {
-                if (err.rfind(file, 0) == 0) err = ContentRelative(file) + err.substr(file.size());
-                Fail(ip, "included file " + err);
-            }
-            if (!f->is_object() || !f->contains("objects") || !(*f)["objects"].is_array())
-                Fail(ip, "included file " +
-                             jsonutil::Located(ContentRelative(file), b.texts[file], "/objects") +
-                             ": /objects: expected an array of objects");
-            for (auto& [key, v] : f->items())
-                if (key != "objects")
+        if (!inc.is_array())
+            Step(b, [&] { Fail("/include", Expect("an array of level file paths under content/", inc)); });
+        for (std::size_t i = 0; inc.is_array() && i < inc.size(); ++i)
+            Step(b, [&] {
+                std::string ip = "/include/" + std::to_string(i);
+                if (!inc[i].is_string()) Fail(ip, Expect("a path under content/", inc[i]));
+                std::string rel = inc[i];
+                if (rel.empty() || rel[0] == '/' || rel.find("..") != std::string::npos)
+                    Fail(ip, "included file \"" + rel + "\" must stay inside the content folder");
+                std::string file = ContentRoot() + "/" + rel;
+                b.out.files.push_back(file);
+                std::string err;
+                auto f = jsonutil::ReadFile(file, &err, &b.texts[file], ContentRoot());
+                if (!f) {
+                    if (err.rfind(file, 0) == 0) err = ContentRelative(file) + err.substr(file.size());
+                    Fail(ip, "included file " + err);
+                }
+                if (!f->is_object() || !f->contains("objects") || !(*f)["objects"].is_array())
                     Fail(ip, "included file " +
+                                 jsonutil::Located(ContentRelative(file), b.texts[file], "/objects") +
+                                 ": /objects: expected an array of objects");
+                for (auto& [key, v] : f->items())
+                    if (key != "objects")
+                        Fail(ip,
+                             "included file " +
                                  jsonutil::Located(ContentRelative(file), b.texts[file], "/" + Escape(key)) +
                                  ": /" + Escape(key) + ": a fragment holds only \"objects\"");
-            const Json& fo = (*f)["objects"];
-            for (std::size_t k = 0; k < fo.size(); ++k) {
-                b.merged.push_back(fo[k]);
-                b.origins.push_back({file, k});
-            }
-        }
+                const Json& fo = (*f)["objects"];
+                for (std::size_t k = 0; k < fo.size(); ++k) {
+                    b.merged.push_back(fo[k]);
+                    b.origins.push_back({file, k});
+                }
+            });
     }
     for (std::size_t k = 0; k < j["objects"].size(); ++k) {
         b.merged.push_back(j["objects"][k]);
@@ -96,23 +125,25 @@ void MergeObjects(const Json& j, Build& b) {
     }
 }
 
-void ReadNavigation(const Json& j, BuiltScene& out) {
+void ReadNavigation(const Json& j, Build& b) {
     if (!j.contains("navigation")) return;
+    BuiltScene& out = b.out;
     const Json& n = j["navigation"];
     if (!n.is_object()) Fail("/navigation", Expect("an object", n));
     out.hasNavigation = true;
-    for (auto& [k, v] : n.items()) {
-        float* f = k == "agentRadius"   ? &out.navigation.agentRadius
-                   : k == "agentHeight" ? &out.navigation.agentHeight
-                   : k == "agentClimb"  ? &out.navigation.agentClimb
-                   : k == "agentSlope"  ? &out.navigation.agentSlope
-                   : k == "cellSize"    ? &out.navigation.cellSize
-                   : k == "cellHeight"  ? &out.navigation.cellHeight
-                                        : nullptr;
-        if (!f) Fail("/navigation/" + Escape(k), "unknown navigation setting \"" + k + "\"");
-        if (!jsonutil::ToFloat(v, *f) || *f <= 0)
-            Fail("/navigation/" + Escape(k), Expect("a positive number", v));
-    }
+    for (auto& [k, v] : n.items())
+        Step(b, [&] {
+            float* f = k == "agentRadius"   ? &out.navigation.agentRadius
+                       : k == "agentHeight" ? &out.navigation.agentHeight
+                       : k == "agentClimb"  ? &out.navigation.agentClimb
+                       : k == "agentSlope"  ? &out.navigation.agentSlope
+                       : k == "cellSize"    ? &out.navigation.cellSize
+                       : k == "cellHeight"  ? &out.navigation.cellHeight
+                                            : nullptr;
+            if (!f) Fail("/navigation/" + Escape(k), "unknown navigation setting \"" + k + "\"");
+            if (!jsonutil::ToFloat(v, *f) || *f <= 0)
+                Fail("/navigation/" + Escape(k), Expect("a positive number", v));
+        });
 }
 
 // The render block is checked here, off the frame thread, so a bad one fails the load before the old scene
@@ -134,22 +165,25 @@ void ReadRender(const Json& j, Build& b) {
                         {"fogStartDistance", TypeOf<float>(), &st.fogStartDistance},
                         {"fogEndDistance", TypeOf<float>(), &st.fogEndDistance},
                         {"ambientLight", TypeOf<Color>(), &st.ambientLight}};
-    for (auto& [k, v] : r.items()) {
-        const Key* key = nullptr;
-        for (auto& kk : keys)
-            if (k == kk.name) key = &kk;
-        if (!key) {
-            std::string names;
+    for (auto& [k, v] : r.items())
+        Step(b, [&] {
+            const Key* key = nullptr;
             for (auto& kk : keys)
-                names += (names.empty() ? "" : ", ") + std::string(kk.name);
-            Fail("/render/" + Escape(k), "unknown render setting \"" + k + "\"; expected one of " + names);
-        }
-        LoadValue(key->type, v, key->field, "/render/" + Escape(k), b.ctx);
-        b.out.renderKeys.push_back(k);
-    }
+                if (k == kk.name) key = &kk;
+            if (!key) {
+                std::string names;
+                for (auto& kk : keys)
+                    names += (names.empty() ? "" : ", ") + std::string(kk.name);
+                Fail("/render/" + Escape(k),
+                     "unknown render setting \"" + k + "\"; expected one of " + names);
+            }
+            LoadValue(key->type, v, key->field, "/render/" + Escape(k), b.ctx);
+            b.out.renderKeys.push_back(k);
+        });
 }
 
-// Pass 1: objects and components, so that references may point forward.
+// Pass 1: objects and components, so that references may point forward. Every entry of the merged list gets
+// an object, even a faulty one a check goes on past, so that objects and entries keep the same indices.
 void CreateObjects(Build& b) {
     static const char* kObjectKeys[] = {
         "id",     "name",     "tag",      "layer", "active",    "static", "surviveSceneLoads",
@@ -157,39 +191,57 @@ void CreateObjects(Build& b) {
     for (std::size_t i = 0; i < b.merged.size(); ++i) {
         const Json& o = b.merged[i];
         std::string ptr = "/objects/" + std::to_string(i);
-        if (!o.is_object()) Fail(ptr, Expect("an object", o));
+        if (!o.is_object()) {
+            Step(b, [&] { Fail(ptr, Expect("an object", o)); });
+            b.out.objects.push_back(std::make_shared<GameObject>("", ""));
+            continue;
+        }
         for (auto& [key, v] : o.items()) {
             bool known = false;
             for (auto* k : kObjectKeys)
                 known = known || key == k;
-            if (!known) Fail(ptr + "/" + Escape(key), "unknown object entry \"" + key + "\"");
+            if (!known)
+                Step(b, [&] { Fail(ptr + "/" + Escape(key), "unknown object entry \"" + key + "\""); });
             (void)v;
         }
-        if (!o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
-            Fail(ptr + "/id", "expected a non-empty string id");
-        std::string id = o["id"];
-        if (b.ids.count(id)) Fail(ptr + "/id", "duplicate id \"" + id + "\"");
+        std::string id;
+        bool registered = Step(b, [&] {
+            if (!o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
+                Fail(ptr + "/id", "expected a non-empty string id");
+            id = o["id"];
+            if (b.ids.count(id)) Fail(ptr + "/id", "duplicate id \"" + id + "\"");
+        });
         std::string nm = id;
-        if (o.contains("name")) {
-            if (!o["name"].is_string()) Fail(ptr + "/name", Expect("a string", o["name"]));
-            nm = o["name"];
-        }
+        Step(b, [&] {
+            if (o.contains("name")) {
+                if (!o["name"].is_string()) Fail(ptr + "/name", Expect("a string", o["name"]));
+                nm = o["name"];
+            }
+        });
         auto g = std::make_shared<GameObject>(id, nm);
-        b.ids[id] = g.get();
-        if (o.contains("tag")) {
-            if (!o["tag"].is_string()) Fail(ptr + "/tag", Expect("a string", o["tag"]));
-            g->SetTagUnchecked(o["tag"]);
-        }
-        if (o.contains("layer")) {
-            int layer = -1;
-            if (!jsonutil::ToInt(o["layer"], layer) || layer < 0 || layer > 31)
-                Fail(ptr + "/layer", "expected a layer number from 0 to 31");
-            g->layer = layer;
-        }
+        if (registered) b.ids[id] = g.get();
+        Step(b, [&] {
+            if (o.contains("tag")) {
+                if (!o["tag"].is_string()) Fail(ptr + "/tag", Expect("a string", o["tag"]));
+                g->SetTagUnchecked(o["tag"]);
+            }
+        });
+        Step(b, [&] {
+            if (o.contains("layer")) {
+                int layer = -1;
+                if (!jsonutil::ToInt(o["layer"], layer) || layer < 0 || layer > 31)
+                    Fail(ptr + "/layer", "expected a layer number from 0 to 31");
+                g->layer = layer;
+            }
+        });
         auto flag = [&](const char* k, bool def) {
-            if (!o.contains(k)) return def;
-            if (!o[k].is_boolean()) Fail(ptr + "/" + k, Expect("true or false", o[k]));
-            return o[k].get<bool>();
+            bool value = def;
+            Step(b, [&] {
+                if (!o.contains(k)) return;
+                if (!o[k].is_boolean()) Fail(ptr + "/" + k, Expect("true or false", o[k]));
+                value = o[k].get<bool>();
+            });
+            return value;
         };
         g->SetActiveFlagOnly(flag("active", true));
         g->isStatic = flag("static", false);
@@ -197,33 +249,37 @@ void CreateObjects(Build& b) {
         Vector3 pos(0), scale(1);
         Quaternion rot(1, 0, 0, 0);
         if (o.contains("position"))
-            LoadValue(TypeOf<Vector3>(), o["position"], &pos, ptr + "/position", b.ctx);
+            Step(b, [&] { LoadValue(TypeOf<Vector3>(), o["position"], &pos, ptr + "/position", b.ctx); });
         if (o.contains("rotation"))
-            LoadValue(TypeOf<Quaternion>(), o["rotation"], &rot, ptr + "/rotation", b.ctx);
-        if (o.contains("scale")) LoadValue(TypeOf<Vector3>(), o["scale"], &scale, ptr + "/scale", b.ctx);
+            Step(b, [&] { LoadValue(TypeOf<Quaternion>(), o["rotation"], &rot, ptr + "/rotation", b.ctx); });
+        if (o.contains("scale"))
+            Step(b, [&] { LoadValue(TypeOf<Vector3>(), o["scale"], &scale, ptr + "/scale", b.ctx); });
         g->transform().SetLocalPosition(pos);
         g->transform().SetLocalRotation(rot);
         g->transform().SetLocalScale(scale);
         if (o.contains("components")) {
             const Json& cs = o["components"];
-            if (!cs.is_array()) Fail(ptr + "/components", Expect("an array", cs));
-            for (std::size_t k = 0; k < cs.size(); ++k) {
-                std::string cptr = ptr + "/components/" + std::to_string(k);
-                const Json& cj = cs[k];
-                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-                    Fail(cptr + "/type", "expected a component type name");
-                std::string type = cj["type"];
-                const ClassDesc* d = ComponentRegistry::Get().Find(type);
-                if (!d || !d->create) Fail(cptr + "/type", "unknown component type \"" + type + "\"");
-                std::shared_ptr<Component> c = d->create();
-                if (cj.contains("enabled")) {
-                    if (!cj["enabled"].is_boolean())
-                        Fail(cptr + "/enabled", Expect("true or false", cj["enabled"]));
-                    c->SetEnabledSilently(cj["enabled"]);
-                }
-                g->AddComponentShared(c);
-                b.pending.push_back({c.get(), &cj, cptr});
-            }
+            if (!cs.is_array()) Step(b, [&] { Fail(ptr + "/components", Expect("an array", cs)); });
+            for (std::size_t k = 0; cs.is_array() && k < cs.size(); ++k)
+                Step(b, [&] {
+                    std::string cptr = ptr + "/components/" + std::to_string(k);
+                    const Json& cj = cs[k];
+                    if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                        Fail(cptr + "/type", "expected a component type name");
+                    std::string type = cj["type"];
+                    const ClassDesc* d = ComponentRegistry::Get().Find(type);
+                    if (!d || !d->create) Fail(cptr + "/type", "unknown component type \"" + type + "\"");
+                    std::shared_ptr<Component> c = d->create();
+                    g->AddComponentShared(c);
+                    b.pending.push_back({c.get(), &cj, cptr});
+                    if (cj.contains("enabled")) {
+                        if (!cj["enabled"].is_boolean()) {
+                            b.failed.insert(c.get());
+                            Fail(cptr + "/enabled", Expect("true or false", cj["enabled"]));
+                        }
+                        c->SetEnabledSilently(cj["enabled"]);
+                    }
+                });
         }
         b.out.objects.push_back(g);
     }
@@ -242,24 +298,25 @@ void SetParents(Build& b) {
     std::vector<std::size_t> parentOf(n, kNone);
     std::vector<std::string> parentId(n);
     auto ptrOf = [](std::size_t i) { return "/objects/" + std::to_string(i) + "/parent"; };
-    for (std::size_t i = 0; i < n; ++i) {
-        const Json& o = b.merged[i];
-        if (!o.contains("parent") || o["parent"].is_null()) continue;
-        std::string ptr = ptrOf(i);
-        std::string pid;
-        if (o["parent"].is_string())
-            pid = o["parent"];
-        else if (o["parent"].is_object() && o["parent"].contains("object") &&
-                 o["parent"]["object"].is_string())
-            pid = o["parent"]["object"];
-        else
-            Fail(ptr, Expect("the id of the parent object", o["parent"]));
-        auto it = b.ids.find(pid);
-        if (it == b.ids.end()) Fail(ptr, "dangling reference: no object with id \"" + pid + "\"");
-        parentOf[i] = index[it->second];
-        parentId[i] = pid;
-        if (parentOf[i] == i) Fail(ptr, "parent \"" + pid + "\" would make a cycle");
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        Step(b, [&] {
+            const Json& o = b.merged[i];
+            if (!o.is_object() || !o.contains("parent") || o["parent"].is_null()) return;
+            std::string ptr = ptrOf(i);
+            std::string pid;
+            if (o["parent"].is_string())
+                pid = o["parent"];
+            else if (o["parent"].is_object() && o["parent"].contains("object") &&
+                     o["parent"]["object"].is_string())
+                pid = o["parent"]["object"];
+            else
+                Fail(ptr, Expect("the id of the parent object", o["parent"]));
+            auto it = b.ids.find(pid);
+            if (it == b.ids.end()) Fail(ptr, "dangling reference: no object with id \"" + pid + "\"");
+            if (index[it->second] == i) Fail(ptr, "parent \"" + pid + "\" would make a cycle");
+            parentOf[i] = index[it->second];
+            parentId[i] = pid;
+        });
     // Depth of each object (a root is 1), each chain walked once; 0 = not known yet.
     constexpr std::size_t kWalking = static_cast<std::size_t>(-1);
     std::vector<std::size_t> depth(n, 0);
@@ -274,14 +331,26 @@ void SetParents(Build& b) {
         }
         if (k != kNone && depth[k] == kWalking) {
             std::size_t last = chain.back();
-            Fail(ptrOf(last), "parent \"" + parentId[last] + "\" would make a cycle");
+            Step(b, [&] { Fail(ptrOf(last), "parent \"" + parentId[last] + "\" would make a cycle"); });
+            // A check goes on with the cycle cut at the link it reported, walking this chain again.
+            parentOf[last] = kNone;
+            for (std::size_t c : chain)
+                depth[c] = 0;
+            --i;
+            continue;
         }
         std::size_t d = k == kNone ? 0 : depth[k];
         for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
             depth[*c] = ++d;
-            if (d > kMaxHierarchyDepth)
-                Fail(ptrOf(*c), "the hierarchy is deeper than the limit of " +
-                                    std::to_string(kMaxHierarchyDepth) + " levels");
+            if (d > kMaxHierarchyDepth) {
+                Step(b, [&] {
+                    Fail(ptrOf(*c), "the hierarchy is deeper than the limit of " +
+                                        std::to_string(kMaxHierarchyDepth) + " levels");
+                });
+                // Checking: the object too deep starts a chain of its own.
+                parentOf[*c] = kNone;
+                depth[*c] = d = 1;
+            }
         }
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -322,17 +391,22 @@ void LoadFields(Build& b) {
         const ClassDesc& d = pd.c->Desc();
         for (auto& [key, value] : pd.j->items()) {
             if (key == "type" || key == "enabled") continue;
-            const FieldDesc* f = d.FindField(key);
-            if (!f) Fail(pd.ptr + "/" + Escape(key), "unknown field \"" + key + "\" of " + d.name);
-            LoadValue(*f->type, value, f->access(d.self(pd.c)), pd.ptr + "/" + Escape(key), b.ctx);
-            if (f->file && value.is_string())
-                CheckAssetFile(value.get<std::string>(), pd.ptr + "/" + Escape(key), b.ctx);
+            bool ok = Step(b, [&] {
+                const FieldDesc* f = d.FindField(key);
+                if (!f) Fail(pd.ptr + "/" + Escape(key), "unknown field \"" + key + "\" of " + d.name);
+                LoadValue(*f->type, value, f->access(d.self(pd.c)), pd.ptr + "/" + Escape(key), b.ctx);
+                if (f->file && value.is_string())
+                    CheckAssetFile(value.get<std::string>(), pd.ptr + "/" + Escape(key), b.ctx);
+            });
+            if (!ok) b.failed.insert(pd.c);
         }
     }
 }
 
 void ValidateComponents(Build& b) {
     for (auto& pd : b.pending) {
+        // A component with a field in error would warn about what the error already says.
+        if (b.failed.count(pd.c)) continue;
         LevelWarnings w(b.out.warnings, b.where, pd.c->gameObject(), *pd.c);
         pd.c->Validate(w);
     }
@@ -381,20 +455,36 @@ std::string Locate(const LoadError& e, const Build& b) {
 
 } // namespace
 
-bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
-                        BuiltScene& out, std::string* error) {
+namespace {
+
+// The build of a load (errors null: the first error ends it) or of a check (every error it can go on past
+// is kept in errors, located, and out keeps what was built and the warnings).
+bool RunBuild(const std::string& text, const std::string& where, const std::string& name, BuiltScene& out,
+              std::string* error, std::vector<std::string>* errors) {
     auto j = jsonutil::Parse(text, ContentRelative(where), error);
-    if (!j) return false;
+    if (!j) {
+        if (errors && error) errors->push_back(*error);
+        return false;
+    }
     out = BuiltScene{};
     out.name = name;
     out.path = where;
+    out.files.push_back(where);
     Build b(where, out);
     b.texts[where] = text;
+    std::vector<LoadError> kept;
+    if (errors) b.errors = &kept;
+    auto report = [&] {
+        for (const LoadError& e : kept)
+            errors->push_back(Locate(e, b));
+        for (const LoadError& w : b.located)
+            out.warnings.push_back(Locate(w, b));
+    };
     try {
-        CheckTopLevel(*j);
+        CheckTopLevel(*j, b);
         MergeObjects(*j, b);
-        ReadNavigation(*j, out);
-        ReadRender(*j, b);
+        Step(b, [&] { ReadNavigation(*j, b); });
+        Step(b, [&] { ReadRender(*j, b); });
         CreateObjects(b);
         SetParents(b);
         OrderParentsFirst(out);
@@ -403,15 +493,45 @@ bool BuildSceneFromText(const std::string& text, const std::string& where, const
         for (const LoadError& w : b.located)
             out.warnings.push_back(Locate(w, b));
     } catch (const LoadError& e) {
+        if (errors) {
+            kept.push_back(e);
+            report();
+            if (error) *error = errors->empty() ? "" : errors->front();
+            return false;
+        }
         if (error) *error = Locate(e, b);
         out = BuiltScene{};
         return false;
+    } catch (const TooManyErrors&) {
+        report();
+        errors->push_back(ContentRelative(where) + ": the check of this file stopped after " +
+                          std::to_string(kMaxCheckErrors) + " errors");
+        if (error) *error = errors->front();
+        return false;
     } catch (const std::exception& e) {
-        if (error) *error = ContentRelative(where) + ": the level could not be built: " + jsonutil::Reason(e);
-        out = BuiltScene{};
+        std::string m = ContentRelative(where) + ": the level could not be built: " + jsonutil::Reason(e);
+        if (errors) {
+            report();
+            errors->push_back(m);
+        }
+        if (error) *error = m;
+        if (!errors) out = BuiltScene{};
+        return false;
+    }
+    if (!kept.empty()) {
+        for (const LoadError& e : kept)
+            errors->push_back(Locate(e, b));
+        if (error) *error = errors->front();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
+                        BuiltScene& out, std::string* error) {
+    return RunBuild(text, where, name, out, error, nullptr);
 }
 
 bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltScene& out, std::string* error,
@@ -426,6 +546,24 @@ bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltS
     bool ok = BuildSceneFromText(text, path, name, out, error);
     if (progress) progress(0.9f);
     return ok;
+}
+
+bool CheckSceneFile(const std::string& path, const std::string& name, BuiltScene& out,
+                    std::vector<std::string>& errors) {
+    std::string error;
+    auto read = jsonutil::ReadText(path, &error);
+    if (!read) {
+        if (error.rfind(path, 0) == 0) error = ContentRelative(path) + error.substr(path.size());
+        errors.push_back(error);
+        return false;
+    }
+    return RunBuild(*read, path, name, out, &error, &errors);
+}
+
+bool CheckSceneText(const std::string& text, const std::string& where, const std::string& name,
+                    BuiltScene& out, std::vector<std::string>& errors) {
+    std::string error;
+    return RunBuild(text, where, name, out, &error, &errors);
 }
 
 void ApplyRenderSettings(const BuiltScene& s) {

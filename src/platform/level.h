@@ -17,6 +17,7 @@ struct BuiltScene {
     std::string path;
     std::vector<std::shared_ptr<GameObject>> objects; // file order, parents set
     std::vector<std::string> warnings;
+    std::vector<std::string> files; // the level file and the fragments it includes, as read
     bool hasNavigation = false;
     NavBakeSettings navigation;
     // The render block: only the settings it names change when the scene becomes active.
@@ -35,6 +36,13 @@ bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltS
 bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
                         BuiltScene& out, std::string* error);
 void ApplyRenderSettings(const BuiltScene& s);
+// Checking content: builds as a load does but goes on past each error where it safely can (the rest of the
+// object, component or field list), so that errors holds every one, located as a load's error is. out keeps
+// what was built and the warnings even when there are errors; it is never meant to run. False on any error.
+bool CheckSceneFile(const std::string& path, const std::string& name, BuiltScene& out,
+                    std::vector<std::string>& errors);
+bool CheckSceneText(const std::string& text, const std::string& where, const std::string& name,
+                    BuiltScene& out, std::vector<std::string>& errors);
 
 // Every object with its transform and every component's described fields, as JSON text.
 std::string DumpState(const Engine& e);
@@ -50,6 +58,9 @@ std::string ContentRelative(const std::string& path);
 // headless runs read only the clip catalogue and no file at all).
 void SetAssetFileCheck(bool on);
 bool AssetFileCheck();
+// Checking content: called with each asset file a load finds (its path under the content folder) to decode
+// it; a non-empty result is a load warning at the field that names the file. Empty function: none.
+void SetAssetFileProbe(std::function<std::string(const std::string& path)> probe);
 
 // Registers the engine's own asset kinds (clips, mixers, controllers, described assets) for a content folder.
 void RegisterEngineAssets(const std::string& contentDir);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace kestrin::level {
 
@@ -203,7 +204,8 @@ std::string& ContentRoot() {
 
 namespace {
 std::atomic<bool> gCheckFiles{false};
-}
+std::function<std::string(const std::string&)> gProbe;
+} // namespace
 
 void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx) {
     if (!gCheckFiles.load() || path.empty()) return;
@@ -213,13 +215,21 @@ void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx) {
     if (leaf.find('.') == std::string::npos) return;
     std::error_code ec;
     std::filesystem::path root(ContentRoot());
-    if (std::filesystem::is_regular_file(root / path, ec)) return;
     // Sounds are looked up under audio/ too, as the clip loader does.
     std::string ext = std::filesystem::path(leaf).extension().string();
     bool sound = ext == ".wav" || ext == ".ogg" || ext == ".flac";
-    if (sound && std::filesystem::is_regular_file(root / "audio" / path, ec)) return;
-    std::string message =
-        "file \"" + path + "\" does not exist in the content folder; the run goes on without it";
+    std::string found = std::filesystem::is_regular_file(root / path, ec) ? path
+                        : sound && std::filesystem::is_regular_file(root / "audio" / path, ec)
+                            ? "audio/" + path
+                            : "";
+    std::string message;
+    if (!found.empty()) {
+        if (!gProbe) return;
+        message = gProbe(found);
+        if (message.empty()) return;
+    } else {
+        message = "file \"" + path + "\" does not exist in the content folder; the run goes on without it";
+    }
     if (ctx.located) {
         ctx.located->push_back({ptr, message});
         return;
@@ -243,6 +253,9 @@ std::string ContentRelative(const std::string& path) {
 }
 
 void SetAssetFileCheck(bool on) { level::gCheckFiles.store(on); }
+void SetAssetFileProbe(std::function<std::string(const std::string& path)> probe) {
+    level::gProbe = std::move(probe);
+}
 bool AssetFileCheck() { return level::gCheckFiles.load(); }
 
 } // namespace kestrin

@@ -25,9 +25,11 @@ void SceneManager::LoadProjectSettings() {
     const std::string& dir = engine_.config().contentDir;
     RegisterEngineAssets(dir);
     std::string err;
+    settingsProblems_.clear();
     // Messages name the settings files as they sit in the content folder.
     auto shown = [&](const std::string& e) {
-        return e.rfind(dir + "/", 0) == 0 ? e.substr(dir.size() + 1) : e;
+        settingsProblems_.push_back(e.rfind(dir + "/", 0) == 0 ? e.substr(dir.size() + 1) : e);
+        return settingsProblems_.back();
     };
     if (auto j = jsonutil::ReadFile(dir + "/tags.json", &err, dir)) {
         std::vector<std::string> tags;
@@ -43,7 +45,8 @@ void SceneManager::LoadProjectSettings() {
     // The input settings are read only from inside the content folder, as every content file is.
     std::string inputPath = dir + "/input.json";
     if (!jsonutil::ResolvesInside(inputPath, dir))
-        engine_.LogWarning("input.json: missing, or leads outside the content folder; no input bindings");
+        engine_.LogWarning(
+            shown("input.json: missing, or leads outside the content folder; no input bindings"));
     else if (!engine_.input().LoadSettings(inputPath, &err))
         engine_.LogWarning(shown(err));
     err.clear();

@@ -50,6 +50,9 @@ class SceneManager {
 
     // Reads tags.json, input.json and the asset manifests of the content folder.
     void LoadProjectSettings();
+    // What the last LoadProjectSettings could not read (each also logged as a warning), for the content
+    // check.
+    const std::vector<std::string>& settingsProblems() const { return settingsProblems_; }
 
     // The catalogue: a name with a path separator, "..", or no level file is refused with a message.
     bool Resolve(const std::string& name, std::string& path, std::string* error) const;
@@ -85,6 +88,7 @@ class SceneManager {
     std::string pending_;
     bool hasPending_ = false;
     std::string lastError_;
+    std::vector<std::string> settingsProblems_;
     std::vector<std::shared_ptr<AsyncOperation>> async_;
 };
 

@@ -195,9 +195,10 @@ class UISystem {
     static bool ScreenRect(const GameObject& g, Vector4& rect);
     // The display's safe area in pixels [x, y, width, height]; a width of 0 means the whole screen.
     Vector4 safeArea{0, 0, 0, 0};
-    // TrueType fonts tried in order for each character (Latin and Cyrillic first, then CJK).
-    std::vector<std::string> fontPaths{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                       "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+    // TrueType fonts tried in order for each character (Latin and Cyrillic first, then CJK), under the
+    // content folder as a phone has nothing else (scripts/make_fonts.sh makes them); an absolute path is
+    // read as it is.
+    std::vector<std::string> fontPaths{"fonts/latin.ttf", "fonts/cjk.ttf"};
     Dropdown* openDropdown() const;
     InputField* focusedField() const;
     // Scripted actions by kind: "click", "select", "deselect", "dropdown", "slider", "toggle", "text",

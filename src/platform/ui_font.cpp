@@ -1,5 +1,7 @@
 #include "platform/ui_font.h"
 
+#include "platform/json_util.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -40,9 +42,10 @@ UiFontAtlas::UiFontAtlas(int size) {
 
 UiFontAtlas::~UiFontAtlas() = default;
 
-void UiFontAtlas::SetFonts(const std::vector<std::string>& paths) {
-    if (paths == paths_) return;
+void UiFontAtlas::SetFonts(const std::vector<std::string>& paths, const std::string& folder) {
+    if (paths == paths_ && folder == folder_) return;
     paths_ = paths;
+    folder_ = folder;
     fonts_.clear();
     loaded_ = false;
     ForgetLookups();
@@ -57,7 +60,15 @@ std::vector<std::string> UiFontAtlas::TakeWarnings() {
 
 void UiFontAtlas::Load() {
     loaded_ = true;
-    for (auto& p : paths_) {
+    for (auto& name : paths_) {
+        std::string p =
+            name.empty() || name[0] == '/' ? name : (folder_.empty() ? "." : folder_) + "/" + name;
+        if (p != name && !jsonutil::ResolvesInside(p, folder_.empty() ? "." : folder_)) {
+            warnings_.push_back(
+                "UI font \"" + p +
+                "\" is missing or leads outside the content folder; its characters show blank");
+            continue;
+        }
         std::error_code ec;
         auto st = std::filesystem::status(p, ec);
         if (ec || !std::filesystem::is_regular_file(st)) {

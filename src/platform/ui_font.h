@@ -24,8 +24,9 @@ class UiFontAtlas {
   public:
     explicit UiFontAtlas(int size = 1024);
     ~UiFontAtlas();
-    // Fonts are read on first use; a missing one is reported once through `warn`.
-    void SetFonts(const std::vector<std::string>& paths);
+    // Fonts are read on first use; a missing one is reported once (TakeWarnings). A relative path is read
+    // from inside `folder` (links followed, it must stay there), an absolute one as it is.
+    void SetFonts(const std::vector<std::string>& paths, const std::string& folder = "");
     const Glyph& Get(std::uint32_t codepoint, int pixelSize);
     // Whether some font has a real glyph for it (not the missing-glyph box).
     bool Covers(std::uint32_t codepoint);
@@ -47,6 +48,7 @@ class UiFontAtlas {
 
     UiAtlas atlas_;
     std::vector<std::string> paths_;
+    std::string folder_;
     std::vector<std::unique_ptr<Font>> fonts_;
     bool loaded_ = false;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;

@@ -708,7 +708,7 @@ void UISystem::DrawObject(GameObject& g, std::vector<UiQuad>& q) {
 }
 
 void UISystem::BuildDrawList(int width, int height, std::vector<UiQuad>& quads, UiAtlas& atlas) {
-    font_->SetFonts(fontPaths);
+    font_->SetFonts(fontPaths, Engine::Get().config().contentDir);
     Layout(width, height);
     quads.clear();
     for (auto& ref : order_)

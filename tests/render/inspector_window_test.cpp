@@ -51,6 +51,7 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     w.engine().render().screenHeight = win->height();
     ImGuiInspectorOptions io;
     io.open = true;
+    io.contentDir = ContentDir();
     w.engine().render().SetOverlay(MakeImGuiInspector(win.get(), io));
     w.engine().SetWindow(std::move(win));
     ASSERT_TRUE(w.LoadText(ReadFixture("box_in_view.json"), &err)) << err;

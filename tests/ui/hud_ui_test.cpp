@@ -202,7 +202,7 @@ TEST(UiText, EveryLanguageOfTheSettingsHasItsGlyphs) {
     }
     ASSERT_GT(texts.size(), 20u);
     UiFontAtlas atlas;
-    atlas.SetFonts(UISystem().fontPaths);
+    atlas.SetFonts(UISystem().fontPaths, ContentDir());
     for (auto& t : texts)
         for (std::size_t i = 0; i < t.size();) {
             std::uint32_t cp = NextCodepoint(t, i);

@@ -21,6 +21,21 @@ namespace kestrin {
 
 namespace {
 
+// The font file under the content folder: a regular file whose resolved path, links followed, stays inside
+// it; empty otherwise.
+std::string InsideContent(const std::string& contentDir, const std::string& font) {
+    namespace fs = std::filesystem;
+    if (contentDir.empty() || font.empty()) return "";
+    std::error_code ec;
+    fs::path root = fs::canonical(contentDir, ec);
+    if (ec) return "";
+    fs::path file = fs::canonical(font[0] == '/' ? fs::path(font) : fs::path(contentDir) / font, ec);
+    if (ec || !fs::is_regular_file(file, ec)) return "";
+    auto rel = file.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return "";
+    return file.string();
+}
+
 using Json = nlohmann::json;
 
 // The key that opens and closes the inspector, as the input facility names it.
@@ -70,9 +85,8 @@ class ImGuiInspector final : public FrameOverlay {
         io.LogFilename = nullptr;
         ImGui::StyleColorsDark();
         ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 0.92f;
-        std::error_code ec;
-        if (!o.font.empty() && std::filesystem::is_regular_file(o.font, ec))
-            io.Fonts->AddFontFromFileTTF(o.font.c_str(), 16.0f, nullptr, io.Fonts->GetGlyphRangesCyrillic());
+        if (std::string font = InsideContent(o.contentDir, o.font); !font.empty())
+            io.Fonts->AddFontFromFileTTF(font.c_str(), 16.0f, nullptr, io.Fonts->GetGlyphRangesCyrillic());
         if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;

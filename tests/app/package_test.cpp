@@ -1,0 +1,82 @@
+// The package a player installs: CPack's archive unpacked into a fresh folder holds the stripped game, its
+// plugin, content, desktop entry and icon, and plays the Menu from there.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace kestrin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+TEST(KestrinPackage, TheArchiveInstalledInAFreshFolderPlaysTheMenu) {
+    fs::path base = fs::temp_directory_path() / ("kestrin-package-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::path out = base / "out", root = base / "root", elsewhere = base / "elsewhere";
+    fs::create_directories(root);
+    fs::create_directories(elsewhere);
+    std::string cpack = (fs::path(KESTRIN_CMAKE).parent_path() / "cpack").string();
+    RunResult made = RunProgram(
+        cpack,
+        {"--config", std::string(KESTRIN_BUILD_DIR) + "/CPackConfig.cmake", "-G", "TGZ", "-B", out.string()},
+        {}, 600);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    fs::path archive;
+    for (auto& e : fs::directory_iterator(out))
+        if (e.path().string().size() > 7 && e.path().string().ends_with(".tar.gz")) archive = e.path();
+    ASSERT_FALSE(archive.empty()) << made.out;
+    RunResult unpacked = RunProgram("tar", {"xzf", archive.string(), "-C", root.string()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    fs::path top = root / archive.filename().string().substr(0, archive.filename().string().size() - 7);
+    ASSERT_TRUE(fs::is_directory(top)) << top;
+
+    const fs::path exe = top / "bin" / "kestrin";
+    ASSERT_TRUE(fs::is_regular_file(exe));
+    EXPECT_TRUE(fs::is_regular_file(top / "lib" / "libREPlugin.so"));
+    EXPECT_TRUE(fs::is_regular_file(top / "share" / "kestrin" / "content" / "scenes" / "Menu.json"));
+    EXPECT_TRUE(fs::is_regular_file(top / "share" / "kestrin" / "content" / "fonts" / "latin.ttf"));
+    std::string desktop = ReadAll(top / "share" / "applications" / "kestrin.desktop");
+    EXPECT_NE(desktop.find("\nExec=kestrin\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nIcon=kestrin\n"), std::string::npos) << desktop;
+    EXPECT_EQ(ReadAll(top / "share" / "icons" / "hicolor" / "128x128" / "apps" / "kestrin.png").substr(1, 3),
+              "PNG");
+    // Stripped, naming its debug file, which stays out of the package and is kept in the build folder.
+    std::string bin = ReadAll(exe);
+    EXPECT_EQ(bin.find(".debug_info"), std::string::npos) << "the packaged game is not stripped";
+    EXPECT_NE(bin.find(".gnu_debuglink"), std::string::npos);
+    EXPECT_LT(fs::file_size(exe), fs::file_size(KESTRIN_EXE));
+    EXPECT_FALSE(fs::exists(top / "bin" / ".debug"));
+    fs::path debug = fs::path(KESTRIN_BUILD_DIR) / "debug" / "kestrin.debug";
+    ASSERT_TRUE(fs::is_regular_file(debug));
+    EXPECT_NE(ReadAll(debug).find(".debug_info"), std::string::npos);
+
+    RunSetting there{{}, elsewhere.string()};
+    const std::string prefs = (elsewhere / "prefs.db").string();
+    RunResult menu =
+        RunProgram(exe.string(), {"--offscreen", "--frames", "5", "--prefs", prefs, "Menu"}, there);
+    if (menu.status != 0) {
+        // Where the build's own game cannot draw offscreen either, the machine has no GL to offer.
+        RunResult own = RunKestrin({"--offscreen", "--frames", "1", "--prefs", prefs, "Menu"});
+        if (own.status != 0) {
+            fs::remove_all(base);
+            GTEST_SKIP() << "no offscreen GL context here: " << own.err;
+        }
+    }
+    EXPECT_EQ(menu.status, 0) << menu.out << menu.err;
+    EXPECT_NE(menu.out.find("the run ended after all its 5 frames (--frames 5), in scene Menu"),
+              std::string::npos)
+        << menu.out << menu.err;
+    fs::remove_all(base);
+}
