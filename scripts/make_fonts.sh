@@ -7,8 +7,8 @@
 # The characters are gathered from every JSON file under the content folder (its strings and keys), so a
 # text added to a level needs this script run again; the outputs are committed and the build never runs it.
 #
-# Needs (at font-making time only, never at run time): fonttools (pyftsubset, python3-fonttools),
-# fonts-dejavu-core (DejaVuSans.ttf) and fonts-wqy-microhei (wqy-microhei.ttc).
+# Needs (at font-making time only, never at run time; scripts/setup.sh fonts installs them): fonttools
+# (pyftsubset), fonts-dejavu-core (DejaVuSans.ttf) and fonts-wqy-microhei (wqy-microhei.ttc).
 #
 # Usage: scripts/make_fonts.sh [CONTENT_DIR]
 set -euo pipefail
@@ -21,6 +21,7 @@ WQY=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 
+bash "$ROOT/scripts/setup.sh" fonts
 command -v pyftsubset >/dev/null || { echo "make_fonts: pyftsubset (fonttools) is needed" >&2; exit 1; }
 for f in "$DEJAVU" "$WQY"; do
     [[ -f "$f" ]] || { echo "make_fonts: $f is needed (fonts-dejavu-core, fonts-wqy-microhei)" >&2; exit 1; }

@@ -5,6 +5,7 @@
 # Parts:
 #   build   the game, its tests and benchmarks, the windowed-run tests' virtual display, the sound scripts
 #   format  the formatter whose output the formatting check expects (its major version is pinned below)
+#   fonts   what scripts/make_fonts.sh subsets the content's fonts from (the game itself reads only content/)
 #   fuzz    the fuzzing compiler and its sanitizer and libFuzzer runtimes (the fuzz preset names clang-16)
 #   arm64   the cross compiler, the user-mode emulator and the arm64 builds of the libraries the build links,
 #           next to the amd64 ones (multiarch)
@@ -17,13 +18,14 @@ build=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-jso
        libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet3.24 librecast1
        # window, input, renderer (GLES 3 through EGL/Mesa, offscreen too), meshes, images, fonts, inspector
        libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libtinygltf-dev libstb-dev libimgui-dev
-       fonts-dejavu-core fonts-wqy-microhei
        # a virtual display, for the tests of a windowed run
        xvfb xauth
        # sound: OpenAL Soft with EFX, clip decoding, the content's sound scripts
        libopenal-dev libsndfile1-dev sox libsox-fmt-all espeak-ng vorbis-tools
        # command line
        libcli11-dev
+       # the tests' own tools: what a run opens (strace), the package's dependencies and stripping
+       strace dpkg-dev binutils
        # the runtime libraries the game loads, by name (the -dev packages bring them, but say so)
        libsdl2-2.0-0 libopenal1 libsndfile1 libstb0 libogg0 libvorbis0a libvorbisenc2 libflac12 libopus0
        libmpg123-0 libmp3lame0 libsamplerate0 libpulse0 libasyncns0 libsndio7.0 libdecor-0-0
@@ -33,6 +35,7 @@ build=(g++ cmake ninja-build pkg-config libbullet-dev librecast-dev nlohmann-jso
 format=(clang-format-14)
 # The fuzz preset names clang-16; its sanitizer and libFuzzer runtimes, and the archiver CMake finds beside it.
 fuzz=(clang-16 libclang-rt-16-dev llvm-16)
+fonts=(fonttools fonts-dejavu-core fonts-wqy-microhei)
 arm64_tools=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Header-only libraries (GLM, nlohmann-json, CLI11) are architecture-independent: the native copies serve
 # both builds.
@@ -55,12 +58,13 @@ for part in "${parts[@]}"; do
     build) for p in "${build[@]}"; do installed "$p" || missing+=("$p"); done ;;
     format) for p in "${format[@]}"; do installed "$p" || missing+=("$p"); done ;;
     fuzz) for p in "${fuzz[@]}"; do installed "$p" || missing+=("$p"); done ;;
+    fonts) for p in "${fonts[@]}"; do installed "$p" || missing+=("$p"); done ;;
     arm64)
       for p in "${build[@]}" "${arm64_tools[@]}"; do installed "$p" || missing+=("$p"); done
       for p in "${arm64_libraries[@]}"; do
         installed "$p:arm64" || { missing+=("$p:arm64"); foreign=true; }
       done ;;
-    *) echo "setup.sh: unknown part \"$part\" (build, format, fuzz, arm64)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown part \"$part\" (build, format, fonts, fuzz, arm64)" >&2; exit 2 ;;
   esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
