@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <unistd.h>
 
 using namespace kestrin::testing;
@@ -108,8 +109,13 @@ TEST(KestrinWindow, AWindowedRunDrawsTheMenuAndPlaysItsMusicOnTheSoundDevice) {
     RunResult r = RunProgram(xvfb, args, env, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-    // A window, not an offscreen run: its frames followed the clock.
-    EXPECT_NE(r.out.find("scene Menu is now active"), std::string::npos) << r.out;
+    // A window, not an offscreen run: its frames followed the clock. Its account is quiet: the start and the
+    // end, no event lines.
+    EXPECT_EQ(r.out.rfind("playing Menu in a window", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("scene Menu is now active"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the run ended after all its 30 frames (--frames 30), in scene Menu"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("frames in "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" of real time"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("screenshot: " + shot), std::string::npos) << r.out;
@@ -131,4 +137,49 @@ TEST(KestrinWindow, AWindowedRunDrawsTheMenuAndPlaysItsMusicOnTheSoundDevice) {
     // The device got the Menu's music: well above silence.
     double rms = WavRms(Slurp(wav));
     EXPECT_GT(rms, 0.005) << "device output " << wav;
+}
+
+// What a person at a window reads: the start, warnings and the end, with --verbose every event too; the
+// sound libraries say nothing of their own where there is no sound card; --seconds are seconds of the clock.
+TEST(KestrinWindow, TheAccountIsQuietUnlessVerboseTheSoundLibrariesAreSilentAndSecondsAreReal) {
+    std::string xvfb = FindOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+    fs::path dir = fs::temp_directory_path() / ("kestrin-window-quiet-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The ALSA device only: on a machine without a sound card both libraries have their say on opening it.
+    std::ofstream((dir / "alsoft.conf").string()) << "[general]\ndrivers=alsa\n";
+    RunSetting env{{{"ALSOFT_CONF", (dir / "alsoft.conf").string()}, {"LSAN_OPTIONS", "detect_leaks=0"}}, ""};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"-a", "-s", "-screen 0 640x480x24"};
+        std::vector<std::string> k = {"--size", "160x90", "--prefs", (dir / "prefs.db").string()};
+        k.insert(k.end(), extra.begin(), extra.end());
+        for (const std::string& a : CommandFor(KESTRIN_EXE, k))
+            args.push_back(a);
+        return RunProgram(xvfb, args, env, 120);
+    };
+
+    RunResult quiet = run({"--seconds", "2", "Menu"});
+    ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+    EXPECT_EQ(quiet.out.find("Menu Music plays"), std::string::npos) << quiet.out;
+    for (const char* noise : {"ALSA lib", "AL lib"})
+        EXPECT_EQ(quiet.err.find(noise), std::string::npos) << quiet.err;
+    // Two seconds by the clock, however many frames they held.
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(quiet.out, m,
+                          std::regex("the run ended after ([0-9.]+) s of real time \\(--seconds 2\\), "
+                                     "[0-9]+ frames, in scene Menu\n")))
+        << quiet.out;
+    double real = std::stod(m[1].str());
+    EXPECT_GE(real, 2.0);
+    EXPECT_LT(real, 3.0);
+    EXPECT_TRUE(std::regex_search(quiet.out, std::regex("\ngame time [0-9.]+ s over [0-9]+ frames in [0-9.]+ "
+                                                        "s of real time")))
+        << quiet.out;
+    EXPECT_EQ(quiet.out.find(" of 600"), std::string::npos) << quiet.out;
+
+    RunResult verbose = run({"--frames", "5", "--verbose", "Menu"});
+    ASSERT_EQ(verbose.status, 0) << verbose.out << verbose.err;
+    EXPECT_NE(verbose.out.find("Menu Music plays \"menu_theme\""), std::string::npos) << verbose.out;
 }
