@@ -183,3 +183,33 @@ TEST(KestrinWindow, TheAccountIsQuietUnlessVerboseTheSoundLibrariesAreSilentAndS
     ASSERT_EQ(verbose.status, 0) << verbose.out << verbose.err;
     EXPECT_NE(verbose.out.find("Menu Music plays \"menu_theme\""), std::string::npos) << verbose.out;
 }
+
+// A real window's session, its frames as long as the clock made them and its level load built whenever the
+// thread finished, replays headless from its recording to the same trace, byte for byte.
+TEST(KestrinWindow, ARecordedWindowedSessionReplaysHeadlessToTheSameTrace) {
+    std::string xvfb = FindOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+    fs::path dir = fs::temp_directory_path() / ("kestrin-window-replay-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string recording = (dir / "session.json").string(), live = (dir / "live.jsonl").string(),
+                replay = (dir / "replay.jsonl").string();
+    // The demo's menu clicks, new game at 2.5 s: the level's background load starts in the window.
+    std::string menu = std::string(KESTRIN_CONTENT_DIR) + "/demo/playthrough.json";
+    std::vector<std::string> args = {"-a", "-s", "-screen 0 640x480x24"};
+    for (const std::string& a : CommandFor(
+             KESTRIN_EXE, {"--size", "160x90", "--seconds", "4", "--quiet", "--input", menu, "--record",
+                           recording, "--trace", live, "--prefs", (dir / "live.db").string(), "Menu"}))
+        args.push_back(a);
+    RunSetting env{{{"LSAN_OPTIONS", "detect_leaks=0"}}, ""};
+    RunResult r = RunProgram(xvfb, args, env, 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    RunResult again = RunKestrin({"--headless", "--quiet", "--input", recording, "--trace", replay, "--prefs",
+                                  (dir / "replay.db").string(), "Menu"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::string a = Slurp(live), b = Slurp(replay);
+    EXPECT_NE(a.find(R"("scene":"Facility")"), std::string::npos) << "the level's load started";
+    EXPECT_NE(Slurp(recording).find("\"frameTimes\":["), std::string::npos);
+    EXPECT_TRUE(a == b) << "live:\n" << a.substr(0, 2000) << "\nreplay:\n" << b.substr(0, 2000);
+}
