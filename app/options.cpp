@@ -123,7 +123,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--fullscreen", o.fullscreen, "A full-screen window (windowed runs)")->group(run);
 
     const char* length = "Length and time";
-    app.add_option("--frames", frames, "Frames to run (default 600, unless --seconds is given)")
+    app.add_option("--frames", frames,
+                   "Frames to run (default 600, or all of a recorded script's frames;\n"
+                   "unless --seconds is given)")
         ->type_name("N")
         ->group(length);
     app.add_option("--seconds", seconds,

@@ -123,8 +123,9 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
     if (!windowed && o.frames < 0 && o.seconds < 0 && input.scriptFrameTimesEnd() > 0)
         frames = static_cast<long>(input.scriptFrameTimesEnd());
     InputRecorder* recorder = input.recorder();
-    // A recording of a run carries the frames' durations and when its background loads were built.
-    bool replayLoads = !windowed && input.hasScriptLoads();
+    // A recording of a run carries the frames' durations and when its background loads were built; past its
+    // last word on them (a replay run longer than the recording) loads are waited for as in any fixed run.
+    const std::uint64_t loadsEnd = windowed ? 0 : input.scriptLoadsEnd();
     std::vector<std::string> shots;
     double nextShot = o.every;
     if (!o.shotsDir.empty()) {
@@ -166,7 +167,7 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
             if (recorder) recorder->Loads(frame, loads);
         } else {
             input.ScriptFrameTime(frame, dt);
-            if (replayLoads) {
+            if (frame <= loadsEnd) {
                 // A recorded run's loads are built in the frames they were built in then.
                 if (const std::vector<float>* loads = input.ScriptLoads(frame))
                     engine.scenes().ImposeBackgroundBuilds(*loads);

@@ -153,7 +153,7 @@ class InputSystem {
     // a script without durations), and the background loads' state at a frame's start.
     bool ScriptFrameTime(std::uint64_t frame, float& dt) const;
     std::uint64_t scriptFrameTimesEnd() const;
-    bool hasScriptLoads() const { return !loads_.empty(); }
+    std::uint64_t scriptLoadsEnd() const { return loads_.empty() ? 0 : loads_.rbegin()->first; }
     const std::vector<float>* ScriptLoads(std::uint64_t frame) const;
 
     float GetAxis(std::string_view name) const;
