@@ -137,6 +137,7 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
     auto seconds = [&] {
         return clock ? clock() : std::chrono::duration<double>(Clock::now() - origin).count();
     };
+    if (windowed && recorder) recorder->ScreenSize(engine.render().screenWidth, engine.render().screenHeight);
     double last = seconds();
     const double begun = last;
     auto frameStart = origin;

@@ -603,7 +603,22 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
             fs.where = jsonutil::Located(path, text, fs.where) + ": " + fs.where;
         // A recording's frame data is looked up by frame, not walked through each frame with the steps.
         if (!s.frameTimes.empty()) frameTimes_[s.firstFrame] = std::move(s.frameTimes);
-        if (s.window.on) windows_[s.firstFrame] = s.window;
+        if (s.window.on) {
+            // Two steps of one frame say together what the window did in it.
+            ScriptedInput::Window& w = windows_[s.firstFrame];
+            const ScriptedInput::Window& n = s.window;
+            w.on = true;
+            w.quit = w.quit || n.quit;
+            w.focusLost = w.focusLost || n.focusLost;
+            w.focusGained = w.focusGained || n.focusGained;
+            w.enterBackground = w.enterBackground || n.enterBackground;
+            w.enterForeground = w.enterForeground || n.enterForeground;
+            w.lowMemory = w.lowMemory || n.lowMemory;
+            if (n.width > 0) {
+                w.width = n.width;
+                w.height = n.height;
+            }
+        }
         if (s.hasLoads) loads_[s.firstFrame] = std::move(s.loads);
         if (!s.recordingOnly) script_.push_back(std::move(s));
     }

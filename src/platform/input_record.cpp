@@ -171,12 +171,15 @@ void InputRecorder::FrameTime(std::uint64_t frame, float dt, const WindowEvents&
     if (!times_.empty() && (frame != timesFirst_ + times_.size() || times_.size() >= 60)) FlushTimes();
     if (times_.empty()) timesFirst_ = frame;
     times_.push_back(dt);
+    bool startSize = startWidth_ > 0 && !e.resized;
     bool any = e.quit || e.resized || e.focusLost || e.focusGained || e.enterBackground ||
-               e.enterForeground || e.lowMemory;
+               e.enterForeground || e.lowMemory || startSize;
     if (!any) return;
     Json w = Json::object();
     if (e.quit) w["quit"] = true;
     if (e.resized) w["size"] = Json::array({e.width, e.height});
+    if (startSize) w["size"] = Json::array({startWidth_, startHeight_});
+    startWidth_ = startHeight_ = 0;
     if (e.focusLost) w["focusLost"] = true;
     if (e.focusGained) w["focusGained"] = true;
     if (e.enterBackground) w["enterBackground"] = true;

@@ -31,6 +31,12 @@ class InputRecorder {
     // Each frame's duration as the run's clock gave it, and the window's happenings in it (from the input
     // facility, every frame, also one that the app spends away).
     void FrameTime(std::uint64_t frame, float dt, const WindowEvents& events);
+    // The screen's size as the run starts, written with the next frame's window happenings so that a replay
+    // lays the interface out as the recorded run did.
+    void ScreenSize(int width, int height) {
+        startWidth_ = width;
+        startHeight_ = height;
+    }
     // How far the background scene loads had come at the start of a frame (1: built), written where it
     // changes.
     void Loads(std::uint64_t frame, const std::vector<float>& loads);
@@ -57,6 +63,7 @@ class InputRecorder {
     std::uint64_t timesFirst_ = 0;
     std::vector<float> times_;
     std::vector<float> loads_; // as last written
+    int startWidth_ = 0, startHeight_ = 0;
     std::string line_;
 };
 
