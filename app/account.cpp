@@ -136,6 +136,7 @@ std::string Account::Head(std::uint64_t frame, double time) const {
 }
 
 void Account::Add(const TraceEvent& e) {
+    if (!narrate_ && e.kind != "warning") return;
     if (open_ && e.frame != frame_) Flush();
     if (!open_) {
         open_ = true;
@@ -219,38 +220,48 @@ void Account::Flush() {
 std::vector<std::string> DescribeOutcome(const RunOutcome& r) {
     std::vector<std::string> out;
     std::string scene = r.scene.empty() ? "no scene" : "scene " + r.scene;
-    out.push_back(r.quit ? "the run ended when the game quit, after " + std::to_string(r.frames) + " of " +
-                               std::to_string(r.framesAsked) + " frames, in " + scene
-                         : "the run ended after all its " + std::to_string(r.frames) + " frames (" +
-                               r.framesFrom + "), in " + scene);
-    if (r.realSeconds >= 0) {
-        // A window's frames take what the clock gives them, so there is no fixed frame time to compare with.
-        std::string time = "game time " + Seconds(r.gameTime) + " over " + std::to_string(r.frames) +
-                           " frames in " + Seconds(r.realSeconds) + " of real time";
-        if (r.stillFrames > 0)
-            time += ": the game was paused for " + std::to_string(r.stillFrames) +
-                    " frames, and paused game time stands still";
-        out.push_back(time);
-    }
-    double wall = r.frames * r.dt;
-    std::string frames = std::to_string(r.frames) + " frames of " + FrameTime(r.dt);
-    std::string time =
-        Rounded(r.gameTime) == Rounded(wall)
-            ? "game time " + Seconds(r.gameTime) + " (" + frames + ")"
-            : "game time " + Seconds(r.gameTime) + ", not " + Seconds(wall) + " (" + frames + ")";
+    bool window = r.realSeconds >= 0;
+    std::string ran = std::to_string(r.frames) + " frames";
+    if (r.quit)
+        out.push_back(std::string(window ? "the run ended when the window was closed or the game quit"
+                                         : "the run ended when the game quit") +
+                      ", after " +
+                      (r.framesAsked >= 0 ? std::to_string(r.frames) + " of " + std::to_string(r.framesAsked)
+                                          : std::to_string(r.frames)) +
+                      " frames, in " + scene);
+    else if (window && r.secondsAsked >= 0)
+        out.push_back("the run ended after " + Seconds(r.realSeconds) + " of real time (" + r.framesFrom +
+                      "), " + ran + ", in " + scene);
+    else
+        out.push_back("the run ended after all its " + ran + " (" + r.framesFrom + "), in " + scene);
+
+    // Why game time is short of the time the frames were given: the pause, a slowed time scale, and frames
+    // that counted as 1/3 s, however long they took.
     std::vector<std::string> why;
     if (r.stillFrames > 0)
         why.push_back("the game was paused for " + std::to_string(r.stillFrames) + " frames (" +
-                      Seconds(r.stillFrames * r.dt) + "), and paused game time stands still");
+                      Seconds(r.stillTime) + "), and paused game time stands still");
     if (r.slowTime > 1e-6) why.push_back("a slowed time scale took " + Seconds(r.slowTime));
-    if (r.capLost > 1e-6)
-        why.push_back("frames longer than 1/3 s count as 1/3 s (" + Seconds(r.capLost) + " less)");
-    if (!why.empty()) {
-        time += ": ";
-        for (std::size_t i = 0; i < why.size(); ++i)
-            time += (i ? "; " : "") + why[i];
+    if (r.cappedFrames > 0 && r.capLost > 1e-6)
+        why.push_back(std::to_string(r.cappedFrames) + (r.cappedFrames == 1 ? " frame" : " frames") +
+                      " longer than 1/3 s counted as 1/3 s (" + Seconds(r.capLost) + " less)");
+    std::string because;
+    for (std::size_t i = 0; i < why.size(); ++i)
+        because += (i ? "; " : ": ") + why[i];
+    if (window) {
+        // A window's frames take what the clock gives them, so the comparison is with real time.
+        out.push_back("game time " + Seconds(r.gameTime) + " over " + ran + " in " + Seconds(r.realSeconds) +
+                      " of real time" + because);
+    } else {
+        double wall = r.givenTime >= 0 ? r.givenTime : r.frames * r.dt;
+        std::string frames =
+            ran + (r.givenTime >= 0 ? " of the recorded durations" : " of " + FrameTime(r.dt));
+        out.push_back(
+            (Rounded(r.gameTime) == Rounded(wall)
+                 ? "game time " + Seconds(r.gameTime) + " (" + frames + ")"
+                 : "game time " + Seconds(r.gameTime) + ", not " + Seconds(wall) + " (" + frames + ")") +
+            because);
     }
-    if (r.realSeconds < 0) out.push_back(time);
     if (r.files.empty()) {
         out.push_back("files written: none");
     } else {

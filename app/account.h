@@ -22,7 +22,8 @@ std::string Rounded(double v);
 // frame is said once, and the checkpoint's seven saved values read as one saved checkpoint.
 class Account {
   public:
-    explicit Account(std::ostream& out) : out_(out) {}
+    // With `narrate` off (a window without --verbose) only warnings are told.
+    explicit Account(std::ostream& out, bool narrate = true) : out_(out), narrate_(narrate) {}
     ~Account() { Flush(); }
     void Add(const TraceEvent& e);
     void Flush();
@@ -30,6 +31,7 @@ class Account {
   private:
     std::string Head(std::uint64_t frame, double time) const;
     std::ostream& out_;
+    bool narrate_ = true;
     bool open_ = false;
     std::uint64_t frame_ = 0;
     double time_ = 0;
@@ -45,14 +47,18 @@ class Account {
 // How a run ended, for the account's last lines.
 struct RunOutcome {
     long frames = 0;        // frames run
-    long framesAsked = 0;   // frames the run was given
-    std::string framesFrom; // what set that number: "--frames 10", "--seconds 40", "the default"
+    long framesAsked = 0;   // frames the run was given; -1 when no frame count limited it (a window)
+    std::string framesFrom; // what set the length: "--frames 10", "--seconds 40", "the default"
     double dt = 1.0 / 60.0;
     double gameTime = 0;
-    long stillFrames = 0;    // frames in which game time stood still (paused)
-    double slowTime = 0;     // game time lost to a time scale below 1 outside the pause
-    double capLost = 0;      // frame time beyond the 1/3 s cap
-    double realSeconds = -1; // a windowed run's length by the clock (its frames follow it); -1 otherwise
+    long stillFrames = 0;     // frames in which game time stood still (paused)
+    double stillTime = 0;     // the frame time of those frames, as the clock (or --dt) gave it
+    double slowTime = 0;      // game time lost to a time scale below 1 outside the pause
+    long cappedFrames = 0;    // frames longer than the 1/3 s cap
+    double capLost = 0;       // frame time beyond the 1/3 s cap
+    double realSeconds = -1;  // a windowed run's length by the clock (its frames follow it); -1 otherwise
+    double secondsAsked = -1; // a window's --seconds of real time; -1 when not given
+    double givenTime = -1;    // the sum of the frames' durations when a recording gave them; -1 otherwise
     bool quit = false;
     std::string scene;
     std::vector<std::pair<std::string, std::string>> files; // what, path

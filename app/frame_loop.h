@@ -8,7 +8,9 @@
 namespace kestrin {
 
 // Runs the frames the options ask for, until a quit is requested; afterFrame (when given) is called after
-// each frame with the number of frames run so far. Returns the number of frames run.
-long RunFrameLoop(Engine& engine, const Options& o, const std::function<void(long)>& afterFrame = {});
+// each frame with the number of frames run so far. A window's frames take their durations from `clock`
+// (seconds) when it is given. Returns the number of frames run.
+long RunFrameLoop(Engine& engine, const Options& o, const std::function<void(long)>& afterFrame = {},
+                  const std::function<double()>& clock = {});
 
 } // namespace kestrin

@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
         for (const std::string& w : engine.warnings())
             std::cout << "warning: " << w << '\n';
     std::unique_ptr<Account> account;
+    bool windowed = o.mode == RunMode::Windowed;
     if (!o.quiet) {
-        account = std::make_unique<Account>(std::cout);
+        // A window is watched: its account is the start, warnings and the end, unless asked for more.
+        account = std::make_unique<Account>(std::cout, !windowed || o.verbose);
         engine.AddListener([&](const TraceEvent& e) { account->Add(e); });
     }
 
@@ -120,28 +122,46 @@ int main(int argc, char** argv) {
         return kExitSceneNotLoaded;
     }
 
-    // Scene loads of a run at a fixed frame time take the same frames every time (and --load-frames more).
-    if (o.mode != RunMode::Windowed) engine.scenes().HoldBackgroundLoads(o.loadFrames);
+    // Scene loads of a run at a fixed frame time take the same frames every time (and --load-frames more);
+    // a window's count in the frame whose start sees them built, so that a recording can say which.
+    engine.scenes().HoldBackgroundLoads(windowed ? 0 : o.loadFrames);
+    // A recording replays all its frames, at their own durations, unless told otherwise.
+    const std::uint64_t recorded = engine.input().scriptFrameTimesEnd();
+    bool lengthFromRecording = !windowed && recorded > 0 && o.frames < 0 && o.seconds < 0;
+    if (lengthFromRecording) o.frames = static_cast<long>(recorded);
     RunOutcome outcome;
-    outcome.framesAsked = FrameCount(o);
-    outcome.framesFrom = o.frames >= 0    ? "--frames " + std::to_string(o.frames)
-                         : o.seconds >= 0 ? "--seconds " + Rounded(o.seconds)
-                                          : std::string("the default run length");
+    outcome.framesAsked = windowed && o.frames < 0 ? -1 : FrameCount(o);
+    outcome.framesFrom = lengthFromRecording ? std::string("the recording's length")
+                         : o.frames >= 0     ? "--frames " + std::to_string(o.frames)
+                         : o.seconds >= 0    ? "--seconds " + Rounded(o.seconds)
+                                             : std::string("the default run length");
+    if (windowed && o.frames < 0 && o.seconds >= 0) outcome.secondsAsked = o.seconds;
     outcome.dt = o.dt;
-    const double cap = std::min(o.dt, static_cast<double>(1.0f / 3.0f));
-    auto started = std::chrono::steady_clock::now();
-    outcome.frames = RunFrames(o, engine, [&](double before, double after) {
+    if (account && windowed)
+        std::cout << "playing " << scene << " in a window; the account tells warnings and the end"
+                  << (o.verbose ? ", and every event" : " (--verbose: every event)") << '\n';
+    double given = 0;
+    bool variable = windowed || recorded > 0;
+    outcome.frames = RunFrames(o, engine, [&](double before, double after, double duration) {
         // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
+        double cap = std::min(duration, static_cast<double>(1.0f / 3.0f));
         double advanced = after - before;
-        if (advanced <= 0)
+        given += duration;
+        if (duration > cap) {
+            ++outcome.cappedFrames;
+            outcome.capLost += duration - cap;
+        }
+        if (advanced <= 0) {
             ++outcome.stillFrames;
-        else if (advanced < cap - 1e-6)
+            outcome.stillTime += cap;
+        } else if (advanced < cap - 1e-6) {
             outcome.slowTime += cap - advanced;
-        outcome.capLost += o.dt - cap;
+        }
     });
-    if (o.mode == RunMode::Windowed)
-        outcome.realSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (windowed)
+        outcome.realSeconds = given;
+    else if (variable)
+        outcome.givenTime = given;
     outcome.gameTime = engine.time();
     outcome.quit = engine.app().quitRequested();
     outcome.scene = engine.scenes().activeSceneName();

@@ -100,8 +100,9 @@ std::string DefaultContentDir() {
 
 int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{
-        "kestrin: plays a scene of the game. A headless run plays a scripted input and tells what happens,\n"
-        "one line per event, then how the run ended and the files it wrote.",
+        "kestrin: plays a scene of the game. A run without a window plays a scripted input and tells what\n"
+        "happens, one line per event, then how the run ended and the files it wrote; a window tells its\n"
+        "start, warnings and end (--verbose: every event too).",
         "kestrin"};
     app.get_formatter()->column_width(30);
     app.set_version_flag("--version", std::string("kestrin ") + Version(), "Print the version and exit");
@@ -111,11 +112,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
     std::string scene;
     const char* run = "Mode";
     app.add_flag("--headless", headless,
-                 "No renderer, no sound, fixed frame time: the fastest run\n(the default without a display; "
-                 "with one, a window)")
+                 "No renderer, no sound, fixed frame time: the fastest run\n(the default only where no "
+                 "offscreen picture can be made)")
         ->group(run);
     app.add_flag("--offscreen", offscreen,
-                 "Renderer and mixer without window or sound device, fixed frame time")
+                 "Renderer and mixer without window or sound device, fixed frame time\n(the default without "
+                 "a display; with one, a window)")
         ->group(run);
     app.add_option("--size", size, "Screen size in pixels, width x height (default 1280x720)")
         ->type_name("WxH")
@@ -123,13 +125,18 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_flag("--fullscreen", o.fullscreen, "A full-screen window (windowed runs)")->group(run);
 
     const char* length = "Length and time";
-    app.add_option("--frames", frames, "Frames to run (default 600, unless --seconds is given)")
+    app.add_option("--frames", frames,
+                   "Frames to run (default 600, or all of a recorded script's frames;\n"
+                   "unless --seconds is given)")
         ->type_name("N")
         ->group(length);
-    app.add_option("--seconds", seconds, "Seconds to run instead: S / --dt frames")
+    app.add_option("--seconds", seconds,
+                   "Seconds to run instead: S / --dt frames, or S seconds of real time in a window")
         ->type_name("S")
         ->group(length);
-    app.add_option("--dt", dt, "Frame time of headless and offscreen runs (default 1/60 s)")
+    app.add_option("--dt", dt,
+                   "Frame time of headless and offscreen runs (default 1/60 s; a recorded\n"
+                   "script's own frame durations go first)")
         ->type_name("SECONDS")
         ->group(length);
     app.add_option("--seed", seed, "Seed of the game's random generator (default 1)")
@@ -143,7 +150,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--input", o.input, "Scripted input to play (see content/demo/; format below)")
         ->type_name("FILE")
         ->group(in);
-    app.add_option("--record", o.record, "Write the live input of a windowed run as an input script")
+    app.add_option("--record", o.record,
+                   "Write the run's input, with each frame's duration, as an input script\n"
+                   "(replayed offscreen or headless, it gives the same trace)")
         ->type_name("FILE")
         ->group(in);
     app.add_option(
@@ -175,6 +184,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->type_name("FILE")
         ->group(out);
     app.add_flag("--quiet", o.quiet, "No account of the run on standard output")->group(out);
+    app.add_flag("--verbose", o.verbose,
+                 "A window's account tells every event, as runs without a window do\n"
+                 "(by default it tells the start, warnings and the end)")
+        ->group(out);
     app.add_flag("--debug-lines", o.debugLines,
                  "Draw colliders, trigger volumes, the navigation mesh and agents' paths as lines\n"
                  "(off by default; F2 switches them in a window)")
@@ -226,11 +239,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
     };
     double num = 0;
     if (headless && offscreen) return bad("give --headless or --offscreen, not both");
+    if (o.quiet && o.verbose) return bad("give --quiet or --verbose, not both");
     if (headless || offscreen) {
         o.mode = headless ? RunMode::Headless : RunMode::Offscreen;
         o.modeGiven = true;
     } else {
-        o.mode = HasDisplay() ? RunMode::Windowed : RunMode::Headless;
+        o.mode = HasDisplay() ? RunMode::Windowed : RunMode::Offscreen;
     }
     if (!size.empty() && !ReadSize(size, o.width, o.height))
         return bad("--size needs WIDTHxHEIGHT in pixels from 1 to 16384, such as 1280x720 (got \"" + size +

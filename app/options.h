@@ -24,6 +24,7 @@ struct Options {
     long loadFrames = 0;  // frames a background load is held
     std::uint32_t seed = 1;
     bool quiet = false;
+    bool verbose = false;    // a window's account tells every event too (runs without a window always do)
     bool debugLines = false; // start with the debug lines shown (F2 still switches them in a window)
     // The developers' inspector open from the first frame (F1 opens and closes it in windowed runs), showing
     // the object `inspect` (an id) when given.

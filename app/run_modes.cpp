@@ -8,6 +8,7 @@
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/input_record.h"
 #include "platform/render.h"
 #include "platform/scenes.h"
 
@@ -111,11 +112,21 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
     return true;
 }
 
-long RunFrames(const Options& o, Engine& engine, const std::function<void(double, double)>& onFrame) {
+long RunFrames(const Options& o, Engine& engine, const std::function<void(double, double, double)>& onFrame,
+               const std::function<double()>& clock) {
     bool windowed = o.mode == RunMode::Windowed;
-    // A window runs until it is closed unless a length is given.
-    bool limited = !windowed || o.frames >= 0 || o.seconds >= 0;
+    // A window runs until it is closed unless a length is given; its --seconds are seconds of the clock.
+    bool byClock = windowed && o.frames < 0 && o.seconds >= 0;
+    bool limited = !windowed || o.frames >= 0;
     long frames = limited ? FrameCount(o) : -1;
+    InputSystem& input = engine.input();
+    // A recording replays all its frames unless told otherwise.
+    if (!windowed && o.frames < 0 && o.seconds < 0 && input.scriptFrameTimesEnd() > 0)
+        frames = static_cast<long>(input.scriptFrameTimesEnd());
+    InputRecorder* recorder = input.recorder();
+    // A recording of a run carries the frames' durations and when its background loads were built; past its
+    // last word on them (a replay run longer than the recording) loads are waited for as in any fixed run.
+    const std::uint64_t loadsEnd = windowed ? 0 : input.scriptLoadsEnd();
     std::vector<std::string> shots;
     double nextShot = o.every;
     if (!o.shotsDir.empty()) {
@@ -123,35 +134,55 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         std::filesystem::create_directories(o.shotsDir, ec);
     }
     using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    auto frameStart = last;
+    const auto origin = Clock::now();
+    auto seconds = [&] {
+        return clock ? clock() : std::chrono::duration<double>(Clock::now() - origin).count();
+    };
+    if (windowed && recorder) recorder->ScreenSize(engine.render().screenWidth, engine.render().screenHeight);
+    double last = seconds();
+    const double begun = last;
+    auto frameStart = origin;
     long ran = 0;
     for (; (frames < 0 || ran < frames) && !engine.app().quitRequested(); ++ran) {
+        if (byClock && seconds() - begun >= o.seconds) break;
+        const std::uint64_t frame = engine.frameCount() + 1;
         float dt = static_cast<float>(o.dt);
         if (windowed) {
             // Sleep to the frame-rate target (vsync paces the rest); a target of 0 or less leaves it to
             // vsync.
             int target = engine.app().targetFrameRate;
-            if (target > 0) {
+            if (target > 0 && !clock) {
                 auto due = frameStart + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(1.0 / target));
                 if (Clock::now() < due) std::this_thread::sleep_until(due);
             }
             frameStart = Clock::now();
-            dt = std::chrono::duration<float>(frameStart - last).count();
-            last = frameStart;
+            double now = seconds();
+            dt = static_cast<float>(now - last);
+            last = now;
             // The open inspector needs the pointer, so the game's cursor lock waits while it is open.
             FrameOverlay* overlay = engine.render().overlay();
             engine.window().SetCursorLock(engine.input().cursorLocked &&
                                           !(overlay && overlay->wantsPointer()));
+            // What the build threads have done by now counts for this whole frame, and a recording keeps it.
+            std::vector<float> loads = engine.scenes().SampleBackgroundBuilds();
+            if (recorder) recorder->Loads(frame, loads);
         } else {
-            // Faster than real time: wait for background scene builds so that a load takes the same frames
-            // each run.
-            engine.scenes().WaitForBackgroundBuilds();
+            input.ScriptFrameTime(frame, dt);
+            if (frame <= loadsEnd) {
+                // A recorded run's loads are built in the frames they were built in then.
+                if (const std::vector<float>* loads = input.ScriptLoads(frame))
+                    engine.scenes().ImposeBackgroundBuilds(*loads);
+            } else {
+                // Faster than real time: wait for background scene builds so that a load takes the same
+                // frames each run.
+                engine.scenes().WaitForBackgroundBuilds();
+            }
+            if (recorder) recorder->Loads(frame, engine.scenes().BackgroundBuildStates());
         }
         double before = engine.time();
         engine.Step(dt);
-        if (onFrame) onFrame(before, engine.time());
+        if (onFrame) onFrame(before, engine.time(), dt);
         // F2 shows colliders, trigger volumes, the navigation mesh and agents' paths as lines (windowed runs:
         // a person is looking).
         if (windowed && engine.input().GetKeyDown("f2"))

@@ -15,11 +15,13 @@ class Engine;
 // else the exit status with the message printed.
 int SetUpRunMode(Options& o, Engine& engine);
 
-// Runs the frames: windowed ones paced to the frame-rate target in real time, the others at --dt; writes
-// the screenshots asked for; `onFrame` hears each frame's game time before and after it. Returns the frames
-// run.
+// Runs the frames: windowed ones paced to the frame-rate target in real time (for --seconds of it), the
+// others at --dt or at the durations a recorded input script holds; writes the screenshots asked for;
+// `onFrame` hears each frame's game time before and after it and the duration the frame was given. Returns
+// the frames run. `clock` (seconds) stands in for the real clock of a window, which then does not sleep.
 long RunFrames(const Options& o, Engine& engine,
-               const std::function<void(double before, double after)>& onFrame = {});
+               const std::function<void(double before, double after, double duration)>& onFrame = {},
+               const std::function<double()>& clock = {});
 
 // Writes the last drawn frame as PNG; false with the message printed.
 bool WriteScreenshot(Engine& engine, const std::string& path);

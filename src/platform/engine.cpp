@@ -132,6 +132,7 @@ void Engine::Step(float realElapsed) {
     *windowEvents_ = WindowEvents{};
     input_->live().Clear();
     window_->Poll(input_->live(), *windowEvents_);
+    input_->WindowFrame(frame_, realElapsed, *windowEvents_);
     if (windowEvents_->quit) app_->Quit();
     if (windowEvents_->resized) {
         render_->screenWidth = windowEvents_->width;

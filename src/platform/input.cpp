@@ -7,6 +7,7 @@
 #include "platform/json_util.h"
 #include "platform/key_names.h"
 #include "platform/ui.h"
+#include "platform/window_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -418,6 +419,71 @@ void ReadSet(const Json& v, const std::string& ptr, ScriptedInput& in, StepConte
         ReadOneSet(v[i], ptr + "/" + std::to_string(i), in);
 }
 
+// The typed text and the wheel of a frame, as a recording holds them.
+void ReadText(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    in.state.text = Text(v, ptr, "typed text");
+}
+
+void ReadWheel(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    in.state.wheel = Value(v, ptr, "a wheel movement");
+}
+
+// One duration per frame of the step's range, in seconds, as the recorded run's clock gave them.
+void ReadFrameTimes(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_array()) Bad(ptr, "expected a list of frame durations in seconds" + Found(v));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::string at = ptr + "/" + std::to_string(i);
+        float d = Value(v[i], at, "a frame duration in seconds");
+        if (!(d >= 0 && d <= 3600))
+            Bad(at, "expected a frame duration from 0 to 3600 s, found " + v[i].dump());
+        in.frameTimes.push_back(d);
+    }
+}
+
+void ReadWindow(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_object()) Bad(ptr, "expected {\"quit\": true, \"size\": [w, h], ...}" + Found(v));
+    Unknown(v, ptr,
+            {"quit", "size", "focusLost", "focusGained", "enterBackground", "enterForeground", "lowMemory"},
+            "window");
+    auto& w = in.window;
+    w.on = true;
+    const std::pair<const char*, bool*> flags[] = {{"quit", &w.quit},
+                                                   {"focusLost", &w.focusLost},
+                                                   {"focusGained", &w.focusGained},
+                                                   {"enterBackground", &w.enterBackground},
+                                                   {"enterForeground", &w.enterForeground},
+                                                   {"lowMemory", &w.lowMemory}};
+    for (auto& [name, flag] : flags) {
+        if (!v.contains(name)) continue;
+        if (!v[name].is_boolean()) Bad(ptr + "/" + name, "expected true or false" + Found(v[name]));
+        *flag = v[name].get<bool>();
+    }
+    if (v.contains("size")) {
+        const Json& s = v["size"];
+        long wh[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            std::uint64_t n = 0;
+            if (!s.is_array() || s.size() != 2 || !jsonutil::ToCount(s[i], n) || n < 1 || n > 16384)
+                Bad(ptr + "/size", "expected a screen size [width, height] in pixels from 1 to 16384");
+            wh[i] = static_cast<long>(n);
+        }
+        w.width = static_cast<int>(wh[0]);
+        w.height = static_cast<int>(wh[1]);
+    }
+}
+
+void ReadLoads(const Json& v, const std::string& ptr, ScriptedInput& in, StepContext&) {
+    if (!v.is_array()) Bad(ptr, "expected a list of background load states" + Found(v));
+    in.hasLoads = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::string at = ptr + "/" + std::to_string(i);
+        float p = Value(v[i], at, "a load's progress");
+        if (!(p >= 0 && p <= 1))
+            Bad(at, "expected a load's progress from 0 to 1 (1: built), found " + v[i].dump());
+        in.loads.push_back(p);
+    }
+}
+
 struct StepEntry {
     const char* name;
     EntryReader read;
@@ -431,14 +497,18 @@ const StepEntry kStepEntries[] = {
     {"axes", ReadAxes},       {"controllers", ReadControllers},
     {"touches", ReadTouches}, {"ui", ReadUi},
     {"tap", ReadTap},         {"drag", ReadDrag},
-    {"set", ReadSet},
+    {"set", ReadSet},         {"text", ReadText},
+    {"wheel", ReadWheel},     {"frameTimes", ReadFrameTimes},
+    {"window", ReadWindow},   {"loads", ReadLoads},
 };
 
 // One step: every entry through its reader, then the timing entries checked against each other.
 ScriptedInput ReadStep(const Json& s, const std::string& ptr, StepContext& cx) {
     if (!s.is_object()) Bad(ptr, "expected a step object {\"from\", \"to\", \"keys\", ...}" + Found(s));
     ScriptedInput in;
+    in.recordingOnly = true;
     for (auto& [k, v] : s.items()) {
+        if (k != "frames" && k != "frameTimes" && k != "window" && k != "loads") in.recordingOnly = false;
         const StepEntry* e = nullptr;
         for (auto& x : kStepEntries)
             if (k == x.name) e = &x;
@@ -456,6 +526,13 @@ ScriptedInput ReadStep(const Json& s, const std::string& ptr, StepContext& cx) {
     if (cx.at && (cx.from || cx.to)) Bad(ptr + "/at", "a step has \"at\" or \"from\"/\"to\", not both");
     if (in.pointer.on && cx.frames)
         Bad(ptr + "/frames", "taps and drags are timed by \"at\" or \"from\", not by frames");
+    bool frameData = !in.frameTimes.empty() || in.window.on || in.hasLoads;
+    if (frameData && !cx.frames)
+        Bad(ptr, "\"frameTimes\", \"window\" and \"loads\" belong to steps timed by \"frames\"");
+    if (!in.frameTimes.empty() && in.frameTimes.size() != in.lastFrame - in.firstFrame + 1)
+        Bad(ptr + "/frameTimes", "expected one duration per frame of the range (" +
+                                     std::to_string(in.lastFrame - in.firstFrame + 1) + "), found " +
+                                     std::to_string(in.frameTimes.size()));
     if (!cx.frames) {
         // A moment, not a range: it fires in the first frame whose time reaches it, whatever the frame time.
         in.once = cx.at || (cx.from && !cx.to);
@@ -524,7 +601,26 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
     for (auto& s : steps) {
         for (auto& fs : s.sets)
             fs.where = jsonutil::Located(path, text, fs.where) + ": " + fs.where;
-        script_.push_back(std::move(s));
+        // A recording's frame data is looked up by frame, not walked through each frame with the steps.
+        if (!s.frameTimes.empty()) frameTimes_[s.firstFrame] = std::move(s.frameTimes);
+        if (s.window.on) {
+            // Two steps of one frame say together what the window did in it.
+            ScriptedInput::Window& w = windows_[s.firstFrame];
+            const ScriptedInput::Window& n = s.window;
+            w.on = true;
+            w.quit = w.quit || n.quit;
+            w.focusLost = w.focusLost || n.focusLost;
+            w.focusGained = w.focusGained || n.focusGained;
+            w.enterBackground = w.enterBackground || n.enterBackground;
+            w.enterForeground = w.enterForeground || n.enterForeground;
+            w.lowMemory = w.lowMemory || n.lowMemory;
+            if (n.width > 0) {
+                w.width = n.width;
+                w.height = n.height;
+            }
+        }
+        if (s.hasLoads) loads_[s.firstFrame] = std::move(s.loads);
+        if (!s.recordingOnly) script_.push_back(std::move(s));
     }
     if (warnings)
         for (auto& p : problems)
@@ -564,6 +660,45 @@ void InputSystem::ApplySets(const ScriptedInput& s) {
         }
         e.LogWarning("scripted input: " + fs.where + ": " + err + "; nothing was set");
     }
+}
+
+void InputSystem::WindowFrame(std::uint64_t frame, float realElapsed, WindowEvents& events) {
+    if (!useManual_)
+        if (auto it = windows_.find(frame); it != windows_.end()) {
+            const ScriptedInput::Window& w = it->second;
+            events.quit = events.quit || w.quit;
+            events.focusLost = events.focusLost || w.focusLost;
+            events.focusGained = events.focusGained || w.focusGained;
+            events.enterBackground = events.enterBackground || w.enterBackground;
+            events.enterForeground = events.enterForeground || w.enterForeground;
+            events.lowMemory = events.lowMemory || w.lowMemory;
+            if (w.width > 0) {
+                events.resized = true;
+                events.width = w.width;
+                events.height = w.height;
+            }
+        }
+    if (recorder_) recorder_->FrameTime(frame, realElapsed, events);
+}
+
+bool InputSystem::ScriptFrameTime(std::uint64_t frame, float& dt) const {
+    auto it = frameTimes_.upper_bound(frame);
+    if (it == frameTimes_.begin()) return false;
+    --it;
+    if (frame - it->first >= it->second.size()) return false;
+    dt = it->second[frame - it->first];
+    return true;
+}
+
+std::uint64_t InputSystem::scriptFrameTimesEnd() const {
+    if (frameTimes_.empty()) return 0;
+    auto& last = *frameTimes_.rbegin();
+    return last.first + last.second.size() - 1;
+}
+
+const std::vector<float>* InputSystem::ScriptLoads(std::uint64_t frame) const {
+    auto it = loads_.find(frame);
+    return it == loads_.end() ? nullptr : &it->second;
 }
 
 void InputSystem::RecordSet(const ScriptedInput::FieldSet& f) {

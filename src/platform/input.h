@@ -4,6 +4,7 @@
 #include "platform/math.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,9 +93,22 @@ struct ScriptedInput {
         int state = 0; // 0 not yet down, 1 down, 2 lifted
         Vector2 last{0};
     } pointer;
+    // What a recording of a run holds besides the devices, by frame, so that a live run replays frame for
+    // frame: the frames' durations (one per frame of the range), the window's happenings, and how far each
+    // background scene load had come at the frame's start (a value of 1 or more: built).
+    std::vector<float> frameTimes;
+    struct Window {
+        bool on = false, quit = false, focusLost = false, focusGained = false;
+        bool enterBackground = false, enterForeground = false, lowMemory = false;
+        int width = 0, height = 0; // a new screen size when above 0
+    } window;
+    bool hasLoads = false;
+    std::vector<float> loads;
+    bool recordingOnly = false; // holds nothing but the above
 };
 
 class InputRecorder;
+struct WindowEvents;
 
 class InputSystem {
   public:
@@ -107,7 +121,12 @@ class InputSystem {
     bool LoadScript(const std::string& path, std::string* error,
                     std::vector<std::string>* warnings = nullptr);
     void AddScript(ScriptedInput s) { script_.push_back(std::move(s)); }
-    void ClearScript() { script_.clear(); }
+    void ClearScript() {
+        script_.clear();
+        frameTimes_.clear();
+        windows_.clear();
+        loads_.clear();
+    }
 
     // Direct state for tests: replaces the scripted state of the coming frames until cleared.
     DeviceState& manual() { return manual_; }
@@ -124,8 +143,18 @@ class InputSystem {
     void BeginFrame(std::uint64_t frame, double gameTime);
     // Hears each frame's state and applied UI actions (--record); null for none.
     void SetRecorder(InputRecorder* r) { recorder_ = r; }
+    InputRecorder* recorder() const { return recorder_; }
     // A field set by hand in this frame (the inspector), for the recording; nothing without a recorder.
     void RecordSet(const ScriptedInput::FieldSet& f);
+    // Right after the window's poll: the script's window happenings of this frame join the polled ones, and
+    // the recorder hears them with the frame's duration.
+    void WindowFrame(std::uint64_t frame, float realElapsed, WindowEvents& events);
+    // From a recorded script: a frame's duration (false where it holds none), the last frame with one (0 for
+    // a script without durations), and the background loads' state at a frame's start.
+    bool ScriptFrameTime(std::uint64_t frame, float& dt) const;
+    std::uint64_t scriptFrameTimesEnd() const;
+    std::uint64_t scriptLoadsEnd() const { return loads_.empty() ? 0 : loads_.rbegin()->first; }
+    const std::vector<float>* ScriptLoads(std::uint64_t frame) const;
 
     float GetAxis(std::string_view name) const;
     bool GetButton(std::string_view name) const;
@@ -162,6 +191,11 @@ class InputSystem {
     double realTime_ = 0;
     double prevRealTime_ = -1;
     InputRecorder* recorder_ = nullptr;
+    // A recording's frame data by frame: durations by the first frame of their range, window happenings
+    // and load states by their frame.
+    std::map<std::uint64_t, std::vector<float>> frameTimes_;
+    std::map<std::uint64_t, ScriptedInput::Window> windows_;
+    std::map<std::uint64_t, std::vector<float>> loads_;
 };
 
 namespace Input {

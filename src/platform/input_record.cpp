@@ -1,5 +1,7 @@
 #include "platform/input_record.h"
 
+#include "platform/window_backend.h"
+
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -37,14 +39,14 @@ bool SameTouches(const std::vector<Touch>& a, const std::vector<Touch>& b) {
 }
 
 bool Same(const DeviceState& a, const DeviceState& b) {
-    return a.keys == b.keys && a.mouseDelta == b.mouseDelta && a.gamepadAxes == b.gamepadAxes &&
-           a.gamepadButtons == b.gamepadButtons && a.axisOverrides == b.axisOverrides &&
-           SameTouches(a.touches, b.touches);
+    return a.keys == b.keys && a.mouseDelta == b.mouseDelta && a.wheel == b.wheel && a.text == b.text &&
+           a.gamepadAxes == b.gamepadAxes && a.gamepadButtons == b.gamepadButtons &&
+           a.axisOverrides == b.axisOverrides && SameTouches(a.touches, b.touches);
 }
 
 bool Empty(const DeviceState& s) {
-    return s.keys.empty() && s.mouseDelta == Vector2(0) && s.gamepadAxes.empty() &&
-           s.gamepadButtons.empty() && s.axisOverrides.empty() && s.touches.empty();
+    return s.keys.empty() && s.mouseDelta == Vector2(0) && s.wheel == 0 && s.text.empty() &&
+           s.gamepadAxes.empty() && s.gamepadButtons.empty() && s.axisOverrides.empty() && s.touches.empty();
 }
 } // namespace
 
@@ -83,6 +85,8 @@ void InputRecorder::Frame(std::uint64_t frame, const DeviceState& state) {
     state_.gamepadButtons = state.gamepadButtons;
     state_.axisOverrides = state.axisOverrides;
     state_.touches = state.touches;
+    state_.wheel = state.wheel;
+    state_.text = state.text;
     controllersChanged_ = controllersChanged;
     if (controllersChanged) controllers_ = state.controllers;
     actions_.swap(frameActions_);
@@ -102,6 +106,8 @@ void InputRecorder::Flush() {
     if (!state_.keys.empty()) s["keys"] = state_.keys;
     if (!state_.gamepadButtons.empty()) s["gamepadButtons"] = state_.gamepadButtons;
     if (state_.mouseDelta != Vector2(0)) s["mouse"] = Pair(state_.mouseDelta);
+    if (state_.wheel != 0) s["wheel"] = static_cast<double>(state_.wheel);
+    if (!state_.text.empty()) s["text"] = state_.text;
     // Axes as objects: a later entry of the same name wins when read, as it did when merged.
     if (!state_.gamepadAxes.empty()) {
         Json g = Json::object();
@@ -148,7 +154,11 @@ void InputRecorder::Flush() {
         if (!fs.empty()) s["set"] = fs;
         sets_.clear();
     }
-    line_ = (wroteStep_ ? ",\n" : "") + s.dump();
+    Write(s.dump());
+}
+
+void InputRecorder::Write(const std::string& step) {
+    line_ = (wroteStep_ ? ",\n" : "") + step;
     wroteStep_ = true;
     std::fputs(line_.c_str(), file_);
     // Each step reaches the file as it is made: a run that is killed keeps its input up to then, short only
@@ -156,9 +166,52 @@ void InputRecorder::Flush() {
     std::fflush(file_);
 }
 
+void InputRecorder::FrameTime(std::uint64_t frame, float dt, const WindowEvents& e) {
+    if (!file_) return;
+    if (!times_.empty() && (frame != timesFirst_ + times_.size() || times_.size() >= 60)) FlushTimes();
+    if (times_.empty()) timesFirst_ = frame;
+    times_.push_back(dt);
+    bool startSize = startWidth_ > 0 && !e.resized;
+    bool any = e.quit || e.resized || e.focusLost || e.focusGained || e.enterBackground ||
+               e.enterForeground || e.lowMemory || startSize;
+    if (!any) return;
+    Json w = Json::object();
+    if (e.quit) w["quit"] = true;
+    if (e.resized) w["size"] = Json::array({e.width, e.height});
+    if (startSize) w["size"] = Json::array({startWidth_, startHeight_});
+    startWidth_ = startHeight_ = 0;
+    if (e.focusLost) w["focusLost"] = true;
+    if (e.focusGained) w["focusGained"] = true;
+    if (e.enterBackground) w["enterBackground"] = true;
+    if (e.enterForeground) w["enterForeground"] = true;
+    if (e.lowMemory) w["lowMemory"] = true;
+    Write(Json{{"frames", frame}, {"window", w}}.dump());
+}
+
+void InputRecorder::FlushTimes() {
+    if (!file_ || times_.empty()) return;
+    Json ts = Json::array();
+    for (float t : times_)
+        ts.push_back(static_cast<double>(t));
+    std::uint64_t last = timesFirst_ + times_.size() - 1;
+    Write(Json{{"frames", Json::array({timesFirst_, last})}, {"frameTimes", ts}}.dump());
+    times_.clear();
+}
+
+void InputRecorder::Loads(std::uint64_t frame, const std::vector<float>& loads) {
+    if (!file_ || loads == loads_) return;
+    loads_ = loads;
+    if (loads.empty()) return; // the next load starts from nothing
+    Json ls = Json::array();
+    for (float p : loads)
+        ls.push_back(static_cast<double>(p));
+    Write(Json{{"frames", frame}, {"loads", ls}}.dump());
+}
+
 void InputRecorder::Finish() {
     if (!file_) return;
     Flush();
+    FlushTimes();
     std::fputs("\n] }\n", file_);
     std::fclose(file_);
     file_ = nullptr;

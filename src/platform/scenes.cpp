@@ -181,6 +181,44 @@ void SceneManager::WaitForBackgroundBuilds() {
     }
 }
 
+std::vector<float> SceneManager::SampleBackgroundBuilds() {
+    for (auto& op : async_) {
+        if (!op->held_ || op->holdFor_ > 0 || op->taken_) continue;
+        if (op->built_.load()) {
+            op->taken_ = true;
+            op->shown_ = 0.9f;
+        } else {
+            op->shown_ = op->progress_.load();
+        }
+    }
+    return BackgroundBuildStates();
+}
+
+std::vector<float> SceneManager::BackgroundBuildStates() const {
+    std::vector<float> states;
+    for (auto& op : async_)
+        if (op->held_ && op->holdFor_ <= 0) states.push_back(op->taken_ ? 1.0f : op->shown_);
+    return states;
+}
+
+void SceneManager::ImposeBackgroundBuilds(const std::vector<float>& states) {
+    std::size_t i = 0;
+    for (auto& op : async_) {
+        if (!op->held_ || op->holdFor_ > 0) continue;
+        if (i >= states.size()) break;
+        float s = states[i++];
+        if (s >= 1.0f) {
+            // The recorded run had its build by now; this one waits for it.
+            if (op->worker_.joinable()) op->worker_.join();
+            op->taken_ = true;
+            op->shown_ = 0.9f;
+        } else {
+            op->taken_ = false;
+            op->shown_ = std::min(s, 0.9f);
+        }
+    }
+}
+
 void SceneManager::HoldBackgroundLoads(long frames) {
     holdLoads_ = true;
     holdFrames_ = frames > 0 ? frames : 0;

@@ -76,6 +76,13 @@ class SceneManager {
     // end of each, and its build done at the end of the last; with activation allowed it becomes active
     // there.
     void HoldBackgroundLoads(long frames);
+    // A run that follows the clock (a window) and is recorded: at each frame's start, what the build threads
+    // have done so far counts for the whole frame, and the returned states (progress, 1 for built) are what
+    // a replay imposes in the same frames with ImposeBackgroundBuilds. Loads held for --load-frames are
+    // left out of both.
+    std::vector<float> SampleBackgroundBuilds();
+    std::vector<float> BackgroundBuildStates() const;
+    void ImposeBackgroundBuilds(const std::vector<float>& states);
     void EndOfFrame();
 
   private:

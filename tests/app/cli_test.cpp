@@ -59,6 +59,8 @@ TEST(KestrinCommandLine, HelpExplainsEveryOptionWithItsDefaultTheScenesAndTheExi
                              "--debug-lines",
                              "--load-frames N",
                              "--version",
+                             "--verbose",
+                             "(the default without a display; with one, a window)",
                              "default 600",
                              "default 1/60 s",
                              "default 1)",
@@ -156,6 +158,14 @@ TEST(KestrinAccount, AQuitAndAShortRunSayHowTheyEnded) {
                            "game time 0.17 s (10 frames of 1/60 s)\nfiles written:\n  preferences: " +
                                dir + "/prefs.db\n"))
         << s.out;
+
+    // Frames longer than 1/3 s count as 1/3 s: the account counts them and the time they lost.
+    RunResult c =
+        RunKestrin({"--headless", "--frames", "4", "--dt", "0.5", "--prefs", dir + "/prefs.db", "Menu"});
+    EXPECT_TRUE(Has(c.out,
+                    "game time 1.33 s, not 2 s (4 frames of 1/2 s): 4 frames longer than 1/3 s counted "
+                    "as 1/3 s (0.67 s less)\n"))
+        << c.out;
 }
 
 // Every run without --prefs shares one file: a run that would start from saved progress says so, naming it.

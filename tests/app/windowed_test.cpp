@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <unistd.h>
 
 using namespace kestrin::testing;
@@ -108,8 +109,13 @@ TEST(KestrinWindow, AWindowedRunDrawsTheMenuAndPlaysItsMusicOnTheSoundDevice) {
     RunResult r = RunProgram(xvfb, args, env, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-    // A window, not an offscreen run: its frames followed the clock.
-    EXPECT_NE(r.out.find("scene Menu is now active"), std::string::npos) << r.out;
+    // A window, not an offscreen run: its frames followed the clock. Its account is quiet: the start and the
+    // end, no event lines.
+    EXPECT_EQ(r.out.rfind("playing Menu in a window", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("scene Menu is now active"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the run ended after all its 30 frames (--frames 30), in scene Menu"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("frames in "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" of real time"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("screenshot: " + shot), std::string::npos) << r.out;
@@ -131,4 +137,79 @@ TEST(KestrinWindow, AWindowedRunDrawsTheMenuAndPlaysItsMusicOnTheSoundDevice) {
     // The device got the Menu's music: well above silence.
     double rms = WavRms(Slurp(wav));
     EXPECT_GT(rms, 0.005) << "device output " << wav;
+}
+
+// What a person at a window reads: the start, warnings and the end, with --verbose every event too; the
+// sound libraries say nothing of their own where there is no sound card; --seconds are seconds of the clock.
+TEST(KestrinWindow, TheAccountIsQuietUnlessVerboseTheSoundLibrariesAreSilentAndSecondsAreReal) {
+    std::string xvfb = FindOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+    fs::path dir = fs::temp_directory_path() / ("kestrin-window-quiet-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The ALSA device only: on a machine without a sound card both libraries have their say on opening it.
+    std::ofstream((dir / "alsoft.conf").string()) << "[general]\ndrivers=alsa\n";
+    RunSetting env{{{"ALSOFT_CONF", (dir / "alsoft.conf").string()}, {"LSAN_OPTIONS", "detect_leaks=0"}}, ""};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"-a", "-s", "-screen 0 640x480x24"};
+        std::vector<std::string> k = {"--size", "160x90", "--prefs", (dir / "prefs.db").string()};
+        k.insert(k.end(), extra.begin(), extra.end());
+        for (const std::string& a : CommandFor(KESTRIN_EXE, k))
+            args.push_back(a);
+        return RunProgram(xvfb, args, env, 120);
+    };
+
+    RunResult quiet = run({"--seconds", "2", "Menu"});
+    ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+    EXPECT_EQ(quiet.out.find("Menu Music plays"), std::string::npos) << quiet.out;
+    for (const char* noise : {"ALSA lib", "AL lib"})
+        EXPECT_EQ(quiet.err.find(noise), std::string::npos) << quiet.err;
+    // Two seconds by the clock, however many frames they held.
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(quiet.out, m,
+                          std::regex("the run ended after ([0-9.]+) s of real time \\(--seconds 2\\), "
+                                     "[0-9]+ frames, in scene Menu\n")))
+        << quiet.out;
+    double real = std::stod(m[1].str());
+    EXPECT_GE(real, 2.0);
+    EXPECT_LT(real, 3.0);
+    EXPECT_TRUE(std::regex_search(quiet.out, std::regex("\ngame time [0-9.]+ s over [0-9]+ frames in [0-9.]+ "
+                                                        "s of real time")))
+        << quiet.out;
+    EXPECT_EQ(quiet.out.find(" of 600"), std::string::npos) << quiet.out;
+
+    RunResult verbose = run({"--frames", "5", "--verbose", "Menu"});
+    ASSERT_EQ(verbose.status, 0) << verbose.out << verbose.err;
+    EXPECT_NE(verbose.out.find("Menu Music plays \"menu_theme\""), std::string::npos) << verbose.out;
+}
+
+// A real window's session, its frames as long as the clock made them and its level load built whenever the
+// thread finished, replays headless from its recording to the same trace, byte for byte.
+TEST(KestrinWindow, ARecordedWindowedSessionReplaysHeadlessToTheSameTrace) {
+    std::string xvfb = FindOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)";
+    fs::path dir = fs::temp_directory_path() / ("kestrin-window-replay-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string recording = (dir / "session.json").string(), live = (dir / "live.jsonl").string(),
+                replay = (dir / "replay.jsonl").string();
+    // The demo's menu clicks, new game at 2.5 s: the level's background load starts in the window.
+    std::string menu = std::string(KESTRIN_CONTENT_DIR) + "/demo/playthrough.json";
+    std::vector<std::string> args = {"-a", "-s", "-screen 0 640x480x24"};
+    for (const std::string& a : CommandFor(
+             KESTRIN_EXE, {"--size", "160x90", "--seconds", "4", "--quiet", "--input", menu, "--record",
+                           recording, "--trace", live, "--prefs", (dir / "live.db").string(), "Menu"}))
+        args.push_back(a);
+    RunSetting env{{{"LSAN_OPTIONS", "detect_leaks=0"}}, ""};
+    RunResult r = RunProgram(xvfb, args, env, 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    RunResult again = RunKestrin({"--headless", "--quiet", "--input", recording, "--trace", replay, "--prefs",
+                                  (dir / "replay.db").string(), "Menu"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::string a = Slurp(live), b = Slurp(replay);
+    EXPECT_NE(a.find(R"("scene":"Facility")"), std::string::npos) << "the level's load started";
+    EXPECT_NE(Slurp(recording).find("\"frameTimes\":["), std::string::npos);
+    EXPECT_TRUE(a == b) << "live:\n" << a.substr(0, 2000) << "\nreplay:\n" << b.substr(0, 2000);
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <glm/geometric.hpp>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +130,22 @@ sf_count_t ReadShorts(SNDFILE* f, int channels, std::vector<short>& out, sf_coun
         out[static_cast<std::size_t>(i)] = static_cast<short>(sum / channels);
     }
     return got;
+}
+
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+// OpenAL Soft and the ALSA library it loads write their own lines to standard error, nine of them on a
+// machine without a sound card; the game says the one that matters in its own words. Both are set before
+// the first OpenAL call reads them: OpenAL's level from its environment (a developer's own setting stays),
+// ALSA's through its error handler in the same copy of the library that OpenAL opens later, which stays
+// loaded for that reason.
+void QuietSoundLibraries() {
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    static void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(SayNothing);
 }
 
 class OpenALAudioImpl final : public OpenALAudio {
@@ -322,6 +340,7 @@ class OpenALAudioImpl final : public OpenALAudio {
     }
 
     void Open() {
+        QuietSoundLibraries();
         loopback_ = config_.output == OpenALConfig::Output::Loopback;
         if (loopback_) {
             auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
