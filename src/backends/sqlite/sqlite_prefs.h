@@ -19,8 +19,8 @@ class SqlitePrefsStorage : public PrefsStorage {
     // (said in report); a corrupt or unreadable file, or one holding anything the store did not make (a
     // trigger, a view, another table or index, another prefs table), is moved aside (its new name is in
     // report) and replaced by an empty store; it is never overwritten in place. A store another run holds, or
-    // one whose check ran past the time limit, is left alone (said in report), and this one is not ok. No
-    // statement runs longer than statementLimit: one that would fails and says so.
+    // one whose check ran past the time limit, is left alone (said in report), and this one is not ok. A
+    // statement still running past statementLimit is stopped: it fails and says so.
     explicit SqlitePrefsStorage(const std::string& path,
                                 std::chrono::milliseconds statementLimit = std::chrono::seconds(5));
     ~SqlitePrefsStorage() override;
