@@ -159,10 +159,15 @@ void Account::Add(const TraceEvent& e) {
         deleted_.push_back(e.Get("key"));
         return;
     }
+    if (e.kind == "prefs_not_saved") {
+        notSaved_ = true;
+        return;
+    }
     std::string line = DescribeEvent(e);
     if (line.empty()) return;
     // Two sources restarting the same clip in one frame, or one notice raised twice, are one thing heard.
     if (std::find(lines_.begin(), lines_.end(), line) != lines_.end()) return;
+    if (e.kind == "pref_write") prefLines_.push_back(lines_.size());
     lines_.push_back(std::move(line));
 }
 
@@ -184,15 +189,23 @@ void Account::Flush() {
             // The heading: the angle of the forward axis about +Y, 0 facing +Z.
             double fx = 2 * (rx * rz + rw * ry), fz = 1 - 2 * (rx * rx + ry * ry);
             double heading = std::atan2(fx, fz) * 180.0 / 3.14159265358979323846;
-            lines_[poseLine_] = "saved the checkpoint: position (" + Rounded(px) + ", " + Rounded(py) + ", " +
-                                Rounded(pz) + "), heading " + Rounded(std::round(heading)) + " degrees";
+            lines_[poseLine_] = std::string(notSaved_ ? "kept the checkpoint in memory only, not saved"
+                                                      : "saved the checkpoint") +
+                                ": position (" + Rounded(px) + ", " + Rounded(py) + ", " + Rounded(pz) +
+                                "), heading " + Rounded(std::round(heading)) + " degrees";
         } else {
             std::string s;
             for (auto& [k, v] : pose_)
                 s += (s.empty() ? "" : ", ") + PrefName(k) + " = " + ReadableValue(v);
             lines_[poseLine_] = "saved " + s;
+            prefLines_.push_back(poseLine_);
         }
     }
+    // The frame's writes did not reach the file: they hold for this run only.
+    if (notSaved_)
+        for (std::size_t i : prefLines_)
+            if (lines_[i].rfind("saved ", 0) == 0)
+                lines_[i] = "kept in memory only, not saved: " + lines_[i].substr(6);
     if (!deleted_.empty()) {
         std::string s;
         bool pose = false;
@@ -205,7 +218,9 @@ void Account::Flush() {
             }
             s += (s.empty() ? "" : ", ") + std::string("the ") + PrefName(k);
         }
-        lines_[deletedLine_] = "cleared the saved progress: " + s;
+        lines_[deletedLine_] = (notSaved_ ? "cleared the progress in memory only, not saved: "
+                                          : "cleared the saved progress: ") +
+                               s;
     }
     std::string head = Head(frame_, time_);
     for (auto& l : lines_)
@@ -214,6 +229,8 @@ void Account::Flush() {
     lines_.clear();
     pose_.clear();
     deleted_.clear();
+    prefLines_.clear();
+    notSaved_ = false;
     open_ = false;
 }
 

@@ -42,6 +42,9 @@ class Account {
     // Keys deleted this frame, said in one line.
     std::vector<std::string> deleted_;
     std::size_t deletedLine_ = 0;
+    // The frame's other preference lines, and whether its commit failed: then none of them reads as saved.
+    std::vector<std::size_t> prefLines_;
+    bool notSaved_ = false;
 };
 
 // How a run ended, for the account's last lines.

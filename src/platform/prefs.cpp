@@ -8,9 +8,13 @@ void Prefs::Open(std::unique_ptr<PrefsStorage> storage) {
     storage_ = std::move(storage);
     values_.clear();
     dirty_.clear();
-    if (storage_)
-        for (auto& [k, v] : storage_->LoadAll())
-            values_.emplace(k, std::move(v));
+    if (!storage_) return;
+    for (auto& [k, v] : storage_->LoadAll())
+        values_.emplace(k, std::move(v));
+    if (std::string why = storage_->LoadError(); !why.empty())
+        if (auto* e = Engine::TryGet())
+            e->LogWarning("preferences could not all be read (" + why +
+                          "): those not read start from their defaults in this run");
 }
 
 const PrefValue* Prefs::Find(std::string_view key) const {
@@ -89,11 +93,15 @@ void Prefs::Commit() {
         }
         return;
     }
-    // Kept dirty: the next frame tries again, quietly; nothing is lost from memory. The player is told once.
-    if (!saveProblem_.empty()) return;
+    // Kept dirty: the next frame tries again, quietly; nothing is lost from memory. The player is told once;
+    // the trace has each frame whose writes did not reach the file, so that nothing reads as saved.
     std::string why = storage_->LastError();
-    saveProblem_ = why.empty() ? "the store refused the write" : why;
-    if (auto* e = Engine::TryGet())
+    if (why.empty()) why = "the store refused the write";
+    auto* e = Engine::TryGet();
+    if (e && e->tracing()) e->Emit("prefs_not_saved", {{"reason", why}});
+    if (!saveProblem_.empty()) return;
+    saveProblem_ = why;
+    if (e)
         e->LogWarning("preferences could not be saved (" + saveProblem_ +
                       "): progress is kept only in memory for now; saving is retried every frame");
 }

@@ -24,6 +24,8 @@ class PrefsStorage {
                         const std::vector<std::string>& deletes) = 0;
     // Why the last commit failed, for the player ("attempt to write a readonly database").
     virtual std::string LastError() const { return {}; }
+    // Why the last LoadAll stopped short, empty when it read everything.
+    virtual std::string LoadError() const { return {}; }
 };
 
 class Prefs {

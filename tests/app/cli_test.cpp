@@ -1,9 +1,11 @@
 // The executable as a newcomer meets it: --help and --version, what a wrong scene or argument says, the
 // account's ending and the messages about preferences and input scripts.
 #include "run.h"
+#include "support/emulator.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -190,6 +192,31 @@ TEST(KestrinAccount, SavedProgressInTheSharedPreferencesFileIsNamedAtStart) {
     RunResult named =
         RunProgram(exe, {"--headless", "--frames", "5", "--prefs", home + "/kestrin/prefs.db"}, env);
     EXPECT_FALSE(Has(named.out, "note:")) << named.out;
+}
+
+// A preferences file that cannot grow, as on a full disk: the checkpoint the player reaches is kept for the
+// run but never called saved.
+TEST(KestrinAccount, ProgressThatCouldNotBeSavedIsNeverCalledSaved) {
+    std::string dir = TempDir("full");
+    RunResult made = RunKestrin({"--headless", "--frames", "3", "--prefs", dir + "/prefs.db", "Menu"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // The run alone has the file-size limit (its journal cannot take one page; its output goes through a
+    // pipe) and inherits the ignored signal, so that writes past the limit fail instead of ending the run.
+    std::vector<std::string> args = {"-c", "set -o pipefail; (ulimit -f 1 && exec \"$@\") | cat", "bash"};
+    for (const std::string& a :
+         CommandFor(KESTRIN_EXE, {"--headless", "--seconds", "12", "--input", Demo("playthrough.json"),
+                                  "--prefs", dir + "/prefs.db"}))
+        args.push_back(a);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    RunResult r = RunProgram("/bin/bash", args);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Has(r.out, "saved the checkpoint")) << r.out;
+    EXPECT_FALSE(Has(r.out, "] saved ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "kept the checkpoint in memory only, not saved: position (")) << r.out;
+    EXPECT_TRUE(Has(r.out, "warning: preferences could not be saved (")) << r.out;
+    EXPECT_TRUE(Has(r.out, "progress is kept only in memory for now")) << r.out;
+    EXPECT_TRUE(Has(r.out, "progress of this run was not saved: ")) << r.out;
 }
 
 TEST(KestrinAccount, PreferencesFileThatCannotBeCreatedIsSaidPlainlyAndTheRunGoesOn) {

@@ -274,12 +274,35 @@ TEST(HostileStore, AStoreThatRefusesWritesIsReportedOnceAndRetriedQuietly) {
     EXPECT_TRUE(HasWarning(w, "progress is kept only in memory"));
     EXPECT_EQ(w.engine().prefs().saveProblem(), "attempt to write a readonly database");
     EXPECT_TRUE(w.engine().prefs().HasPendingWrites());
+    // Every frame whose writes stayed in memory says so in the trace, so that the account calls none saved.
+    EXPECT_EQ(w.Count("prefs_not_saved"), 30u);
     s->refuse = false;
     w.Step();
+    EXPECT_EQ(w.Count("prefs_not_saved"), 30u);
     EXPECT_TRUE(HasWarning(w, "preferences are being saved again"));
     EXPECT_TRUE(w.engine().prefs().saveProblem().empty());
     ASSERT_FALSE(s->saved.empty());
     EXPECT_EQ(std::get<std::int32_t>(s->saved.back().second), 29); // nothing lost while refused
+}
+
+// A store that could read only some of its values says so; what it did read is there.
+TEST(HostileStore, AStoreThatReadsOnlyPartOfItsValuesSaysSo) {
+    struct ShortRead : PrefsStorage {
+        std::unordered_map<std::string, PrefValue> LoadAll() override { return {{"Kestrin_FPS", 1}}; }
+        bool Commit(const std::vector<std::pair<std::string, PrefValue>>&,
+                    const std::vector<std::string>&) override {
+            return true;
+        }
+        std::string LoadError() const override {
+            return "reading took longer than 5 s in preferences store x";
+        }
+    };
+    World w;
+    w.engine().prefs().Open(std::make_unique<ShortRead>());
+    EXPECT_EQ(PlayerPrefs::GetInt("Kestrin_FPS", 0), 1);
+    EXPECT_TRUE(HasWarning(w,
+                           "preferences could not all be read (reading took longer than 5 s in preferences "
+                           "store x): those not read start from their defaults in this run"));
 }
 
 // What the recorder writes, read back as a script, gives every frame's state again.

@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -179,24 +183,17 @@ TEST(Prefs, TheJournalStaysSmallUnderCommitsWithoutPause) {
 
 TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
     std::string path = FreshPath("refused.db");
-    {
-        SqlitePrefsStorage first(path);
-        ASSERT_TRUE(first.Commit({{"Kept", std::int32_t{1}}}, {}));
-    }
-    // Made into the file beforehand: every write of one key fails, as a full disk would, until the store
-    // itself holds the key "Allowed".
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    for (const char* op : {"INSERT", "UPDATE"}) {
-        std::string sql =
-            std::string("CREATE TRIGGER refuse_") + op + " BEFORE " + op +
-            " ON prefs WHEN NEW.key = 'Refused' AND NOT EXISTS (SELECT 1 FROM prefs WHERE key = "
-            "'Allowed') BEGIN SELECT RAISE(ABORT, 'refused here'); END";
-        ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    sqlite3_close(other);
     SqlitePrefsStorage store(path);
     ASSERT_TRUE(store.ok()) << store.report();
+    ASSERT_TRUE(store.Commit({{"Kept", std::int32_t{1}}}, {}));
+    // A full disk: the file-size limit stops the journal where it ends now, so every commit fails to write
+    // (with the signal ignored, the write returns an error instead of ending the process).
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = was;
+    full.rlim_cur = static_cast<rlim_t>(fs::file_size(path + "-wal"));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, PrefValue>> writes;
@@ -209,20 +206,220 @@ TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(store.Commit(c.writes, c.deletes)) << c.name;
-        EXPECT_NE(store.LastError().find("refused here"), std::string::npos)
-            << c.name << ": " << store.LastError();
+        EXPECT_NE(store.LastError().find(path), std::string::npos) << c.name << ": " << store.LastError();
         auto all = store.LoadAll();
         EXPECT_EQ(all.size(), 1u) << c.name;
         EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 1) << c.name;
     }
     // Once the cause is gone the same commit goes through, and the store still takes commits of one value.
-    ASSERT_TRUE(store.Commit({{"Allowed", std::int32_t{1}}}, {}));
-    EXPECT_TRUE(store.Commit(cases[1].writes, {}));
-    EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {}));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_TRUE(store.Commit(cases[1].writes, {})) << store.LastError();
+    EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {})) << store.LastError();
     auto all = store.LoadAll();
     EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 3);
     EXPECT_EQ(std::get<std::int32_t>(all["Refused"]), 4);
     EXPECT_FLOAT_EQ(std::get<float>(all["New"]), 1.5f);
+}
+
+namespace {
+// The table as every version of the game has made it.
+constexpr const char* kTable =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
+    "NULL, ivalue INTEGER, fvalue REAL, svalue TEXT)";
+
+// A store file written directly through SQLite: the game's table holding Kept = 1, then `extra`.
+void MakeStore(const std::string& path, const std::string& extra) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql =
+        std::string(kTable) + "; INSERT INTO prefs (key, kind, ivalue) VALUES ('Kept', 0, 1); " + extra;
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+// The copy of `path` that the store set aside, or "" when there is none.
+std::string AsideOf(const std::string& path) {
+    std::string prefix = fs::path(path).filename().string() + ".corrupt-";
+    for (auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
+        std::string n = e.path().filename().string();
+        if (n.rfind(prefix, 0) == 0 && n.find("-wal") == std::string::npos &&
+            n.find("-shm") == std::string::npos)
+            return e.path().string();
+    }
+    return "";
+}
+
+void ClearAside(const std::string& path) {
+    for (std::string a = AsideOf(path); !a.empty(); a = AsideOf(path))
+        for (const char* s : {"", "-wal", "-shm"})
+            fs::remove(a + s);
+}
+
+// Whether `file` still has the schema entry `name`.
+bool SchemaHolds(const std::string& file, const std::string& name) {
+    sqlite3* db = nullptr;
+    bool found = false;
+    std::string uri = "file:" + file + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        found = q && sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int(q, 0) == 1;
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// A store that hangs ends the test program at once with the case's name, rather than at the suite's timeout.
+template <class F> void Bounded(const std::string& what, F body) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread t([&] {
+        body();
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s: still running after 60 s: the store hangs\n", what.c_str());
+        std::_Exit(1);
+    }
+    t.join();
+}
+} // namespace
+
+// Files that hold more than the game's own table: endless queries, writes that vanish or are refused. Each is
+// set aside whole, kept beside the new store, and what is written afterwards is really saved.
+TEST(Prefs, AStoreWithAnythingTheGameDidNotMakeIsSetAsideAndWritesAreSaved) {
+    constexpr const char* kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)";
+    struct Case {
+        const char* name;
+        std::string sql;
+        const char* said;
+        const char* object; // what the set-aside copy still holds
+    };
+    const Case cases[] = {
+        {"endless_trigger",
+         std::string("CREATE TRIGGER spin AFTER INSERT ON prefs BEGIN SELECT count(*) FROM (") + kEndless +
+             " SELECT x FROM c); END",
+         "has a trigger it did not make", "spin"},
+        {"endless_view",
+         std::string("DROP TABLE prefs; CREATE VIEW prefs AS ") + kEndless +
+             " SELECT 'k' || x AS key, 0 AS kind, x AS ivalue, NULL AS fvalue, NULL AS svalue FROM c",
+         "has a view it did not make", "prefs"},
+        {"forgetful_trigger",
+         "CREATE TRIGGER forget AFTER INSERT ON prefs BEGIN DELETE FROM prefs WHERE key = NEW.key; END",
+         "has a trigger it did not make", "forget"},
+        {"do_nothing_view",
+         "DROP TABLE prefs; CREATE VIEW prefs AS SELECT 'Kept' AS key, 0 AS kind, 1 AS ivalue, NULL AS "
+         "fvalue, "
+         "NULL AS svalue; CREATE TRIGGER ignore_insert INSTEAD OF INSERT ON prefs BEGIN SELECT 1; END; "
+         "CREATE TRIGGER ignore_update INSTEAD OF UPDATE ON prefs BEGIN SELECT 1; END",
+         "has a view it did not make", "ignore_insert"},
+        {"refusing_trigger",
+         "CREATE TRIGGER refuse BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'refused here'); END",
+         "has a trigger it did not make", "refuse"},
+        {"extra_table", "CREATE TABLE notes (x)", "has a table it did not make", "notes"},
+        {"extra_index", "CREATE INDEX by_kind ON prefs (kind)", "has an index it did not make", "by_kind"},
+        {"other_columns", "DROP TABLE prefs; CREATE TABLE prefs (key TEXT PRIMARY KEY, value)",
+         "has a prefs table that is not the one the game makes", "prefs"},
+        // The same columns as the game's, but keys that differ only in case would be one key.
+        {"case_blind_keys",
+         "DROP TABLE prefs; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, kind INTEGER "
+         "NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT)",
+         "has a prefs table that is not the one the game makes", "prefs"},
+    };
+    for (const Case& c : cases) {
+        std::string path = FreshPath(std::string("hostile_") + c.name + ".db");
+        ClearAside(path);
+        MakeStore(path, c.sql);
+        Bounded(c.name, [&] {
+            auto storage = std::make_unique<SqlitePrefsStorage>(path);
+            EXPECT_TRUE(storage->ok()) << c.name << ": " << storage->report();
+            const std::string report = storage->report();
+            EXPECT_NE(report.find("preferences store " + path + " " + c.said), std::string::npos)
+                << c.name << ": " << report;
+            std::string aside = AsideOf(path);
+            EXPECT_FALSE(aside.empty()) << c.name << ": " << report;
+            EXPECT_NE(report.find("moved to " + aside), std::string::npos) << c.name << ": " << report;
+            EXPECT_TRUE(SchemaHolds(aside, c.object)) << c.name << ": the original is not kept in " << aside;
+            {
+                Prefs p;
+                p.Open(std::move(storage));
+                EXPECT_EQ(p.size(), 0u) << c.name;
+                p.SetInt("Checkpoint", 3);
+                p.SetString("Scene", "Facility");
+                p.Commit();
+                EXPECT_EQ(p.saveProblem(), "") << c.name;
+                p.SetInt("Checkpoint", 4); // a known key, updated in place
+                p.Commit();
+                EXPECT_EQ(p.saveProblem(), "") << c.name;
+            }
+            auto again = std::make_unique<SqlitePrefsStorage>(path);
+            EXPECT_EQ(again->report(), "") << c.name;
+            Prefs q;
+            q.Open(std::move(again));
+            EXPECT_EQ(q.GetInt("Checkpoint", -1), 4) << c.name;
+            EXPECT_EQ(q.GetString("Scene", ""), "Facility") << c.name;
+            EXPECT_EQ(q.size(), 2u) << c.name;
+        });
+    }
+}
+
+// What this version and the versions before it made (4 KB pages before the 1 KB ones, the table created
+// with IF NOT EXISTS, rows written with INSERT OR REPLACE) opens as it is and keeps its values.
+TEST(Prefs, StoresTheGameMadeOpenAndKeepTheirValues) {
+    std::string current = FreshPath("made_now.db");
+    {
+        SqlitePrefsStorage made(current);
+        ASSERT_TRUE(made.Commit({{"Kept", std::int32_t{1}}, {"Volume", 0.75f}}, {}));
+    }
+    std::string older = FreshPath("made_before.db");
+    MakeStore(older, "PRAGMA journal_mode=WAL; INSERT OR REPLACE INTO prefs (key, kind, fvalue) VALUES "
+                     "('Volume', 1, 0.75)");
+    for (const std::string& path : {current, older}) {
+        ClearAside(path);
+        Bounded(path, [&] {
+            auto storage = std::make_unique<SqlitePrefsStorage>(path);
+            EXPECT_TRUE(storage->ok());
+            EXPECT_EQ(storage->report(), "") << path;
+            {
+                Prefs p;
+                p.Open(std::move(storage));
+                EXPECT_EQ(p.GetInt("Kept", 0), 1) << path;
+                EXPECT_FLOAT_EQ(p.GetFloat("Volume", 0), 0.75f) << path;
+                p.SetString("Scene", "Facility");
+                p.Commit();
+            }
+            Prefs q;
+            q.Open(std::make_unique<SqlitePrefsStorage>(path));
+            EXPECT_EQ(q.GetInt("Kept", 0), 1) << path;
+            EXPECT_EQ(q.GetString("Scene", ""), "Facility") << path;
+            EXPECT_EQ(AsideOf(path), "") << path;
+        });
+    }
+}
+
+// A statement past its time limit ends with an error that names the file and what was being done. A store
+// that is only slow to check is not damaged: it is left as it is, never set aside.
+TEST(Prefs, AStatementPastItsTimeLimitIsReportedAndTheStoreIsLeftAlone) {
+    std::string path = FreshPath("slow.db");
+    ClearAside(path);
+    MakeStore(path, "INSERT INTO prefs (key, kind, svalue) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                    "x + 1 FROM c WHERE x < 20000) SELECT 'key' || x, 2, printf('%.100c', 'v') FROM c");
+    Bounded("slow store", [&] {
+        SqlitePrefsStorage slow(path, std::chrono::milliseconds(1));
+        EXPECT_FALSE(slow.ok());
+        EXPECT_NE(slow.report().find("preferences store " + path), std::string::npos) << slow.report();
+        EXPECT_NE(slow.report().find("took longer than 0.001 s"), std::string::npos) << slow.report();
+        EXPECT_NE(slow.report().find("left alone"), std::string::npos) << slow.report();
+    });
+    EXPECT_EQ(AsideOf(path), "");
+    SqlitePrefsStorage store(path);
+    EXPECT_EQ(store.report(), "");
+    EXPECT_EQ(store.LoadAll().size(), 20001u);
 }
 
 TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,8 +22,35 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
     "ivalue INTEGER, fvalue REAL, svalue TEXT)";
 
-bool Exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+// The table as SQLite keeps it in the schema (without IF NOT EXISTS): every version of the game made this
+// one.
+constexpr const char* kTableAsStored =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, "
+    "svalue TEXT)";
+
+// SQL text compared as SQLite reads it: case and spacing apart. Ours holds no quotes or literals, so two
+// texts that read the same this way declare the same table.
+std::string Normalised(const char* sql) {
+    std::string out;
+    bool space = false;
+    for (const char* c = sql; *c; ++c) {
+        unsigned char ch = static_cast<unsigned char>(*c);
+        if (std::isspace(ch)) {
+            space = true;
+            continue;
+        }
+        bool punct = ch == '(' || ch == ')' || ch == ',';
+        if (space && !out.empty() && !punct && out.back() != '(' && out.back() != ',') out += ' ';
+        space = false;
+        out += static_cast<char>(std::tolower(ch));
+    }
+    return out;
+}
+
+std::string SecondsText(std::chrono::milliseconds d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(d.count()) / 1000.0);
+    return buf;
 }
 
 struct Stmt {
@@ -43,7 +72,8 @@ std::string SqlitePrefsStorage::DefaultPath() {
     return base + "/kestrin/prefs.db";
 }
 
-SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
+SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path, std::chrono::milliseconds statementLimit)
+    : path_(path), limit_(statementLimit) {
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
@@ -73,19 +103,28 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
         if (fd >= 0) ::close(fd);
     }
     std::string why;
-    if (OpenAndCheck(&why)) {
+    Verdict verdict = OpenAndCheck(&why);
+    if (verdict == Verdict::Ok) {
         StartCheckpoints();
         return;
     }
+    Close();
     // Held by another run: the file is fine and stays as it is.
-    if (InUse()) {
-        Close();
+    if (verdict == Verdict::InUse) {
         report_ = "preferences store " + path +
                   " is in use by another run of the game; it was left alone and "
                   "preferences stay in memory for this run";
         return;
     }
-    Close();
+    // Only slow to check (a slow device, a large file) is not damaged: it is kept as it is for a later run.
+    if (verdict == Verdict::TimedOut) {
+        report_ = "preferences store " + path + ": " + why +
+                  "; it was left alone and preferences stay in memory for this run";
+        return;
+    }
+    // A file holding anything the game did not make is not ours to run: a trigger or a view can hang a query
+    // or make writes vanish. It is set aside as a damaged one is.
+    std::string what = verdict == Verdict::Foreign ? why : "was unreadable (" + why + ")";
     // Set the bad file aside under a new name, with its journal files, and start an empty store.
     auto stamp =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -95,7 +134,7 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
         aside = path + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path, aside, ec);
     if (ec) {
-        report_ = "preferences store " + path + " is unusable (" + why + ") and could not be moved aside (" +
+        report_ = "preferences store " + path + " " + what + " and could not be moved aside (" +
                   ec.message() + "); preferences stay in memory for this run";
         return;
     }
@@ -103,10 +142,10 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path) : path_(path) {
         std::error_code e2;
         if (fs::exists(path + sfx, e2)) fs::rename(path + sfx, aside + sfx, e2);
     }
-    report_ = "preferences store " + path + " was unreadable (" + why + "); it was moved to " + aside +
+    report_ = "preferences store " + path + " " + what + "; it was moved to " + aside +
               " and an empty store was started";
     std::string why2;
-    if (!OpenAndCheck(&why2)) {
+    if (OpenAndCheck(&why2) != Verdict::Ok) {
         report_ += "; the new store failed too (" + why2 + "); preferences stay in memory for this run";
         Close();
         return;
@@ -207,13 +246,53 @@ bool SqlitePrefsStorage::PrepareStatements() {
     return ok;
 }
 
-bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
+int SqlitePrefsStorage::OnProgress(void* self) {
+    auto* store = static_cast<SqlitePrefsStorage*>(self);
+    return std::chrono::steady_clock::now() > store->deadline_ ? 1 : 0;
+}
+
+void SqlitePrefsStorage::Arm(const char* doing) {
+    doing_ = doing;
+    deadline_ = std::chrono::steady_clock::now() + limit_;
+}
+
+bool SqlitePrefsStorage::TimedOut() const {
+    return db_ && sqlite3_errcode(db_) == SQLITE_INTERRUPT && std::chrono::steady_clock::now() > deadline_;
+}
+
+std::string SqlitePrefsStorage::Problem() const {
+    if (!db_) return "cannot open";
+    if (TimedOut()) return std::string(doing_) + " took longer than " + SecondsText(limit_) + " s";
+    return sqlite3_errmsg(db_);
+}
+
+bool SqlitePrefsStorage::Exec(const char* sql, const char* doing) {
+    Arm(doing);
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+SqlitePrefsStorage::Verdict SqlitePrefsStorage::Failure(std::string* why) const {
+    *why = Problem();
+    if (TimedOut()) return Verdict::TimedOut;
+    int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? Verdict::InUse : Verdict::Unreadable;
+}
+
+SqlitePrefsStorage::Verdict SqlitePrefsStorage::OpenAndCheck(std::string* why) {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         *why = db_ ? sqlite3_errmsg(db_) : "cannot open";
-        return false;
+        return Verdict::Unreadable;
     }
+    // The schema is the file's, not ours: nothing in it runs with more than plain SQL may do, and the store
+    // needs neither triggers nor views, so none that a file brings ever runs.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_busy_timeout(db_, 2000);
+    // Every statement has a deadline, so that no file can stall the game.
+    sqlite3_progress_handler(db_, 1000, &SqlitePrefsStorage::OnProgress, this);
     // A frame's commit survives the process being killed right after it (WAL, synchronous NORMAL). A new
     // store takes small pages: a commit of one value writes one page to the journal, and a kilobyte holds
     // dozens of keys (an existing store keeps the size it was made with). A journal file that a long run of
@@ -222,37 +301,77 @@ bool SqlitePrefsStorage::OpenAndCheck(std::string* why) {
     // One run owns the store while it plays, as a save belongs to one game: two runs writing their own
     // progress into one file would leave a mix of both. The lock is taken here and held until the store
     // closes; without other openers to tell, a commit also skips the shared index's locks.
-    if (!Exec(db_, "PRAGMA page_size=1024") || !Exec(db_, "PRAGMA locking_mode=EXCLUSIVE") ||
-        !Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL") ||
-        !Exec(db_, "PRAGMA journal_size_limit=1048576") || !Exec(db_, "BEGIN EXCLUSIVE") ||
-        !Exec(db_, "COMMIT")) {
-        *why = sqlite3_errmsg(db_);
-        return false;
-    }
+    //
+    // The schema is read before the journal mode is set, so that a file set aside keeps the mode it had.
+    if (!Exec("PRAGMA page_size=1024", "opening it") || !Exec("PRAGMA locking_mode=EXCLUSIVE", "opening it"))
+        return Failure(why);
+    Verdict schema = SchemaIsOurs(why);
+    if (schema != Verdict::Ok) return schema;
+    if (!Exec("PRAGMA journal_mode=WAL", "opening it") || !Exec("PRAGMA synchronous=NORMAL", "opening it") ||
+        !Exec("PRAGMA journal_size_limit=1048576", "opening it") || !Exec("BEGIN EXCLUSIVE", "locking it") ||
+        !Exec("COMMIT", "locking it"))
+        return Failure(why);
     // The whole check, not the quick one: an index that misses rows passes the quick check, and then a write
     // of a key the index cannot find adds a second row for it, so a commit that reports success reads back
     // something else. A damaged index alone is rebuilt from the table (nothing is lost); anything else
     // sets the store aside.
     std::string problem;
     if (!IntegrityOk(&problem)) {
+        if (TimedOut()) return Failure(why);
         std::string after;
-        if (!Exec(db_, "REINDEX") || !IntegrityOk(&after)) {
+        if (!Exec("REINDEX", "rebuilding its index") || !IntegrityOk(&after)) {
+            if (TimedOut()) return Failure(why);
             *why = "integrity check failed: " + problem;
-            return false;
+            return Verdict::Unreadable;
         }
         report_ = "preferences store " + path_ + " had a damaged index (" + problem +
                   "); it was rebuilt from the stored values";
     }
-    if (!Exec(db_, kSchema)) {
-        *why = sqlite3_errmsg(db_);
-        return false;
-    }
+    if (!Exec(kSchema, "making its table")) return Failure(why);
     Stmt probe(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs LIMIT 1");
     if (!probe) {
         *why = std::string("unexpected layout: ") + sqlite3_errmsg(db_);
-        return false;
+        return Verdict::Unreadable;
     }
-    return true;
+    return Verdict::Ok;
+}
+
+SqlitePrefsStorage::Verdict SqlitePrefsStorage::SchemaIsOurs(std::string* why) {
+    Stmt q(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    if (!q) return Failure(why);
+    Arm("reading its layout");
+    auto text = [&](int col) {
+        const unsigned char* t = sqlite3_column_text(q.s, col);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    const std::string ours = Normalised(kTableAsStored);
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        std::string type = text(0), name = text(1), table = text(2);
+        bool noSql = sqlite3_column_type(q.s, 3) == SQLITE_NULL;
+        std::string sql = text(3);
+        // The key's index is SQLite's own, made with the table.
+        if (type == "index" && name == "sqlite_autoindex_prefs_1" && table == "prefs" && noSql) continue;
+        if (type == "table" && name == "prefs") {
+            if (Normalised(sql.c_str()) == ours) continue;
+            if (sql.size() > 160) sql = sql.substr(0, 160) + "...";
+            *why = "has a prefs table that is not the one the game makes (" + sql + ")";
+            return Verdict::Foreign;
+        }
+        if (type == "table")
+            *why = "has a table it did not make (\"" + name + "\")";
+        else if (type == "index")
+            *why = "has an index it did not make (\"" + name + "\")";
+        else if (type == "trigger")
+            *why = "has a trigger it did not make (\"" + name + "\")";
+        else if (type == "view")
+            *why = "has a view it did not make (\"" + name + "\")";
+        else
+            *why = "has a " + type + " it did not make (\"" + name + "\")";
+        return Verdict::Foreign;
+    }
+    if (rc != SQLITE_DONE) return Failure(why);
+    return Verdict::Ok;
 }
 
 bool SqlitePrefsStorage::IntegrityOk(std::string* problem) {
@@ -261,8 +380,9 @@ bool SqlitePrefsStorage::IntegrityOk(std::string* problem) {
         *problem = sqlite3_errmsg(db_);
         return false;
     }
+    Arm("checking it");
     if (sqlite3_step(check.s) != SQLITE_ROW) {
-        *problem = sqlite3_errmsg(db_);
+        *problem = Problem();
         return false;
     }
     const unsigned char* text = sqlite3_column_text(check.s, 0);
@@ -275,9 +395,15 @@ bool SqlitePrefsStorage::IntegrityOk(std::string* problem) {
 std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
     std::unordered_map<std::string, PrefValue> out;
     if (!db_) return out;
+    loadError_.clear();
     Stmt q(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs");
-    if (!q) return out;
-    while (sqlite3_step(q.s) == SQLITE_ROW) {
+    if (!q) {
+        loadError_ = Why("reading");
+        return out;
+    }
+    Arm("reading the stored values");
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
         const unsigned char* k = sqlite3_column_text(q.s, 0);
         if (!k) continue;
         std::string key(reinterpret_cast<const char*>(k));
@@ -291,21 +417,27 @@ std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
             out[key] = std::string(s ? reinterpret_cast<const char*>(s) : "");
         }
     }
+    // What was read is kept; the caller learns that the rest was not.
+    if (rc != SQLITE_DONE) loadError_ = Why("reading");
     return out;
 }
 
 bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
                                 const std::vector<std::string>& deletes) {
-    if (!db_ || !PrepareStatements()) return false;
-    auto run = [](sqlite3_stmt* st) {
+    if (!db_ || !PrepareStatements()) return db_ ? Failed("saving") : false;
+    auto run = [this](sqlite3_stmt* st) {
+        Arm("saving");
         int rc = sqlite3_step(st);
         sqlite3_reset(st);
         return rc == SQLITE_DONE;
     };
     // One statement is a transaction of its own: the explicit one is only needed to keep several together.
     const bool single = writes.size() + deletes.size() == 1;
-    if (!single && !run(begin_)) return Failed();
+    if (!single && !run(begin_)) return Failed("saving");
     bool ok = true;
+    // A value counts as written only when exactly its row changed: a write that touched no row, or more than
+    // one, did not save what the game holds.
+    std::string miscount;
     auto bind = [](sqlite3_stmt* st, const std::string& k, const PrefValue& v) {
         sqlite3_clear_bindings(st);
         sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
@@ -325,36 +457,51 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         if (!ok) break;
         bind(update_, k, v);
         ok = run(update_);
-        if (ok && sqlite3_changes(db_) == 0) {
+        if (!ok) break;
+        int changed = sqlite3_changes(db_);
+        if (changed == 0) {
             bind(put_, k, v);
             ok = run(put_);
+            if (!ok) break;
+            changed = sqlite3_changes(db_);
+        }
+        if (changed != 1) {
+            miscount = "writing \"" + k + "\" changed " + std::to_string(changed) + " rows instead of one";
+            ok = false;
         }
     }
     for (auto& k : deletes) {
         if (!ok) break;
         sqlite3_bind_text(del_, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
         ok = run(del_);
+        if (ok && sqlite3_changes(db_) > 1) {
+            miscount = "deleting \"" + k + "\" changed " + std::to_string(sqlite3_changes(db_)) +
+                       " rows instead of one";
+            ok = false;
+        }
     }
     // The bound texts belong to the caller: no statement keeps them past this commit.
     sqlite3_clear_bindings(update_);
     sqlite3_clear_bindings(put_);
     sqlite3_clear_bindings(del_);
     if (!ok) {
-        Failed();
+        if (miscount.empty())
+            Failed("saving");
+        else
+            lastError_ = miscount + " in preferences store " + path_;
         if (!single) run(rollback_);
         return false;
     }
-    return single || run(commit_) || Failed();
+    return single || run(commit_) || Failed("saving");
 }
 
-bool SqlitePrefsStorage::InUse() const {
-    if (!db_) return false;
-    int code = sqlite3_errcode(db_);
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+std::string SqlitePrefsStorage::Why(const char* doing) const {
+    return (TimedOut() ? Problem() : std::string(sqlite3_errmsg(db_)) + " while " + doing) +
+           " in preferences store " + path_;
 }
 
-bool SqlitePrefsStorage::Failed() {
-    lastError_ = sqlite3_errmsg(db_);
+bool SqlitePrefsStorage::Failed(const char* doing) {
+    lastError_ = Why(doing);
     return false;
 }
 

@@ -2,6 +2,7 @@
 // The preferences store on SQLite: one table, WAL journal, one transaction per frame's writes.
 #include "platform/prefs.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,10 +16,13 @@ namespace kestrin {
 class SqlitePrefsStorage : public PrefsStorage {
   public:
     // Opens (or creates) the store and holds it until destroyed. A damaged index is rebuilt from the table
-    // (said in report); a corrupt or unreadable file is moved aside (its new name is in report) and replaced
-    // by an empty store; it is never overwritten in place. A store another run holds is left alone (said in
-    // report), and this one is not ok.
-    explicit SqlitePrefsStorage(const std::string& path);
+    // (said in report); a corrupt or unreadable file, or one holding anything the store did not make (a
+    // trigger, a view, another table or index, another prefs table), is moved aside (its new name is in
+    // report) and replaced by an empty store; it is never overwritten in place. A store another run holds, or
+    // one whose check ran past the time limit, is left alone (said in report), and this one is not ok. A
+    // statement still running past statementLimit is stopped: it fails and says so.
+    explicit SqlitePrefsStorage(const std::string& path,
+                                std::chrono::milliseconds statementLimit = std::chrono::seconds(5));
     ~SqlitePrefsStorage() override;
     bool ok() const { return db_ != nullptr; }
     const std::string& report() const { return report_; }
@@ -27,18 +31,30 @@ class SqlitePrefsStorage : public PrefsStorage {
     bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
                 const std::vector<std::string>& deletes) override;
     std::string LastError() const override { return lastError_; }
+    std::string LoadError() const override { return loadError_; }
 
     // The default place: $XDG_DATA_HOME/kestrin/prefs.db, else ~/.local/share/kestrin/prefs.db.
     static std::string DefaultPath();
 
   private:
-    bool OpenAndCheck(std::string* why);
+    enum class Verdict { Ok, Unreadable, Foreign, InUse, TimedOut };
+    Verdict OpenAndCheck(std::string* why);
+    // Only the game's own table and its key's index: no trigger, view or other table or index.
+    Verdict SchemaIsOurs(std::string* why);
     bool IntegrityOk(std::string* problem); // the first problem found, when there is one
+    // The time limit of every statement: Arm starts it for the statement about to run (`doing` says what it
+    // is for the messages), and the progress handler ends the statement past it.
+    void Arm(const char* doing);
+    static int OnProgress(void* self);
+    bool TimedOut() const;
+    std::string Problem() const; // why the last call failed
+    Verdict Failure(std::string* why) const;
+    bool Exec(const char* sql, const char* doing);
     // The commit's statements, prepared once for the store's life.
     bool PrepareStatements();
     void Close();
-    bool Failed();      // keeps the reason of a failed commit; always false
-    bool InUse() const; // the last failure was the file being held by another run
+    std::string Why(const char* doing) const; // the last failure, naming the file and what was being done
+    bool Failed(const char* doing);           // keeps the reason of a failed commit; always false
     // The journal is folded back into the file on a thread of its own, so that a commit seldom waits for the
     // two flushes to disk that folding it takes (only one made while a fold runs does).
     void StartCheckpoints();
@@ -48,6 +64,10 @@ class SqlitePrefsStorage : public PrefsStorage {
     std::string path_;
     std::string report_;
     std::string lastError_;
+    std::string loadError_;
+    std::chrono::milliseconds limit_;
+    std::chrono::steady_clock::time_point deadline_;
+    const char* doing_ = "";
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
