@@ -139,10 +139,6 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
             frameStart = Clock::now();
             dt = std::chrono::duration<float>(frameStart - last).count();
             last = frameStart;
-            // The open inspector needs the pointer, so the game's cursor lock waits while it is open.
-            FrameOverlay* overlay = engine.render().overlay();
-            engine.window().SetCursorLock(engine.input().cursorLocked &&
-                                          !(overlay && overlay->wantsPointer()));
         } else {
             // Faster than real time: wait for background scene builds so that a load takes the same frames
             // each run.
