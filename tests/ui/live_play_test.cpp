@@ -188,6 +188,21 @@ TEST_F(LivePlay, KeysAndAControllerPluggedInMidRunWorkThePausePanel) {
     EXPECT_EQ(profile->Plataforma, MasterPlatformerController::SpecificPlatform::Android);
 }
 
+// Every panel that waits for a pointer frees the cursor while shown and gives it back to the look after.
+TEST_F(LivePlay, EachMenuPanelFreesTheCursorWhileShown) {
+    Load("Facility");
+    for (const char* panel : {"pl_pause_panel", "sc_code_ui"}) {
+        SCOPED_TRACE(panel);
+        ASSERT_TRUE(drive->cursorLocked());
+        world->Find(panel)->SetActive(true);
+        Settle();
+        EXPECT_FALSE(drive->cursorLocked()) << "shown";
+        world->Find(panel)->SetActive(false);
+        Settle();
+        EXPECT_TRUE(drive->cursorLocked()) << "hidden";
+    }
+}
+
 // A finger that lifts stops the turn at once: the look field reads (0, 0) from the next frame, whatever the
 // frame lengths; two fingers (one on the stick, one on the field) both let go.
 TEST_F(LivePlay, ASwipeOnTheLookFieldStopsTurningWhenTheFingerLifts) {

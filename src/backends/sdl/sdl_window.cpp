@@ -219,9 +219,9 @@ class SdlWindow final : public SdlWindowBackend {
             }
     }
 
-    // A finger by SDL's id; the engine's ids are small numbers, the lowest free one for a new finger.
-    // The finger still on the glass: one that was lifted (this frame or, a tap, waiting for its end) is done,
-    // so the same SDL id coming down again is a new finger.
+    // A finger still on the glass by SDL's id: one already lifted (or a tap waiting for its end) is done, so
+    // the same SDL id coming down again is a new finger. The engine's ids are small numbers, the lowest free
+    // one for a new finger.
     Finger* FindFinger(SDL_FingerID f) {
         for (auto it = fingers_.rbegin(); it != fingers_.rend(); ++it)
             if (it->sdl == f && !it->liftedAt && it->phase != TouchPhase::Ended) return &*it;
