@@ -203,6 +203,29 @@ TEST_F(LivePlay, EachMenuPanelFreesTheCursorWhileShown) {
     }
 }
 
+// The mouse held as a finger on the look field when Escape frees the cursor: it lets go rather than jump
+// from the screen's centre to the cursor, which would turn the view while paused.
+TEST_F(LivePlay, TheMouseHeldOnTheLookFieldLetsGoWhenThePauseFreesTheCursor) {
+    Load("Facility");
+    ASSERT_TRUE(drive->cursorLocked());
+    drive->MouseDown(Vector2(640, 360));
+    drive->Frame(1.0f / 60);
+    drive->MouseMove(Vector2(670, 360));
+    drive->Frame(1.0f / 60);
+    drive->KeyTap(SDLK_ESCAPE);
+    Settle();
+    ExpectPaused(true, "Escape while looking");
+    float paused = Yaw();
+    drive->MouseMove(Vector2(100, 600));
+    Settle();
+    EXPECT_NEAR(std::remainder(Yaw() - paused, 360.0f), 0.0f, 0.01f);
+    EXPECT_FALSE(world->Get<TouchField>("pl_look_field")->Pressed);
+    drive->MouseUp(Vector2(100, 600));
+    drive->Click(drive->Centre("pl_resume"));
+    Settle();
+    ExpectPaused(false, "a fresh click on Resume");
+}
+
 // A finger that lifts stops the turn at once: the look field reads (0, 0) from the next frame, whatever the
 // frame lengths; two fingers (one on the stick, one on the field) both let go.
 TEST_F(LivePlay, ASwipeOnTheLookFieldStopsTurningWhenTheFingerLifts) {

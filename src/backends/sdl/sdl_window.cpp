@@ -124,6 +124,12 @@ class SdlWindow final : public SdlWindowBackend {
             f.phase = TouchPhase::Stationary;
             f.delta = Vector2(0);
         }
+        if (lockChanged_) {
+            lockChanged_ = false;
+            // The mouse held as a finger would jump between the screen's centre and the cursor: it lets go
+            // (canceled, no click), and the next press starts afresh where the cursor is.
+            if (Finger* f = FindFinger(kMouseFinger)) f->phase = TouchPhase::Canceled;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e))
             if (!hook_ || !hook_(&e)) Handle(e, ev, live);
@@ -165,6 +171,7 @@ class SdlWindow final : public SdlWindowBackend {
         if (locked == locked_) return;
         // Without a window the lock is only kept: the mouse-as-finger rule follows it all the same.
         locked_ = locked;
+        lockChanged_ = true;
         if (video_) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
     }
     bool cursorLocked() const override { return locked_; }
@@ -224,7 +231,9 @@ class SdlWindow final : public SdlWindowBackend {
     // one for a new finger.
     Finger* FindFinger(SDL_FingerID f) {
         for (auto it = fingers_.rbegin(); it != fingers_.rend(); ++it)
-            if (it->sdl == f && !it->liftedAt && it->phase != TouchPhase::Ended) return &*it;
+            if (it->sdl == f && !it->liftedAt && it->phase != TouchPhase::Ended &&
+                it->phase != TouchPhase::Canceled)
+                return &*it;
         return nullptr;
     }
     void FingerDown(SDL_FingerID sdl, Vector2 pos) {
@@ -379,6 +388,7 @@ class SdlWindow final : public SdlWindowBackend {
     EventHook hook_;
     int w_, h_;
     bool locked_ = false;
+    bool lockChanged_ = false; // since the last poll
     std::vector<std::string> held_, pressed_, padPressed_;
     Vector2 mouseDelta_{0};
     float wheel_ = 0;
