@@ -160,10 +160,6 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
             double now = seconds();
             dt = static_cast<float>(now - last);
             last = now;
-            // The open inspector needs the pointer, so the game's cursor lock waits while it is open.
-            FrameOverlay* overlay = engine.render().overlay();
-            engine.window().SetCursorLock(engine.input().cursorLocked &&
-                                          !(overlay && overlay->wantsPointer()));
             // What the build threads have done by now counts for this whole frame, and a recording keeps it.
             std::vector<float> loads = engine.scenes().SampleBackgroundBuilds();
             if (recorder) recorder->Loads(frame, loads);

@@ -129,6 +129,11 @@ void Engine::Step(float realElapsed) {
     realtime_ += realElapsed;
 
     ui_->BeginFrame();
+    // The look's lock waits while a menu panel is shown or the inspector has the pointer, and comes back
+    // when they are gone; set before the poll so that this frame's clicks land where the cursor is.
+    FrameOverlay* overlay = render_->overlay();
+    window_->SetCursorLock(input_->cursorLocked && !ui_->MenuShown() &&
+                           !(overlay && overlay->wantsPointer()));
     *windowEvents_ = WindowEvents{};
     input_->live().Clear();
     window_->Poll(input_->live(), *windowEvents_);
@@ -208,9 +213,14 @@ void Engine::RunPendingStarts() {
 
 void Engine::RunUpdates() {
     std::size_t n = objects_.size();
+    // Only what was active when the pass began: an object shown by an earlier one's step (a panel opened by
+    // a key) starts its steps next frame, so the same key press does not also reach the panel's own steps.
+    activeAtUpdates_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        activeAtUpdates_[i] = objects_[i]->activeInHierarchy();
     for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
         GameObject* g = objects_[i].get();
-        if (!g->activeInHierarchy() || g->destroyed()) continue;
+        if (!activeAtUpdates_[i] || !g->activeInHierarchy() || g->destroyed()) continue;
         auto& comps = g->mutableComponents();
         std::size_t m = comps.size();
         for (std::size_t k = 0; k < m && k < comps.size(); ++k) {

@@ -215,6 +215,7 @@ class Engine {
     std::mt19937 rng_;
 
     std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<bool> activeAtUpdates_; // kept between frames, so a steady frame allocates nothing
     std::uint64_t nextSerial_ = 1;
     std::uint64_t nextCopy_ = 1;
     // Components awoken, enabled and active whose Start has not run yet, found without a scan of the scene.

@@ -41,6 +41,7 @@ void RegisterEngineComponents() {
     InputField::StaticDesc();
     Joystick::StaticDesc();
     TouchField::StaticDesc();
+    MenuPanel::StaticDesc();
 }
 
 } // namespace kestrin

@@ -107,6 +107,9 @@ void SceneManager::Activate(BuiltScene& s) {
     for (auto& w : s.warnings)
         engine_.LogWarning(w);
     engine_.Emit("scene_activated", {{"scene", s.name}});
+    // The lock belongs to the scene whose look took it: a menu loaded from the level starts with a free
+    // cursor, and the next level's look takes it again.
+    engine_.input().cursorLocked = false;
     engine_.AddObjects(s.objects);
     engine_.NotifySceneLoaded();
 }
@@ -227,7 +230,8 @@ void SceneManager::HoldBackgroundLoads(long frames) {
 bool SceneManager::Built(AsyncOperation& op) {
     if (!op.held_) return op.built_.load();
     if (op.holdFor_ <= 0) return op.taken_;
-    if (op.heldFrames_ < op.holdFor_) return false;
+    // Done only after a frame that read 0.9: the loader sees the bar full and may hold the activation.
+    if (op.heldFrames_ <= op.holdFor_) return false;
     if (op.worker_.joinable()) op.worker_.join();
     return true;
 }
@@ -235,9 +239,10 @@ bool SceneManager::Built(AsyncOperation& op) {
 void SceneManager::EndOfFrame() {
     // A held load's frame has passed, whatever else this frame does.
     for (auto& op : async_)
-        if (op->held_ && op->holdFor_ > 0 && op->heldFrames_ < op->holdFor_) {
+        if (op->held_ && op->holdFor_ > 0 && op->heldFrames_ <= op->holdFor_) {
             ++op->heldFrames_;
-            op->shown_ = 0.9f * static_cast<float>(op->heldFrames_) / static_cast<float>(op->holdFor_);
+            op->shown_ = 0.9f * static_cast<float>(std::min(op->heldFrames_, op->holdFor_)) /
+                         static_cast<float>(op->holdFor_);
         }
     for (std::size_t i = 0; i < async_.size();) {
         auto op = async_[i];

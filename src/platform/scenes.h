@@ -73,8 +73,8 @@ class SceneManager {
     // For runs at a fixed frame time (offscreen, headless), from the next load on: a build counts as done
     // only once waited for at a frame's start, never when the thread happens to finish, and reports 0 until
     // then. With frames > 0 a load is held that many frames instead, its progress rising evenly to 0.9 at the
-    // end of each, and its build done at the end of the last; with activation allowed it becomes active
-    // there.
+    // end of each; it reads 0.9 (not done) in the frame after the last and waits there for activation like
+    // any load, becoming active at the end of the first frame that allows it.
     void HoldBackgroundLoads(long frames);
     // A run that follows the clock (a window) and is recorded: at each frame's start, what the build threads
     // have done so far counts for the whole frame, and the returned states (progress, 1 for built) are what

@@ -44,6 +44,38 @@ KESTRIN_DESCRIBE(Joystick, "", ({KESTRIN_FIELD(Joystick, Direction)}), ({}))
 KESTRIN_DESCRIBE(TouchField, "", ({KESTRIN_FIELD(TouchField, TouchDist), KESTRIN_FIELD(TouchField, Pressed)}),
                  ({}))
 
+KESTRIN_DESCRIBE(MenuPanel, "", ({KESTRIN_FIELD(MenuPanel, firstSelected)}),
+                 ({KESTRIN_OP(MenuPanel, Show), KESTRIN_OP(MenuPanel, Hide)}))
+
+void MenuPanel::OnEnable() {
+    selectPending = true;
+    Engine::Get().ui().AddMenuPanel(*this);
+}
+
+void UISystem::SelectInShownPanels() {
+    for (auto& r : panels_) {
+        MenuPanel* p = r.get();
+        if (!p || !p->selectPending || !p->isActiveAndEnabled()) continue;
+        p->selectPending = false;
+        if (GameObject* g = p->firstSelected.get(); g && g->activeInHierarchy()) Select(g);
+    }
+}
+
+void UISystem::AddMenuPanel(MenuPanel& p) {
+    for (auto& r : panels_)
+        if (r.get() == &p) return;
+    panels_.push_back(Ref<MenuPanel>(&p));
+}
+
+bool UISystem::MenuShown() {
+    panels_.erase(
+        std::remove_if(panels_.begin(), panels_.end(), [](const Ref<MenuPanel>& r) { return !r.get(); }),
+        panels_.end());
+    for (auto& r : panels_)
+        if (r->isActiveAndEnabled()) return true;
+    return false;
+}
+
 void Selectable::Select() { Engine::Get().ui().Select(&gameObject()); }
 
 void Button::Click() {

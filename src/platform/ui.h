@@ -176,6 +176,21 @@ class TouchField final : public Component {
     bool Pressed = false;
 };
 
+// A menu panel (a pause or settings panel, a screen with buttons): while one is shown the cursor is free to
+// point at its controls, and showing it selects its first control so that Enter or a pad's A works at once.
+class MenuPanel final : public Component {
+    KESTRIN_COMPONENT(MenuPanel)
+  public:
+    Ref<GameObject> firstSelected;
+    void OnEnable() override;
+    // Set when shown; the interface selects `firstSelected` at its next input step, once the whole panel
+    // is active.
+    bool selectPending = false;
+    // For controls that switch panels: one panel's button shows another and hides its own.
+    void Show() { gameObject().SetActive(true); }
+    void Hide() { gameObject().SetActive(false); }
+};
+
 class UiFontAtlas;
 
 class UISystem {
@@ -199,6 +214,10 @@ class UISystem {
     // content folder as a phone has nothing else (scripts/make_fonts.sh makes them); an absolute path is
     // read as it is.
     std::vector<std::string> fontPaths{"fonts/latin.ttf", "fonts/cjk.ttf"};
+    // Whether some menu panel is shown (active and enabled): the cursor lock waits meanwhile.
+    bool MenuShown();
+    void AddMenuPanel(MenuPanel& p);
+    void SelectInShownPanels();
     Dropdown* openDropdown() const;
     InputField* focusedField() const;
     // Scripted actions by kind: "click", "select", "deselect", "dropdown", "slider", "toggle", "text",
@@ -230,6 +249,7 @@ class UISystem {
     void Press(Pointer& p);
     void Drag(Pointer& p, Vector2 pos, Vector2 delta);
     void Release(Pointer& p, Vector2 pos);
+    void LetGo(GameObject& g);
     bool ListGeometry(Vector4& box, float& itemHeight) const;
     void SetSliderFromPoint(Slider& s, Vector2 p);
     void SetJoystickFromPoint(Joystick& j, Vector2 p);
@@ -278,6 +298,7 @@ class UISystem {
     // Scripted drags and stick directions last only for the frame they were scripted in.
     std::vector<Ref<TouchField>> dragged_;
     std::vector<Ref<Joystick>> steered_;
+    std::vector<Ref<MenuPanel>> panels_; // every panel enabled so far, pruned as they go
     std::vector<int> lookFingers_;
 };
 

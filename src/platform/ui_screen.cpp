@@ -182,6 +182,7 @@ GameObject* UISystem::HitTest(Vector2 p) const {
 void UISystem::FrameInput() {
     RenderState& r = Engine::Get().render();
     Layout(r.screenWidth, r.screenHeight);
+    SelectInShownPanels();
     RoutePointers();
     Navigate();
     Type();
@@ -307,8 +308,8 @@ void UISystem::Release(Pointer& p, Vector2 pos) {
         j->Direction = Vector2(0);
         return;
     }
-    if (auto* t = Live<TouchField>(*g)) {
-        t->Pressed = false;
+    if (Live<TouchField>(*g)) {
+        LetGo(*g);
         return;
     }
     auto* s = Live<Selectable>(*g);
@@ -327,6 +328,16 @@ void UISystem::Release(Pointer& p, Vector2 pos) {
         }
     } else if (auto* f = dynamic_cast<InputField*>(s)) {
         focused_ = Ref<InputField>(f);
+    }
+}
+
+// A finger leaving a stick or a look field: the stick centres now; the field keeps this frame's drag and
+// reads (0, 0) from the next frame on, as no pointer of its own zeroes it any more.
+void UISystem::LetGo(GameObject& g) {
+    if (auto* j = Live<Joystick>(g)) j->Direction = Vector2(0);
+    if (auto* tf = Live<TouchField>(g)) {
+        tf->Pressed = false;
+        dragged_.push_back(Ref<TouchField>(tf));
     }
 }
 
@@ -361,8 +372,7 @@ void UISystem::RoutePointers() {
             if (t.phase == TouchPhase::Ended) {
                 Release(*it, t.position);
             } else if (GameObject* g = it->target.get()) {
-                if (auto* j = Live<Joystick>(*g)) j->Direction = Vector2(0);
-                if (auto* tf = Live<TouchField>(*g)) tf->Pressed = false;
+                LetGo(*g);
             }
             pointers_.erase(std::find_if(pointers_.begin(), pointers_.end(),
                                          [&](const Pointer& p) { return p.fingerId == t.fingerId; }));
@@ -374,10 +384,7 @@ void UISystem::RoutePointers() {
             ++it;
             continue;
         }
-        if (GameObject* g = it->target.get()) {
-            if (auto* j = Live<Joystick>(*g)) j->Direction = Vector2(0);
-            if (auto* tf = Live<TouchField>(*g)) tf->Pressed = false;
-        }
+        if (GameObject* g = it->target.get()) LetGo(*g);
         it = pointers_.erase(it);
     }
 }
@@ -393,8 +400,10 @@ void UISystem::Navigate() {
     now.down = st.HasKey("down") || st.HasButton("dpadDown") || axis("leftY") < -0.5f;
     now.left = st.HasKey("left") || st.HasButton("dpadLeft") || axis("leftX") < -0.5f;
     now.right = st.HasKey("right") || st.HasButton("dpadRight") || axis("leftX") > 0.5f;
-    now.submit = st.HasKey("return") || st.HasButton("A");
-    now.cancel = st.HasKey("escape") || st.HasButton("B");
+    // Submit and cancel are the input settings' buttons where they bind them.
+    const InputSystem& in = Engine::Get().input();
+    now.submit = in.HasButton("Submit") ? in.GetButton("Submit") : st.HasKey("return") || st.HasButton("A");
+    now.cancel = in.HasButton("Cancel") ? in.GetButton("Cancel") : st.HasKey("escape") || st.HasButton("B");
     Nav went{now.up && !nav_.up,       now.down && !nav_.down,     now.left && !nav_.left,
              now.right && !nav_.right, now.submit && !nav_.submit, now.cancel && !nav_.cancel};
     nav_ = now;
@@ -460,10 +469,13 @@ void UISystem::Navigate() {
     };
     GameObject* best = nullptr;
     float bestScore = 0;
+    // A shown menu panel keeps the navigation among its own controls, off the touch controls beneath it.
+    bool inMenu = MenuShown();
     for (auto& ref : targets_) {
         GameObject* g = ref.get();
         auto* s = g ? Live<Selectable>(*g) : nullptr;
         if (!s || !s->interactable || g == cur) continue;
+        if (inMenu && !g->GetComponentInParent<MenuPanel>()) continue;
         if (!curSel) { // nothing selected yet: the first control in drawing order
             best = g;
             break;

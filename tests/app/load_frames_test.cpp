@@ -18,13 +18,14 @@ struct Seen {
     long delayShown = -1;
 };
 
-// The first seconds of the demo playthrough, to just after "new game" starts the level's background load.
+// The first seconds of the demo playthrough: "new game" starts the level's background load, and the level
+// becomes active after the loader's delay screen.
 Seen RunMenu(const std::string& loadFrames) {
     std::string base = "/tmp/kestrin-load-frames-" + std::to_string(::getpid());
     std::remove((base + ".db").c_str());
     std::vector<std::string> args{
         "--headless", "--seconds",
-        "3.2",        "--quiet",
+        "6.5",        "--quiet",
         "--prefs",    base + ".db",
         "--trace",    base + ".jsonl",
         "--input",    std::string(KESTRIN_SOURCE_DIR) + "/content/demo/playthrough.json"};
@@ -35,8 +36,10 @@ Seen RunMenu(const std::string& loadFrames) {
     std::ifstream in(base + ".jsonl");
     for (std::string line; std::getline(in, line);) {
         auto j = nlohmann::json::parse(line);
-        if (j["event"] == "scene_activated" && j["scene"] == "Facility") seen.activated = j["frame"];
-        if (j["event"] == "shown" && j["object"] == "Delay Screen") seen.delayShown = j["frame"];
+        if (j["event"] == "scene_activated" && j["scene"] == "Facility" && seen.activated < 0)
+            seen.activated = j["frame"];
+        if (j["event"] == "shown" && j["object"] == "Delay Screen" && seen.delayShown < 0)
+            seen.delayShown = j["frame"];
     }
     std::remove((base + ".db").c_str());
     std::remove((base + ".jsonl").c_str());
@@ -47,14 +50,18 @@ Seen RunMenu(const std::string& loadFrames) {
 
 TEST(KestrinLoadFrames, HoldsTheLevelLoadForItsFrames) {
     // "New game" is pressed in frame 150 of the playthrough.
-    Seen held = RunMenu("4");
-    EXPECT_EQ(held.activated, 153) << "active at the end of the fourth frame of the load";
-    EXPECT_EQ(held.delayShown, -1) << "the bar never reached 0.9 before the scene was active";
     Seen plain = RunMenu("");
     EXPECT_EQ(plain.delayShown, 151) << "without a hold the build is ready in the next frame";
-    EXPECT_EQ(plain.activated, -1) << "and the delay screen holds it past the end of this run";
+    ASSERT_GT(plain.activated, plain.delayShown) << "active once the delay screen's three seconds are over";
+    EXPECT_NEAR(plain.activated - plain.delayShown, 180, 2);
+    // Held: 0.9 at the end of the fourth frame, read in the fifth, which holds the activation for the same
+    // full delay.
+    Seen held = RunMenu("4");
+    EXPECT_EQ(held.delayShown, 154) << "the bar full the frame after the hold";
+    EXPECT_EQ(held.activated - held.delayShown, plain.activated - plain.delayShown);
     Seen zero = RunMenu("0");
     EXPECT_EQ(zero.delayShown, plain.delayShown);
+    EXPECT_EQ(zero.activated, plain.activated);
 }
 
 TEST(KestrinLoadFrames, RefusesWhatIsNotAFrameCount) {

@@ -68,9 +68,10 @@ TEST_F(SceneLoadingTest, ReadyLoadHoldsForTheDelayWithTheBarFull) {
     EXPECT_LE(activated - held, 3.0 + 2.5 / 60);
 }
 
-// A run at a fixed frame time holds a load for a set number of frames: the bar rises evenly and the scene is
-// active at the end of the last held frame, before the loader ever sees 0.9; without a hold the build is
-// ready in the next frame, shown as a full bar with the delay screen. Both take the same frames every run.
+// A run at a fixed frame time holds a load for a set number of frames: the bar rises evenly, is full in the
+// frame after the hold, and the delay screen then holds the activation for its full delay, as for any load;
+// without a hold the build is ready in the next frame, shown as a full bar with the delay screen. Both take
+// the same frames every run.
 struct HeldLoadCase {
     const char* name;
     long frames;
@@ -114,8 +115,8 @@ TEST_P(HeldLoad, BarDelayAndActivationFollowTheHeldFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, HeldLoad,
-    ::testing::Values(HeldLoadCase{"PartialBarThenActive", 4, {0, 0.25f, 0.5f}, false, 4},
-                      HeldLoadCase{"CompleteBeforeTheDelayScreen", 1, {}, false, 1},
+    ::testing::Values(HeldLoadCase{"RisingBarThenTheDelayScreen", 4, {0, 0.25f, 0.5f, 0.75f, 1}, true, 185},
+                      HeldLoadCase{"OneFrameThenTheDelayScreen", 1, {0, 1}, true, 182},
                       HeldLoadCase{"ReadyNextFrameWithTheDelayScreen", 0, {1, 1, 1}, true, 181}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -31,6 +31,14 @@ def band(x, y, w, h):
     return rect([0, 0.5], [0, 0.5], [0, 0], [x, y - 360], [w, h])
 
 
+def centred(x, y, w, h):
+    return rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [x, y], [w, h])
+
+
+# The pause settings' rows: effects and music volume, look and touch sensitivity.
+SETTING_ROWS = [('fx', -130), ('music', -60), ('look', 10), ('touch', 80)]
+
+
 def menu():
     # The Menu expands rather than matching height: below 16:9 its canvas keeps 1280 units of width (the two
     # columns need them) and the screen's extra height goes above and below the 720-unit band.
@@ -84,9 +92,19 @@ def facility():
                    {'Image': {'sprite': 'ui/crosshair.png', 'round': True, 'raycastTarget': False,
                               'color': [1, 1, 1, 0.8]}}),
         'pl_pause': ([CANVAS, FULL], {}),
-        'pl_pause_panel': ([FULL, {'type': 'Image', 'color': [0, 0, 0, 0.6]}],
-                           {'Text': {'fontSize': 44, 'text': 'Paused'}}),
-        'pl_resume': ([rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 100], [300, 64])], {'Text': {'fontSize': 26}}),
+        'pl_pause_panel': ([FULL, {'type': 'Image', 'color': [0, 0, 0, 0.6]}], {}),
+        # The pause choices in a column, and the settings over the same backdrop.
+        'pl_pause_menu': ([FULL], {}),
+        'pl_pause_title': ([centred(0, -150, 600, 80)], {'Text': {'fontSize': 44}}),
+        'pl_resume': ([centred(0, -40, 300, 64)], {'Text': {'fontSize': 26}}),
+        'pl_pause_to_settings': ([centred(0, 40, 300, 64)], {'Text': {'fontSize': 26}}),
+        'pl_pause_to_menu': ([centred(0, 120, 300, 64)], {'Text': {'fontSize': 26}}),
+        'pl_pause_settings': ([FULL], {}),
+        'pl_set_title': ([centred(0, -220, 600, 70)], {'Text': {'fontSize': 40}}),
+        **{'pl_set_%s_caption' % k: ([centred(-170, y, 300, 42)], {'Text': {'fontSize': 20, **LEFT}})
+           for k, y in SETTING_ROWS},
+        **{'pl_set_%s' % k: ([centred(170, y, 320, 42)], {}) for k, y in SETTING_ROWS},
+        'pl_set_back': ([centred(0, 180, 300, 64)], {'Text': {'fontSize': 26}}),
     })
     edit(os.path.join(f, 'scripting.json'), {
         'sc_hud': ([rect([0, 0], [0, 0], [0, 0], [40, 112], [216, 60])], {}),

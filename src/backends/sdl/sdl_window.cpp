@@ -1,6 +1,7 @@
 // SDL2 window and devices. Held keys and buttons are kept from the events themselves (not from SDL's
-// keyboard snapshot), so events pushed into the queue count as much as a real keyboard's; a press that
-// starts and ends within one frame still counts in that frame.
+// keyboard snapshot), so events pushed into the queue count as much as a real keyboard's; a key or button
+// pressed and released within one frame still counts in that frame, and a finger (or the mouse as one) down
+// and up within one frame begins in it and ends in the next.
 #include "backends/sdl/sdl_window.h"
 #include "backends/gl/gl_api.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace kestrin {
@@ -111,8 +113,22 @@ class SdlWindow final : public SdlWindowBackend {
                                       }),
                        fingers_.end());
         for (auto& f : fingers_) {
+            if (f.liftedAt) {
+                // Down and up inside the last frame: it began there, and ends here where it was lifted.
+                f.delta = *f.liftedAt - f.pos;
+                f.pos = *f.liftedAt;
+                f.liftedAt.reset();
+                f.phase = TouchPhase::Ended;
+                continue;
+            }
             f.phase = TouchPhase::Stationary;
             f.delta = Vector2(0);
+        }
+        if (lockChanged_) {
+            lockChanged_ = false;
+            // The mouse held as a finger would jump between the screen's centre and the cursor: it lets go
+            // (canceled, no click), and the next press starts afresh where the cursor is.
+            if (Finger* f = FindFinger(kMouseFinger)) f->phase = TouchPhase::Canceled;
         }
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -152,10 +168,13 @@ class SdlWindow final : public SdlWindowBackend {
     }
 
     void SetCursorLock(bool locked) override {
-        if (!video_ || locked == locked_) return;
+        if (locked == locked_) return;
+        // Without a window the lock is only kept: the mouse-as-finger rule follows it all the same.
         locked_ = locked;
-        SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+        lockChanged_ = true;
+        if (video_) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
     }
+    bool cursorLocked() const override { return locked_; }
 
     void Present() override {
         if (video_) SDL_GL_SwapWindow(video_->window);
@@ -182,6 +201,9 @@ class SdlWindow final : public SdlWindowBackend {
         int id;
         Vector2 pos{0}, delta{0};
         TouchPhase phase = TouchPhase::Began;
+        // Lifted in the frame it went down: reported as begun now and ended in the next poll, so a quick tap
+        // is still a press and its release.
+        std::optional<Vector2> liftedAt;
     };
 
     void AddPad(int deviceIndex) {
@@ -204,17 +226,21 @@ class SdlWindow final : public SdlWindowBackend {
             }
     }
 
-    // A finger by SDL's id; the engine's ids are small numbers, the lowest free one for a new finger.
+    // A finger still on the glass by SDL's id: one already lifted (or a tap waiting for its end) is done, so
+    // the same SDL id coming down again is a new finger. The engine's ids are small numbers, the lowest free
+    // one for a new finger.
     Finger* FindFinger(SDL_FingerID f) {
-        for (auto& x : fingers_)
-            if (x.sdl == f) return &x;
+        for (auto it = fingers_.rbegin(); it != fingers_.rend(); ++it)
+            if (it->sdl == f && !it->liftedAt && it->phase != TouchPhase::Ended &&
+                it->phase != TouchPhase::Canceled)
+                return &*it;
         return nullptr;
     }
     void FingerDown(SDL_FingerID sdl, Vector2 pos) {
         int id = 0;
         while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; }))
             ++id;
-        fingers_.push_back({sdl, id, pos, Vector2(0), TouchPhase::Began});
+        fingers_.push_back({sdl, id, pos, Vector2(0), TouchPhase::Began, std::nullopt});
     }
     void FingerMove(SDL_FingerID sdl, Vector2 pos) {
         if (Finger* f = FindFinger(sdl)) {
@@ -225,6 +251,10 @@ class SdlWindow final : public SdlWindowBackend {
     }
     void FingerUp(SDL_FingerID sdl, Vector2 pos) {
         if (Finger* f = FindFinger(sdl)) {
+            if (f->phase == TouchPhase::Began) {
+                f->liftedAt = pos;
+                return;
+            }
             f->delta += pos - f->pos;
             f->pos = pos;
             f->phase = TouchPhase::Ended;
@@ -358,6 +388,7 @@ class SdlWindow final : public SdlWindowBackend {
     EventHook hook_;
     int w_, h_;
     bool locked_ = false;
+    bool lockChanged_ = false; // since the last poll
     std::vector<std::string> held_, pressed_, padPressed_;
     Vector2 mouseDelta_{0};
     float wheel_ = 0;
@@ -381,9 +412,9 @@ bool InitInput(std::string* error) {
 
 } // namespace
 
-std::unique_ptr<SdlWindowBackend> SdlWindowBackend::MakeInputOnly(std::string* error) {
+std::unique_ptr<SdlWindowBackend> SdlWindowBackend::MakeInputOnly(std::string* error, int width, int height) {
     if (!InitInput(error)) return nullptr;
-    auto w = std::make_unique<SdlWindow>(nullptr, 1280, 720);
+    auto w = std::make_unique<SdlWindow>(nullptr, width, height);
     w->OpenPads();
     return w;
 }

@@ -19,8 +19,10 @@ struct SdlWindowOptions {
 
 class SdlWindowBackend : public WindowBackend {
   public:
-    // Input devices only: no window, no context (events still arrive, so tests can push them).
-    static std::unique_ptr<SdlWindowBackend> MakeInputOnly(std::string* error);
+    // Input devices only: no window, no context (events still arrive, so tests can push them); fingers are
+    // placed on a screen of this size.
+    static std::unique_ptr<SdlWindowBackend> MakeInputOnly(std::string* error, int width = 1280,
+                                                           int height = 720);
     // A window with a GL context for the renderer: OpenGL ES 3.0 first, as a phone gives it, then desktop
     // GL 3.3 core. `context` receives the context (it keeps the window's video state alive with it).
     static std::unique_ptr<SdlWindowBackend>
@@ -32,6 +34,8 @@ class SdlWindowBackend : public WindowBackend {
     // inspector keeps the pointer and the keys it is using.
     using EventHook = std::function<bool(const void* sdlEvent)>;
     virtual void SetEventHook(EventHook hook) = 0;
+    // Whether the cursor is locked now (what the engine last asked for).
+    virtual bool cursorLocked() const = 0;
     // The SDL_Window; null for an input-only backend.
     virtual void* nativeWindow() const = 0;
 };
