@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the interface's fonts under content/fonts/ from Debian's free fonts, subset to what the game shows:
-#   latin.ttf  DejaVu Sans: Basic Latin, Latin-1, Latin Extended-A, Cyrillic, common punctuation, and every
+#   latin.ttf  DejaVu Sans: Basic Latin, Latin-1, Latin Extended-A, Cyrillic, common punctuation, the
+#              geometric shapes (the dropdown arrows the interface draws itself), and every
 #              other character the content's texts use that it has
 #   cjk.ttf    WenQuanYi Micro Hei: CJK punctuation, the kana, full-width forms, and the Chinese and Japanese
 #              characters the content's texts use
@@ -51,7 +52,7 @@ for c in sorted(chars):
         print("%04X" % ord(c))
 PY
 
-LATIN="U+0020-007E,U+00A0-017F,U+0400-045F,U+0490-0491,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+2190-2193,U+FFFD"
+LATIN="U+0020-007E,U+00A0-017F,U+0400-045F,U+0490-0491,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+2190-2193,U+25A0-25FF,U+FFFD"
 CJK="U+3000-303F,U+3040-309F,U+30A0-30FF,U+FF00-FFEF"
 USED="$(paste -sd, "$TMP/used.txt" | sed 's/\([0-9A-F]\+\)/U+\1/g')"
 

@@ -201,6 +201,8 @@ TEST(UiText, EveryLanguageOfTheSettingsHasItsGlyphs) {
             }
     }
     ASSERT_GT(texts.size(), 20u);
+    // The marks the interface draws itself: a dropdown's open and closed arrows.
+    texts.push_back("\u25B2\u25BC");
     UiFontAtlas atlas;
     atlas.SetFonts(UISystem().fontPaths, ContentDir());
     for (auto& t : texts)
