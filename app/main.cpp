@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
         if (!o.screenshot.empty() && status == kExitOk)
             outcome.files.emplace_back("screenshot", o.screenshot);
         if (!o.audioOut.empty()) outcome.files.emplace_back("mix", o.audioOut);
+        if (recorder) outcome.files.emplace_back("recorded input", o.record);
         outcome.files.emplace_back("preferences",
                                    prefsOnDisk ? prefsPath : "kept in memory, no file written");
         for (const std::string& line : DescribeOutcome(outcome))
