@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace kestrin::testing {
 namespace {
 
@@ -330,6 +332,54 @@ TEST_F(Assets, AFileOverABudgetIsRefusedNamingTheBudget) {
     std::string err;
     EXPECT_TRUE(own->LoadMesh("meshes/two_nodes.gltf", &err)) << err;
     EXPECT_TRUE(own->LoadTexture("red.png", &err)) << err;
+}
+
+// Buffers outside the folder or not plain files, and images too large or cut short, stay refused with the
+// file named.
+TEST_F(Assets, WhatLiesOutsideOrCannotBeReadStaysRefused) {
+    fs::create_symlink(root / "outside.bin", root / "content" / "meshes" / "link.bin");
+    ASSERT_EQ(mkfifo((root / "content" / "meshes" / "fifo.bin").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        std::string uri;
+    } buffers[] = {
+        {"absolute.gltf", (root / "outside.bin").string()},
+        {"link.gltf", "link.bin"},
+        {"fifo.gltf", "fifo.bin"},
+        {"zero.gltf", "/dev/zero"},
+        {"file_uri.gltf", "file://" + (root / "outside.bin").string()},
+        {"escaped.gltf", "..%2F..%2Foutside.bin"},
+    };
+    for (const auto& b : buffers) {
+        Gltf(b.file, b.uri);
+        std::string err;
+        EXPECT_FALSE(own->LoadMesh(std::string("meshes/") + b.file, &err)) << b.file;
+        EXPECT_NE(err.find(std::string("meshes/") + b.file + ": "), std::string::npos) << err;
+    }
+    // Headers of 60000 and 9000 pixels a side with nothing after them, and the start of a good image.
+    auto header = [](const char* side) {
+        return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(side, 4) +
+               std::string(side, 4) + std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+    };
+    std::ofstream(root / "content" / "huge.png", std::ios::binary) << header("\0\0\xea\x60");
+    std::ofstream(root / "content" / "wide.png", std::ios::binary) << header("\0\0\x23\x28");
+    std::ifstream red(root / "content" / "red.png", std::ios::binary);
+    std::string start(40, '\0');
+    red.read(start.data(), 40);
+    std::ofstream(root / "content" / "cut.png", std::ios::binary) << start;
+    const struct {
+        const char* file;
+        const char* says;
+    } images[] = {
+        {"huge.png", "huge.png: not a readable image"},
+        {"wide.png", "wide.png: width x height: 9000 x 9000, more than 8192 pixels a side"},
+        {"cut.png", "cut.png: "},
+    };
+    for (const auto& i : images) {
+        std::string err;
+        EXPECT_FALSE(own->LoadTexture(i.file, &err)) << i.file;
+        EXPECT_NE(err.find(i.says), std::string::npos) << err;
+    }
 }
 
 // One file is decoded once however it is spelt: every spelling gets the same mesh or texture.

@@ -587,7 +587,8 @@ bool LoadImage(const std::string& folder, const std::string& relative, const Ass
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) || w <= 0 ||
         h <= 0)
-        return fail("not a readable image");
+        return fail(std::string("not a readable image: ") +
+                    (stbi_failure_reason() ? stbi_failure_reason() : "unknown format"));
     // The size the header gives is checked before a pixel is decoded.
     const std::string size = std::to_string(w) + " x " + std::to_string(h);
     if (w > kMaxImageSide || h > kMaxImageSide)
