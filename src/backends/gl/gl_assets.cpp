@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -236,20 +237,29 @@ bool GltfNoImage(tinygltf::Image*, const int, std::string*, std::string*, int, i
     return true;
 }
 
+// A number of the file as a float: one beyond a float's range (converting it would be undefined) becomes the
+// largest float of its sign.
+float ToFloat(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(v > kMax ? kMax : v < -kMax ? -kMax : v);
+}
+
 glm::mat4 NodeMatrix(const tinygltf::Node& n) {
     if (n.matrix.size() == 16) {
         glm::mat4 m;
         for (int i = 0; i < 16; ++i)
-            m[i / 4][i % 4] = static_cast<float>(n.matrix[static_cast<std::size_t>(i)]);
+            m[i / 4][i % 4] = ToFloat(n.matrix[static_cast<std::size_t>(i)]);
         return m;
     }
+    auto vec3 = [](const std::vector<double>& v) {
+        return glm::vec3(ToFloat(v[0]), ToFloat(v[1]), ToFloat(v[2]));
+    };
     glm::mat4 m(1);
-    if (n.translation.size() == 3)
-        m = glm::translate(m, glm::vec3(n.translation[0], n.translation[1], n.translation[2]));
+    if (n.translation.size() == 3) m = glm::translate(m, vec3(n.translation));
     if (n.rotation.size() == 4)
-        m *= glm::mat4_cast(glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
-                                      static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
-    if (n.scale.size() == 3) m = glm::scale(m, glm::vec3(n.scale[0], n.scale[1], n.scale[2]));
+        m *= glm::mat4_cast(glm::quat(ToFloat(n.rotation[3]), ToFloat(n.rotation[0]), ToFloat(n.rotation[1]),
+                                      ToFloat(n.rotation[2])));
+    if (n.scale.size() == 3) m = glm::scale(m, vec3(n.scale));
     return m;
 }
 
