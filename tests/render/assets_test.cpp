@@ -196,8 +196,9 @@ TEST_F(Assets, HostileMeshFilesAreRefusedWhereTheyAreWrongAndTheSceneGoesOn) {
                               "type": "VEC3"})";
          }),
          "accessors[0].count: "},
+        // Four-byte indices: the extent wrapped to nothing and the allocation threw.
         {"huge_index_count.gltf", Tri([](TriParts& p) {
-             p.indices = R"({"bufferView": 1, "componentType": 5123, "count": 4611686018427387905,
+             p.indices = R"({"bufferView": 1, "componentType": 5125, "count": 4611686018427387905,
                              "type": "SCALAR"})";
          }),
          "accessors[1].count: "},
