@@ -3,13 +3,13 @@
 # scripts/setup.sh fuzz when missing) and runs each for
 # SECONDS from the committed seed corpus (copied, so the tree's corpus stays as committed). Exits non-zero
 # when a harness finds a crash, a sanitizer report, a leak or a hang; the reproducer is kept in build/fuzz.
-# usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs)
+# usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs assets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs]...}"
+seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs|assets]...}"
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs assets)
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 # build.sh installs the fuzzing compiler and its runtimes when they are missing.

@@ -46,6 +46,7 @@ RenderState::~RenderState() = default;
 void RenderState::SetBackend(std::unique_ptr<RenderBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
     graphicsDeviceName = backend_->DeviceName();
+    backend_->SetBudgets(assetBudgets);
     ++backendSerial_; // every renderer looks its mesh up again in the new backend
 }
 
@@ -252,11 +253,65 @@ void RenderState::SetQualityLevel(int level) {
     }
 }
 
-bool RenderState::LoadQuality(const std::string& path, std::string* error) {
+namespace {
+
+// Each budget with the largest value it may take: what a draw call can count, and no more pixels than
+// an image may have.
+struct BudgetField {
+    const char* name;
+    std::uint64_t AssetBudgets::*value;
+    std::uint64_t max;
+};
+constexpr BudgetField kBudgetFields[] = {
+    {"meshVertices", &AssetBudgets::meshVertices, 0xFFFFFFFFu},
+    {"meshIndices", &AssetBudgets::meshIndices, 0x7FFFFFFFu},
+    {"nodeInstances", &AssetBudgets::nodeInstances, 100000000u},
+    {"texturePixels", &AssetBudgets::texturePixels, 8192u * 8192u},
+    {"sceneDecodedBytes", &AssetBudgets::sceneDecodedBytes, std::uint64_t{1} << 40},
+};
+
+// The budgets in `j` over the defaults; a damaged value is a warning and its default stays.
+AssetBudgets ReadBudgets(const jsonutil::Json& j, const std::string& path,
+                         std::vector<std::string>& warnings) {
+    AssetBudgets b;
+    if (!j.is_object() || !j.contains("budgets")) return b;
+    const auto& o = j["budgets"];
+    if (!o.is_object()) {
+        warnings.push_back(path + ": /budgets: expected an object of budgets; the defaults are kept");
+        return b;
+    }
+    for (const auto& [key, v] : o.items()) {
+        const BudgetField* f = nullptr;
+        for (const BudgetField& c : kBudgetFields)
+            if (key == c.name) f = &c;
+        if (!f) {
+            warnings.push_back(path + ": /budgets/" + key + ": not a budget; ignored");
+            continue;
+        }
+        bool ok = v.is_number_unsigned() && v.get<std::uint64_t>() >= 1 && v.get<std::uint64_t>() <= f->max;
+        if (!ok) {
+            warnings.push_back(path + ": /budgets/" + key + ": expected a whole number from 1 to " +
+                               std::to_string(f->max) + "; the default " + std::to_string(b.*(f->value)) +
+                               " is kept");
+            continue;
+        }
+        b.*(f->value) = v.get<std::uint64_t>();
+    }
+    return b;
+}
+
+} // namespace
+
+bool RenderState::LoadQuality(const std::string& path, std::string* error,
+                              std::vector<std::string>* warnings) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
     auto j = jsonutil::ReadFile(path, error);
     if (!j) return false;
+    std::vector<std::string> budgetWarnings;
+    assetBudgets = ReadBudgets(*j, path, budgetWarnings);
+    backend_->SetBudgets(assetBudgets);
+    if (warnings) warnings->insert(warnings->end(), budgetWarnings.begin(), budgetWarnings.end());
     auto fail = [&](const std::string& where, const std::string& what) {
         if (error) *error = path + ": " + where + ": " + what;
         return false;

@@ -100,8 +100,12 @@ class RenderState {
     // Changing the quality level resets the level's shadow settings, as a real quality switch does.
     void SetQualityLevel(int level);
     // Reads the quality levels; a missing file keeps the built-in ones. False with a message naming the
-    // file and the place when it is malformed (the built-in levels then stay).
-    bool LoadQuality(const std::string& path, std::string* error);
+    // file and the place when it is malformed (the built-in levels then stay). Its asset budgets are read
+    // on their own: a damaged one is a warning and keeps its default.
+    bool LoadQuality(const std::string& path, std::string* error,
+                     std::vector<std::string>* warnings = nullptr);
+    // What mesh and image files may decode to; handed to every backend.
+    AssetBudgets assetBudgets;
     // Where meshes and textures are read from by the backend.
     std::string contentDir;
     // Colliders (orange) and trigger volumes (green) as their world boxes over the picture; the navigation

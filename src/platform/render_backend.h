@@ -137,6 +137,16 @@ struct RenderFrame {
     OverlayList overlay; // empty unless the inspector is open
 };
 
+// What one mesh or image file may ask a renderer to decode, and what all the files it holds may come to
+// together (content/quality.json's "budgets"). A file over any of them is refused before it is decoded.
+struct AssetBudgets {
+    std::uint64_t meshVertices = 1000000;        // vertices of one mesh file, every node instance counted
+    std::uint64_t meshIndices = 3000000;         // triangle indices of one mesh file
+    std::uint64_t nodeInstances = 10000;         // node visits in one mesh file's scene
+    std::uint64_t texturePixels = 16777216;      // width x height of one image
+    std::uint64_t sceneDecodedBytes = 536870912; // every decoded mesh and image a renderer holds
+};
+
 class RenderBackend {
   public:
     virtual ~RenderBackend() = default;
@@ -145,6 +155,8 @@ class RenderBackend {
     // content folder; 0 with a message when it cannot be read.
     virtual MeshId LoadMesh(const std::string& nameOrPath, std::string* error) = 0;
     virtual TextureId LoadTexture(const std::string& path, std::string* error) = 0;
+    // The budgets for the files read from now on; a renderer that decodes no file ignores them.
+    virtual void SetBudgets(const AssetBudgets&) {}
     virtual void Draw(const RenderFrame& frame) = 0;
     // The last drawn frame as RGBA rows from the top; false when nothing was drawn.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;

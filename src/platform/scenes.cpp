@@ -51,7 +51,11 @@ void SceneManager::LoadProjectSettings() {
         engine_.LogWarning(shown(err));
     err.clear();
     engine_.render().contentDir = dir;
-    if (!engine_.render().LoadQuality(dir + "/quality.json", &err)) engine_.LogWarning(shown(err));
+    std::vector<std::string> budgetWarnings;
+    if (!engine_.render().LoadQuality(dir + "/quality.json", &err, &budgetWarnings))
+        engine_.LogWarning(shown(err));
+    for (const std::string& m : budgetWarnings)
+        engine_.LogWarning(shown(m));
 }
 
 bool SceneManager::Resolve(const std::string& name, std::string& path, std::string* error) const {

@@ -70,5 +70,53 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     EXPECT_EQ(q.mapSizes[3], 1024);
 }
 
+// A damaged budget is a warning naming it and keeps its default; the file and its other budgets still load.
+TEST(Quality, ADamagedBudgetKeepsItsDefault) {
+    const AssetBudgets defaults;
+    struct Case {
+        const char* budgets;
+        const char* says;
+    } cases[] = {
+        {R"({"meshVertices": "many"})", "/budgets/meshVertices: expected a whole number"},
+        {R"({"meshVertices": -5})", "/budgets/meshVertices: expected a whole number"},
+        {R"({"meshVertices": 0})", "/budgets/meshVertices: expected a whole number"},
+        {R"({"meshVertices": 2.5})", "/budgets/meshVertices: expected a whole number"},
+        {R"({"meshVertices": 1e300})", "/budgets/meshVertices: expected a whole number"},
+        {R"({"meshVertices": 99999999999999999999999})", "/budgets/meshVertices: expected a whole number"},
+        {R"({"meshVertices": 5000000000})",
+         "/budgets/meshVertices: expected a whole number from 1 to 4294967295"},
+        {R"({"texturePixels": 100000000})", "/budgets/texturePixels: expected a whole number"},
+        {R"({"meshVerts": 7})", "/budgets/meshVerts: not a budget"},
+        {R"([1, 2])", "/budgets: expected an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budgets);
+        World w;
+        std::string path = TempPath("quality.json");
+        std::ofstream(path) << std::string(R"({"levels": [{"name": "A"}], "budgets": )") + c.budgets + "}";
+        std::string err;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(w.engine().render().LoadQuality(path, &err, &warnings)) << err;
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+        const AssetBudgets& b = w.engine().render().assetBudgets;
+        EXPECT_EQ(b.meshVertices, defaults.meshVertices);
+        EXPECT_EQ(b.texturePixels, defaults.texturePixels);
+        EXPECT_EQ(w.engine().render().quality.names, std::vector<std::string>{"A"});
+    }
+    World w;
+    std::string path = TempPath("quality.json");
+    std::ofstream(path) << R"({"levels": [{"name": "A"}],
+                             "budgets": {"nodeInstances": 50, "meshIndices": "lots", "sceneDecodedBytes": 4096}})";
+    std::string err;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(w.engine().render().LoadQuality(path, &err, &warnings)) << err;
+    EXPECT_EQ(warnings.size(), 1u);
+    const AssetBudgets& b = w.engine().render().assetBudgets;
+    EXPECT_EQ(b.nodeInstances, 50u);
+    EXPECT_EQ(b.sceneDecodedBytes, 4096u);
+    EXPECT_EQ(b.meshIndices, defaults.meshIndices);
+}
+
 } // namespace
 } // namespace kestrin::testing

@@ -47,7 +47,9 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     for (const UiQuad& q : f.ui)
         if (q.texture && !textures.count(q.texture.value)) {
             gl::ImageData img;
-            ASSERT_TRUE(gl::LoadImage(ContentDir(), "ui/tank_icon.png", img, &err)) << err;
+            ASSERT_TRUE(gl::LoadImage(ContentDir(), "ui/tank_icon.png", AssetBudgets{},
+                                      AssetBudgets{}.sceneDecodedBytes, img, &err))
+                << err;
             textures[q.texture.value] = {img.width, img.height, img.rgba};
         }
     ASSERT_EQ(textures.size(), 1u); // the sprite went to the renderer

@@ -68,7 +68,8 @@ Color SampleRgba(const RgbaImage& t, float u, float v) {
 TextureId CpuTextureBackend::LoadTexture(const std::string& path, std::string* error) {
     ++loads;
     gl::ImageData img;
-    if (!gl::LoadImage(content_, path, img, error)) return TextureId{};
+    if (!gl::LoadImage(content_, path, AssetBudgets{}, AssetBudgets{}.sceneDecodedBytes, img, error))
+        return TextureId{};
     TextureId id{static_cast<std::uint32_t>(textures_.size() + 1)};
     RgbaImage& t = textures_[id.value];
     t.width = img.width;

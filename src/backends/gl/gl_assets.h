@@ -1,6 +1,7 @@
 #pragma once
 // Private to the renderer: mesh data on the CPU side and the readers of asset files.
 #include "platform/math.h"
+#include "platform/render_backend.h"
 
 #include <cstdint>
 #include <string>
@@ -28,16 +29,27 @@ bool MakePrimitive(const std::string& name, MeshData& out);
 bool ReadAssetFile(const std::string& folder, const std::string& relative, std::size_t maxBytes,
                    std::vector<unsigned char>& out, std::string* error);
 
+// The file's resolved path (links and dot segments followed), the same however it is spelt, when it lies
+// inside `folder`; false with an error that names the file.
+bool ResolveAssetPath(const std::string& folder, const std::string& relative, std::string& canonical,
+                      std::string* error);
+
 // Every triangle mesh of the glTF file's default scene, under its nodes' transforms, turned into the
-// left-handed world (glTF is right-handed: its X is mirrored).
-bool LoadGltf(const std::string& folder, const std::string& relative, MeshData& out, std::string* error);
+// left-handed world (glTF is right-handed: its X is mirrored). Every count, offset and stride is checked
+// against the bytes present and the budgets (bytesLeft: what the renderer may still decode) before anything
+// is allocated; false with "file: field: what" (the field as the file names it, e.g. accessors[3].count).
+bool LoadGltf(const std::string& folder, const std::string& relative, const AssetBudgets& budgets,
+              std::uint64_t bytesLeft, MeshData& out, std::string* error);
 
 struct ImageData {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
 };
-bool LoadImage(const std::string& folder, const std::string& relative, ImageData& out, std::string* error);
+// A PNG or JPEG image as RGBA, its size checked against the budgets before it is decoded.
+bool LoadImage(const std::string& folder, const std::string& relative, const AssetBudgets& budgets,
+               std::uint64_t bytesLeft, ImageData& out, std::string* error);
 
 inline constexpr std::size_t kMaxAssetBytes = 64u << 20;
+inline constexpr int kMaxImageSide = 8192;
 
 } // namespace kestrin::gl

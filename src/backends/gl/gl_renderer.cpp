@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include <stb_image_write.h>
@@ -24,6 +25,8 @@
 namespace kestrin {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 #ifndef GL_TIME_ELAPSED_EXT
 #define GL_TIME_ELAPSED_EXT 0x88BF
@@ -195,21 +198,27 @@ class GlRenderer final : public GlRenderBackend {
 
     std::string DeviceName() const override { return device_; }
 
+    void SetBudgets(const AssetBudgets& budgets) override { budgets_ = budgets; }
+
     MeshId LoadMesh(const std::string& nameOrPath, std::string* error) override {
-        if (auto it = meshByName_.find(nameOrPath); it != meshByName_.end()) return it->second;
+        const std::string& name = nameOrPath.empty() ? std::string("box") : nameOrPath;
         gl::MeshData data;
-        bool primitive = gl::MakePrimitive(nameOrPath.empty() ? "box" : nameOrPath, data);
+        // Files are known by their resolved path, so one file is decoded once however it is spelt.
+        std::string key = name;
+        bool primitive = gl::MakePrimitive(name, data);
         if (!primitive) {
-            std::string ext = nameOrPath.size() > 5 ? nameOrPath.substr(nameOrPath.size() - 5) : "";
-            if (ext != ".gltf" && ext != ".glb" && ext != "glb") {
+            std::string ext = fs::path(name).extension().string();
+            if (ext != ".gltf" && ext != ".glb") {
                 if (error)
-                    *error = "mesh \"" + nameOrPath +
+                    *error = "mesh \"" + name +
                              "\": neither a built-in primitive (box, plane, sphere, capsule, cylinder) nor a "
                              ".gltf or .glb file";
                 return MeshId{};
             }
-            if (!gl::LoadGltf(content_, nameOrPath, data, error)) return MeshId{};
+            if (!gl::ResolveAssetPath(content_, name, key, error)) return MeshId{};
         }
+        if (auto it = meshByKey_.find(key); it != meshByKey_.end()) return it->second;
+        if (!primitive && !gl::LoadGltf(content_, name, budgets_, BytesLeft(), data, error)) return MeshId{};
         if (!ctx_->MakeCurrent()) return MeshId{};
         GpuMesh m;
         glGenVertexArrays(1, &m.vao);
@@ -241,14 +250,17 @@ class GlRenderer final : public GlRenderBackend {
             m.radius = std::max(m.radius, glm::length(glm::vec3(v.px, v.py, v.pz) - m.centre));
         meshes_.push_back(m);
         MeshId id{static_cast<std::uint32_t>(meshes_.size())};
-        meshByName_[nameOrPath] = id;
+        meshByKey_[key] = id;
+        if (!primitive) decodedBytes_ += data.vertices.size() * sizeof(gl::Vertex) + data.indices.size() * 4;
         return id;
     }
 
     TextureId LoadTexture(const std::string& path, std::string* error) override {
-        if (auto it = textureByName_.find(path); it != textureByName_.end()) return it->second;
+        std::string key;
+        if (!gl::ResolveAssetPath(content_, path, key, error)) return TextureId{};
+        if (auto it = textureByKey_.find(key); it != textureByKey_.end()) return it->second;
         gl::ImageData img;
-        if (!gl::LoadImage(content_, path, img, error)) return TextureId{};
+        if (!gl::LoadImage(content_, path, budgets_, BytesLeft(), img, error)) return TextureId{};
         if (!ctx_->MakeCurrent()) return TextureId{};
         GpuTexture t;
         glGenTextures(1, &t.id);
@@ -262,7 +274,8 @@ class GlRenderer final : public GlRenderBackend {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         textures_.push_back(t);
         TextureId id{static_cast<std::uint32_t>(textures_.size())};
-        textureByName_[path] = id;
+        textureByKey_[key] = id;
+        decodedBytes_ += img.rgba.size();
         return id;
     }
 
@@ -921,8 +934,16 @@ class GlRenderer final : public GlRenderBackend {
     GLuint white_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GpuTexture> textures_;
-    std::unordered_map<std::string, MeshId> meshByName_;
-    std::unordered_map<std::string, TextureId> textureByName_;
+    // By resolved path (a primitive by its name).
+    std::unordered_map<std::string, MeshId> meshByKey_;
+    std::unordered_map<std::string, TextureId> textureByKey_;
+    // What the decoders may produce; the renderer keeps every decoded file for its whole life, so the
+    // decoded bytes of all of them count against the scene's budget.
+    AssetBudgets budgets_;
+    std::uint64_t decodedBytes_ = 0;
+    std::uint64_t BytesLeft() const {
+        return budgets_.sceneDecodedBytes > decodedBytes_ ? budgets_.sceneDecodedBytes - decodedBytes_ : 0;
+    }
     GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int targetW_ = 0, targetH_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0, dummyShadow_ = 0;
