@@ -56,8 +56,10 @@ struct Report {
     }
 };
 
-// Decodes a mesh or a picture as the renderer will, so that a file that would draw nothing is told now.
-std::string ProbeAsset(const std::string& contentDir, const std::string& path, Report& r) {
+// Decodes a mesh or a picture as the renderer will, under the content's budgets (each file against the whole
+// scene's decoded bytes), so that a file that would draw nothing is told now.
+std::string ProbeAsset(const std::string& contentDir, const AssetBudgets& budgets, const std::string& path,
+                       Report& r) {
     static std::map<std::string, std::string> decoded;
     r.File(contentDir + "/" + path);
     auto it = decoded.find(path);
@@ -68,15 +70,16 @@ std::string ProbeAsset(const std::string& contentDir, const std::string& path, R
     std::string err;
     if (ext == ".gltf" || ext == ".glb") {
         gl::MeshData mesh;
-        if (!gl::LoadGltf(contentDir, path, mesh, &err))
+        if (!gl::LoadGltf(contentDir, path, budgets, budgets.sceneDecodedBytes, mesh, &err))
             message = "mesh \"" + path + "\" cannot be read (" + err + "); the object draws nothing";
     } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
         gl::ImageData image;
-        if (!gl::LoadImage(contentDir, path, image, &err))
+        if (!gl::LoadImage(contentDir, path, budgets, budgets.sceneDecodedBytes, image, &err))
             message = "picture \"" + path + "\" cannot be read (" + err + "); it draws as a flat colour";
     }
 #else
     (void)contentDir;
+    (void)budgets;
 #endif
     decoded[path] = message;
     return message;
@@ -180,7 +183,8 @@ int RunCheck(int argc, char** argv) {
     Report r;
     // The check reads every asset file a level names, decoding meshes and pictures as a drawn run would.
     SetAssetFileCheck(true);
-    SetAssetFileProbe([&](const std::string& path) { return ProbeAsset(dir, path, r); });
+    SetAssetFileProbe(
+        [&](const std::string& path) { return ProbeAsset(dir, engine.render().assetBudgets, path, r); });
 
     CheckSettings(engine, dir, r);
     if (named.empty()) {
