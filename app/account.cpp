@@ -161,7 +161,7 @@ void Account::Add(const TraceEvent& e) {
     std::string line = DescribeEvent(e);
     if (line.empty()) return;
     // Two sources restarting the same clip in one frame, or one notice raised twice, are one thing heard.
-    if (std::find(lines_.begin(), lines_.end(), line) != lines_.end()) return;
+    if (!said_.insert(line).second) return;
     lines_.push_back(std::move(line));
 }
 
@@ -211,6 +211,7 @@ void Account::Flush() {
         out_ << head << l << '\n';
     out_.flush();
     lines_.clear();
+    said_.clear();
     pose_.clear();
     deleted_.clear();
     open_ = false;

@@ -521,15 +521,16 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
                      ": " + p.message;
         return false;
     }
+    // One locator for the whole script: a step may hold thousands of sets.
+    jsonutil::TextLocator locator(text);
     for (auto& s : steps) {
         for (auto& fs : s.sets)
-            fs.where = jsonutil::Located(path, text, fs.where) + ": " + fs.where;
+            fs.where = locator.Located(path, fs.where) + ": " + fs.where;
         script_.push_back(std::move(s));
     }
     if (warnings)
         for (auto& p : problems)
-            warnings->push_back(jsonutil::Located(path, text, p.pointer) + ": " + p.pointer + ": " +
-                                p.message);
+            warnings->push_back(locator.Located(path, p.pointer) + ": " + p.pointer + ": " + p.message);
     return true;
 }
 
