@@ -359,6 +359,42 @@ TEST_F(Sound, AClipsLengthComesFromItsFileAndAMissingFileIsAWarning) {
     EXPECT_LT(Rms(Listen(0.2f)), 1e-6);
 }
 
+// Ogg files cut short in a level's folder, one inside its headers and one before its last page: the level
+// loads, says at each source's field which file is damaged and how, once, and nothing sounds.
+TEST(DamagedSounds, ALevelNamingCutOggFilesWarnsAtEachFieldAndStaysSilent) {
+    RegisterGameComponents();
+    WorldOptions o;
+    o.contentDir = FixturesDir() + "/asset_content";
+    o.loopbackAudio = true;
+    o.backends = false;
+    World w(o);
+    if (!w.loopback()) GTEST_SKIP() << "the OpenAL loopback device cannot be opened on this machine";
+    std::string err;
+    ASSERT_TRUE(w.LoadScene("DamagedSounds", &err)) << err;
+    w.StepSeconds(0.5f);
+    std::vector<std::string> damaged;
+    for (auto& m : w.engine().warnings())
+        if (m.find("damaged/") != std::string::npos) damaged.push_back(m);
+    ASSERT_EQ(damaged.size(), 2u) << ::testing::PrintToString(w.engine().warnings());
+    EXPECT_EQ(damaged[0].rfind("scenes/DamagedSounds.json:4:56: object \"cut_header\", AudioSource, "
+                               "/objects/0/components/0/clip: audio/damaged/cut_header.ogg: not a sound file "
+                               "libsndfile can read (",
+                               0),
+              0u)
+        << damaged[0];
+    EXPECT_EQ(damaged[1].rfind("scenes/DamagedSounds.json:6:56: object \"cut_short\", AudioSource, "
+                               "/objects/1/components/0/clip: audio/damaged/cut_short.ogg: does not say how "
+                               "long it is",
+                               0),
+              0u)
+        << damaged[1];
+    double sum = 0;
+    for (float v : w.mix())
+        sum += static_cast<double>(v) * v;
+    EXPECT_FALSE(w.mix().empty());
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(std::max<std::size_t>(w.mix().size(), 1))), 1e-6);
+}
+
 TEST(SoundDevice, WithoutADeviceTheGamePlaysOnAndSaysSoOnce) {
     std::vector<std::string> told;
     OpenALConfig c;
