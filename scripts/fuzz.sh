@@ -2,13 +2,13 @@
 # Builds the libFuzzer harnesses (clang 16, address and undefined-behaviour sanitizers) and runs each for
 # SECONDS from the committed seed corpus (copied, so the tree's corpus stays as committed). Exits non-zero
 # when a harness finds a crash, a sanitizer report, a leak or a hang; the reproducer is kept in build/fuzz.
-# usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs)
+# usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs audio)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs]...}"
+seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs|audio]...}"
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs audio)
 jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
 cmake --preset fuzz >/dev/null
 targets=()
@@ -16,6 +16,8 @@ for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
 out=build/fuzz/runs
 mkdir -p "$out"
+# Leaks inside the libraries we link, each with its reason, are suppressed by tests/lsan.supp.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for h in "${harnesses[@]}"; do
     corpus="$out/corpus-$h"
