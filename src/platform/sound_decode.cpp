@@ -9,6 +9,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrin {
 
@@ -19,9 +20,14 @@ constexpr std::size_t kReadFrames = 65536;
 
 struct Handle {
     SNDFILE* sf = nullptr;
-    int fd = -1;
     ~Handle() {
         if (sf) sf_close(sf);
+    }
+};
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
         if (fd >= 0) ::close(fd);
     }
 };
@@ -46,14 +52,14 @@ std::unique_ptr<SoundReader> SoundReader::Open(const std::string& file, std::str
                                                const SoundLimits& limits) {
     // Opened once and checked through the same descriptor, so the file read is the file checked;
     // non-blocking, so a FIFO is refused instead of waited on.
-    auto h = std::make_unique<Handle>();
-    h->fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (h->fd < 0) {
+    Descriptor d;
+    d.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (d.fd < 0) {
         Refuse(error, file, std::string("cannot be read (") + std::strerror(errno) + ")");
         return nullptr;
     }
     struct stat st {};
-    if (::fstat(h->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         Refuse(error, file, "not a regular file");
         return nullptr;
     }
@@ -61,8 +67,11 @@ std::unique_ptr<SoundReader> SoundReader::Open(const std::string& file, std::str
         Refuse(error, file, "larger than the limit of " + std::to_string(limits.maxFileBytes) + " bytes");
         return nullptr;
     }
+    // libsndfile owns the descriptor from here: it closes it when it refuses the file (whatever it is told)
+    // and at sf_close.
     SF_INFO info{};
-    h->sf = sf_open_fd(h->fd, SFM_READ, &info, SF_FALSE);
+    auto h = std::make_unique<Handle>();
+    h->sf = sf_open_fd(std::exchange(d.fd, -1), SFM_READ, &info, SF_TRUE);
     if (!h->sf) {
         Refuse(error, file,
                std::string("not a sound file libsndfile can read (") + sf_strerror(nullptr) + ")");
@@ -148,10 +157,12 @@ bool DecodeSound(SoundReader& reader, DecodedSound& out, std::string* error, con
     // Grown as samples arrive, never sized by the header alone: a file may claim more than it holds.
     std::vector<std::int16_t> chunk;
     while (reader.Read(kReadFrames, chunk) > 0) {
-        if ((out.samples.size() + chunk.size()) * sizeof(std::int16_t) > limits.maxDecodedBytes)
+        if ((out.samples.size() + chunk.size()) * sizeof(std::int16_t) > limits.maxDecodedBytes) {
+            out.samples.clear();
             return Refuse(error, reader.file(),
                           "decodes to more than the budget of " + std::to_string(limits.maxDecodedBytes) +
                               " bytes for a clip held in memory");
+        }
         out.samples.insert(out.samples.end(), chunk.begin(), chunk.end());
     }
     if (out.samples.empty()) return Refuse(error, reader.file(), "no samples could be decoded");

@@ -106,6 +106,15 @@ TEST_F(SoundFiles, WhatCannotBeUsedLeavesTheClipSilentWithTheFileAndTheReason) {
         {"cut_short.ogg", "does not say how long it is"},
         {"huge.wav", "larger than the limit of 67108864 bytes"},
     };
+    auto openFiles = [] {
+        std::size_t n = 0;
+        for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = openFiles();
     for (const Case& c : cases) {
         std::string warning;
         auto clip = Load(c.file, warning);
@@ -116,6 +125,7 @@ TEST_F(SoundFiles, WhatCannotBeUsedLeavesTheClipSilentWithTheFileAndTheReason) {
         EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
         EXPECT_NE(warning.find("; the clip plays silence"), std::string::npos) << warning;
     }
+    EXPECT_EQ(openFiles(), before) << "a refused file left open";
 }
 
 TEST_F(SoundFiles, HeadersThatClaimMoreThanTheFileHoldsDecodeToWhatIsThere) {
