@@ -562,8 +562,9 @@ class OpenALAudioImpl final : public OpenALAudio {
             want -= got;
             if (want == 0) break;
             if (got > 0) rewound = false;
-            // Nothing read straight after going back to the start: a loop with nothing in it ends, not spins.
-            if (!s.loop || (got == 0 && (s.scratch.empty() || rewound)) || !s.file->Rewind()) {
+            // A loop goes back to its start even when its end fell on the end of the last stretch; nothing
+            // read straight after going back means a loop with nothing in it, which ends rather than spins.
+            if (!s.loop || (got == 0 && rewound) || !s.file->Rewind()) {
                 s.ended = true;
                 break;
             }
