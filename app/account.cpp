@@ -166,7 +166,7 @@ void Account::Add(const TraceEvent& e) {
     std::string line = DescribeEvent(e);
     if (line.empty()) return;
     // Two sources restarting the same clip in one frame, or one notice raised twice, are one thing heard.
-    if (std::find(lines_.begin(), lines_.end(), line) != lines_.end()) return;
+    if (!said_.insert(line).second) return;
     if (e.kind == "pref_write") prefLines_.push_back(lines_.size());
     lines_.push_back(std::move(line));
 }
@@ -227,6 +227,7 @@ void Account::Flush() {
         out_ << head << l << '\n';
     out_.flush();
     lines_.clear();
+    said_.clear();
     pose_.clear();
     deleted_.clear();
     prefLines_.clear();

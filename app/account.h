@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,7 @@ class Account {
     std::uint64_t frame_ = 0;
     double time_ = 0;
     std::vector<std::string> lines_;
+    std::unordered_set<std::string> said_; // this frame's lines, so a frame of thousands stays linear
     // Checkpoint pose values written this frame, by key, and where in the frame's lines they go.
     std::vector<std::pair<std::string, std::string>> pose_;
     std::size_t poseLine_ = 0;

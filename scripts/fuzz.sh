@@ -3,19 +3,21 @@
 # scripts/setup.sh fuzz when missing) and runs each for
 # SECONDS from the committed seed corpus (copied, so the tree's corpus stays as committed). Exits non-zero
 # when a harness finds a crash, a sanitizer report, a leak or a hang; the reproducer is kept in build/fuzz.
-# usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs assets)
+# usage: scripts/fuzz.sh SECONDS [harness...]   (harnesses: level input prefs assets audio)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs|assets]...}"
+seconds="${1:?usage: scripts/fuzz.sh SECONDS [level|input|prefs|assets|audio]...}"
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs assets)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(level input prefs assets audio)
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 # build.sh installs the fuzzing compiler and its runtimes when they are missing.
 JOBS="${FUZZ_BUILD_JOBS:-${JOBS:-$(nproc)}}" bash scripts/build.sh fuzz "${targets[@]}"
 out=build/fuzz/runs
 mkdir -p "$out"
+# Leaks inside the libraries we link, each with its reason, are suppressed by tests/lsan.supp.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for h in "${harnesses[@]}"; do
     corpus="$out/corpus-$h"

@@ -27,7 +27,10 @@ class AudioClip {
     mutable std::uint64_t backendEpoch = 0;
 };
 
-// The AudioClip asset loader. A missing or unreadable file is not a load error: the clip is silent and the
+// The AudioClip asset loader. A file outside the content folder is an error; any other fault leaves the
+// clip silent. A file that is there but not sound, or that declares what the sound limits refuse
+// (platform/sound_decode.h), comes back with error holding the warning, which the level gives at the field
+// naming the clip. A missing file is the level's file check's to report where that check runs; elsewhere its
 // warning waits in TakeClipWarnings (loads may run off the frame thread) until the audio facility logs it.
 std::shared_ptr<void> LoadAudioClipAsset(const std::string& contentDir, const std::string& path,
                                          std::string* error);

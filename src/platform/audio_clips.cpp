@@ -1,8 +1,8 @@
-// The AudioClip asset: its sound file found under the content folder and its length read from the file's
-// header, so headless runs know how long a clip plays without decoding it.
+// The AudioClip asset: its sound file found under the content folder and checked, its length read from the
+// file's header, so headless runs know how long a clip plays without decoding it.
 #include "platform/audio.h"
-
-#include <sndfile.h>
+#include "platform/level.h"
+#include "platform/sound_decode.h"
 
 #include <filesystem>
 #include <mutex>
@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uintmax_t kMaxClipBytes = 64u << 20;
-
 std::mutex& WarningsMutex() {
     static std::mutex m;
     return m;
@@ -24,16 +22,17 @@ std::vector<std::string>& PendingWarnings() {
     return w;
 }
 
-void Warn(std::string message) {
-    std::lock_guard lock(WarningsMutex());
-    PendingWarnings().push_back(std::move(message));
-}
-
 bool Inside(const fs::path& file, const fs::path& root) {
     auto f = file.begin(), r = root.begin();
     for (; r != root.end(); ++r, ++f)
         if (f == file.end() || *f != *r) return false;
     return true;
+}
+
+// Warnings name files as level data does, by their place in the content folder.
+std::string Relative(const std::string& file, const fs::path& root) {
+    fs::path rel = fs::path(file).lexically_relative(root);
+    return rel.empty() || *rel.begin() == ".." ? file : rel.string();
 }
 
 } // namespace
@@ -63,26 +62,26 @@ std::shared_ptr<void> LoadAudioClipAsset(const std::string& contentDir, const st
         found = real.string();
         break;
     }
+    // A missing or unusable sound is a level-data fault the game survives: the clip stays silent.
     if (found.empty()) {
-        // A missing sound is a level-data fault the game survives: the clip stays silent.
-        Warn("clip \"" + path + "\": no sound file " + contentDir + "/audio/" + path + "; it plays silence");
+        if (!AssetFileCheck()) {
+            std::lock_guard lock(WarningsMutex());
+            PendingWarnings().push_back("clip \"" + path + "\": no sound file " + contentDir + "/audio/" +
+                                        path + "; it plays silence");
+        }
         return c;
     }
-    if (fs::file_size(found, ec) > kMaxClipBytes) {
-        if (error) *error = found + ": larger than the limit of " + std::to_string(kMaxClipBytes) + " bytes";
-        return nullptr;
-    }
-    SF_INFO info{};
-    SNDFILE* f = sf_open(found.c_str(), SFM_READ, &info);
-    if (!f) {
-        Warn(found + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) +
-             "); it plays silence");
+    // A file that is there but unusable goes back as a warning with the silent clip (AssetRegistry::Load),
+    // for the level to give at the field that names it.
+    std::string why;
+    auto reader = SoundReader::Open(found, &why);
+    if (!reader) {
+        if (why.rfind(found, 0) == 0) why = Relative(found, root) + why.substr(found.size());
+        if (error) *error = why + "; the clip plays silence";
         return c;
     }
-    sf_close(f);
     c->file = found;
-    c->length =
-        info.samplerate > 0 ? static_cast<float>(static_cast<double>(info.frames) / info.samplerate) : 0;
+    c->length = static_cast<float>(reader->format().seconds());
     return c;
 }
 

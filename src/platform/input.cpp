@@ -598,9 +598,11 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
                      ": " + p.message;
         return false;
     }
+    // One locator for the whole script: a step may hold thousands of sets.
+    jsonutil::TextLocator locator(text);
     for (auto& s : steps) {
         for (auto& fs : s.sets)
-            fs.where = jsonutil::Located(path, text, fs.where) + ": " + fs.where;
+            fs.where = locator.Located(path, fs.where) + ": " + fs.where;
         // A recording's frame data is looked up by frame, not walked through each frame with the steps.
         if (!s.frameTimes.empty()) frameTimes_[s.firstFrame] = std::move(s.frameTimes);
         if (s.window.on) {
@@ -624,8 +626,7 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
     }
     if (warnings)
         for (auto& p : problems)
-            warnings->push_back(jsonutil::Located(path, text, p.pointer) + ": " + p.pointer + ": " +
-                                p.message);
+            warnings->push_back(locator.Located(path, p.pointer) + ": " + p.pointer + ": " + p.message);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/json_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -184,37 +186,6 @@ struct Scanner {
                t[i] != '\r' && t[i] != '\t')
             ++i;
     }
-    // Moves i to the value named by token inside the container at i; false (i unchanged) if it has none.
-    bool Enter(const std::string& token) {
-        Space();
-        std::size_t start = i;
-        if (i >= t.size() || (t[i] != '{' && t[i] != '[')) return false;
-        bool object = t[i] == '{';
-        std::size_t want = 0;
-        if (!object) {
-            if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos) return false;
-            want = std::stoul(token);
-        }
-        ++i;
-        for (std::size_t n = 0;; ++n) {
-            Space();
-            if (i >= t.size() || t[i] == '}' || t[i] == ']') break;
-            if (object) {
-                std::string key = String();
-                Space();
-                ++i; // colon
-                Space();
-                if (key == token) return true;
-            } else if (n == want) {
-                return true;
-            }
-            Skip();
-            Space();
-            if (i < t.size() && t[i] == ',') ++i;
-        }
-        i = start;
-        return false;
-    }
 };
 
 } // namespace
@@ -233,8 +204,80 @@ TextPosition PositionOfByte(const std::string& text, std::size_t byte) {
 }
 
 TextPosition PositionOf(const std::string& text, const std::string& pointer) {
-    Scanner s{text};
+    return TextLocator(text).PositionOf(pointer);
+}
+
+std::string Located(const std::string& file, const std::string& text, const std::string& pointer) {
+    return TextLocator(text).Located(file, pointer);
+}
+
+namespace {
+constexpr std::size_t kBlock = 256;
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+} // namespace
+
+TextLocator::TextLocator(const std::string& text) : text_(text) {
+    Scanner s{text_};
     s.Space();
+    root_ = s.i;
+    lineStarts_.push_back(0);
+    blockCharacters_.reserve(text_.size() / kBlock + 1);
+    std::size_t characters = 0;
+    for (std::size_t k = 0; k < text_.size(); ++k) {
+        if (k % kBlock == 0) blockCharacters_.push_back(characters);
+        if (text_[k] == '\n') lineStarts_.push_back(k + 1);
+        characters += StartsCharacter(text_[k]) ? 1 : 0;
+    }
+}
+
+std::size_t TextLocator::CharactersBefore(std::size_t byte) const {
+    if (blockCharacters_.empty()) return 0;
+    std::size_t block = byte / kBlock, n = blockCharacters_[block];
+    for (std::size_t k = block * kBlock; k < byte; ++k)
+        n += StartsCharacter(text_[k]) ? 1 : 0;
+    return n;
+}
+
+TextPosition TextLocator::PositionOfByte(std::size_t byte) const {
+    byte = std::min(byte, text_.size());
+    // A line starts after each newline before the byte; the column counts characters from the line's start.
+    auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), byte);
+    std::size_t line = static_cast<std::size_t>(next - lineStarts_.begin());
+    TextPosition p;
+    p.line = line;
+    p.column = 1 + CharactersBefore(byte) - CharactersBefore(lineStarts_[line - 1]);
+    return p;
+}
+
+const TextLocator::Entries& TextLocator::EntriesAt(std::size_t container) {
+    auto found = entries_.find(container);
+    if (found != entries_.end()) return found->second;
+    Entries& e = entries_[container];
+    const bool object = text_[container] == '{';
+    Scanner s{text_, container + 1};
+    while (true) {
+        s.Space();
+        std::size_t before = s.i;
+        if (s.i >= text_.size() || text_[s.i] == '}' || text_[s.i] == ']') break;
+        if (object) {
+            std::string key = s.String();
+            s.Space();
+            ++s.i; // colon
+            s.Space();
+            e.members.emplace(std::move(key), s.i);
+        } else {
+            e.items.push_back(s.i);
+        }
+        s.Skip();
+        s.Space();
+        if (s.i < text_.size() && text_[s.i] == ',') ++s.i;
+        if (s.i == before) break; // text the parser would not have accepted: stop rather than spin
+    }
+    return e;
+}
+
+TextPosition TextLocator::PositionOf(const std::string& pointer) {
+    std::size_t at = root_;
     std::size_t k = pointer.empty() ? std::string::npos : 1;
     while (k != std::string::npos && k <= pointer.size()) {
         std::size_t end = pointer.find('/', k);
@@ -248,14 +291,27 @@ TextPosition PositionOf(const std::string& text, const std::string& pointer) {
                 unescaped += token[c];
             }
         }
-        if (!s.Enter(unescaped)) break;
+        if (at >= text_.size() || (text_[at] != '{' && text_[at] != '[')) break;
+        const Entries& e = EntriesAt(at);
+        if (text_[at] == '{') {
+            auto m = e.members.find(unescaped);
+            if (m == e.members.end()) break;
+            at = m->second;
+        } else {
+            std::size_t index = 0;
+            const char* first = unescaped.data();
+            const char* last = first + unescaped.size();
+            auto [stop, ec] = std::from_chars(first, last, index);
+            if (unescaped.empty() || ec != std::errc() || stop != last || index >= e.items.size()) break;
+            at = e.items[index];
+        }
         k = end == std::string::npos ? std::string::npos : end + 1;
     }
-    return PositionOfByte(text, s.i);
+    return PositionOfByte(at);
 }
 
-std::string Located(const std::string& file, const std::string& text, const std::string& pointer) {
-    TextPosition p = PositionOf(text, pointer);
+std::string TextLocator::Located(const std::string& file, const std::string& pointer) {
+    TextPosition p = PositionOf(pointer);
     return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace kestrin::jsonutil {
 
@@ -41,6 +43,32 @@ TextPosition PositionOf(const std::string& text, const std::string& pointer);
 TextPosition PositionOfByte(const std::string& text, std::size_t byte);
 // "file:line:column" for a pointer into the file's text.
 std::string Located(const std::string& file, const std::string& text, const std::string& pointer);
+
+// The same positions for many pointers into one text (a script's thousands of entries): each container on a
+// pointer's way is read once, the first time a pointer enters it, and a byte's line and column come from
+// tables made once, so locating every entry of a long list costs time in proportion to the text, not to
+// the text once per entry. The text must outlive the locator and stay unchanged.
+class TextLocator {
+  public:
+    explicit TextLocator(const std::string& text);
+    TextPosition PositionOf(const std::string& pointer);
+    TextPosition PositionOfByte(std::size_t byte) const;
+    std::string Located(const std::string& file, const std::string& pointer);
+
+  private:
+    struct Entries {
+        std::vector<std::size_t> items;                       // a list's values, by index
+        std::unordered_map<std::string, std::size_t> members; // an object's values, the first of a name
+    };
+    const Entries& EntriesAt(std::size_t container);
+    std::size_t CharactersBefore(std::size_t byte) const;
+
+    const std::string& text_;
+    std::size_t root_ = 0;
+    std::vector<std::size_t> lineStarts_;
+    std::vector<std::size_t> blockCharacters_; // characters before each block of kBlock bytes
+    std::unordered_map<std::size_t, Entries> entries_;
+};
 
 // What went wrong, in our words, when the JSON library refused a value (a wrong kind read by a loader):
 // "expected a number, found a string" rather than the library's own coded text.

@@ -37,6 +37,9 @@ struct Build {
     Ctx ctx{where, ids, out.warnings, nullptr, &located};
     // The text of the scene file and of each fragment, to turn a pointer into a line and column.
     std::unordered_map<std::string, std::string> texts;
+    // One locator per text, made at the first message about it: a level of thousands of warnings is located
+    // in time linear in its size.
+    mutable std::unordered_map<std::string, jsonutil::TextLocator> locators;
     Json merged = Json::array();
     std::vector<Origin> origins;
     struct Pending {
@@ -448,8 +451,9 @@ std::string Locate(const LoadError& e, const Build& b) {
         }
     }
     auto text = b.texts.find(file);
-    std::string where = text != b.texts.end() ? jsonutil::Located(ContentRelative(file), text->second, ptr)
-                                              : ContentRelative(file);
+    std::string where = ContentRelative(file);
+    if (text != b.texts.end())
+        where = b.locators.try_emplace(file, text->second).first->second.Located(where, ptr);
     return where + ": " + who + (ptr.empty() ? "/" : ptr) + ": " + e.message;
 }
 

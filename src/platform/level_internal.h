@@ -46,5 +46,7 @@ std::string& ContentRoot();
 
 // A load warning about the file an asset value at ptr names, when it is missing from the content folder.
 void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx);
+// A load warning at ptr, located as the context locates them.
+void WarnAt(const std::string& ptr, const std::string& message, Ctx& ctx);
 
 } // namespace kestrin::level

@@ -155,7 +155,11 @@ void LoadValue(const TypeInfo& t, const Json& j, void* p, const std::string& ptr
         }
         if (!a) Fail(ptr, "asset \"" + path + "\" (" + t.assetKind + "): " + err);
         t.setAsset(p, a, path);
-        CheckAssetFile(path, ptr, ctx);
+        // A loader that stood something in for a file it could not use has said why, file and all.
+        if (!err.empty())
+            WarnAt(ptr, err, ctx);
+        else
+            CheckAssetFile(path, ptr, ctx);
         return;
     }
     case TypeKind::List: {
@@ -230,6 +234,10 @@ void CheckAssetFile(const std::string& path, const std::string& ptr, Ctx& ctx) {
     } else {
         message = "file \"" + path + "\" does not exist in the content folder; the run goes on without it";
     }
+    WarnAt(ptr, message, ctx);
+}
+
+void WarnAt(const std::string& ptr, const std::string& message, Ctx& ctx) {
     if (ctx.located) {
         ctx.located->push_back({ptr, message});
         return;

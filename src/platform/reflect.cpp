@@ -71,12 +71,16 @@ std::shared_ptr<void> AssetRegistry::Load(const std::string& kind, const std::st
     // Background scene loads read assets off the frame thread.
     std::lock_guard lock(AssetMutex());
     std::string key = kind + "\n" + path;
-    for (auto& [k, v] : cache_)
-        if (k == key) return v;
+    if (auto hit = cache_.find(key); hit != cache_.end()) {
+        if (error && !hit->second.warning.empty()) *error = hit->second.warning;
+        return hit->second.asset;
+    }
     for (auto& k : kinds_)
         if (k.name == kind) {
-            auto v = k.loader(path, error);
-            if (v) cache_.emplace_back(key, v);
+            std::string said;
+            auto v = k.loader(path, &said);
+            if (v) cache_.emplace(key, Cached{v, said});
+            if (error && !said.empty()) *error = said;
             return v;
         }
     if (error) *error = "no loader for assets of kind " + kind;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrin {
@@ -133,7 +134,10 @@ class AssetRegistry {
     using Loader = std::function<std::shared_ptr<void>(const std::string& path, std::string* error)>;
     static AssetRegistry& Get();
     void RegisterKind(const std::string& kind, Loader loader);
-    // Cached per (kind, path); error is set and null returned when the asset cannot be had.
+    // Cached per (kind, path); error is set and null returned when the asset cannot be had. A loader may
+    // also return an asset with error set: the asset stands in (a silent clip for a damaged sound file) and
+    // error is a warning, given again with the cached asset to every caller, so each field that names it is
+    // told.
     std::shared_ptr<void> Load(const std::string& kind, const std::string& path, std::string* error);
     void ClearCache();
 
@@ -142,8 +146,12 @@ class AssetRegistry {
         std::string name;
         Loader loader;
     };
+    struct Cached {
+        std::shared_ptr<void> asset;
+        std::string warning;
+    };
     std::vector<Kind> kinds_;
-    std::vector<std::pair<std::string, std::shared_ptr<void>>> cache_;
+    std::unordered_map<std::string, Cached> cache_;
 };
 
 // ---- Type descriptions of value types --------------------------------------------------------------

@@ -244,3 +244,55 @@ TEST(KestrinInputScript, ABadScriptExitsTwoAtTheFieldAndAnUnknownKeyIsAWarning) 
     EXPECT_TRUE(Has(t.out, "warning: " + typo + ":1:42: /steps/0/keys/0: unknown key name \"nosuchkey\""))
         << t.out;
 }
+
+TEST(KestrinInputScript, ThousandsOfSetsInOneStepWarnOnceEachInTheScriptsOrder) {
+    // A quarter good, the rest bad in three ways: no such object, a value of the wrong kind, a clip with no
+    // file (which sets, and the clip then says it has no sound). One set a line, so each line names its set.
+    std::string dir = TempDir("many_sets");
+    const int n = 2000;
+    std::string script = "{\"steps\": [{\"frames\": 1, \"set\": [\n";
+    std::vector<std::string> expected, clips;
+    for (int i = 0; i < n; ++i) {
+        std::string k = std::to_string(i), at = ":" + std::to_string(i + 2) + ":3: /steps/0/set/" + k + ": ";
+        script += i ? ",\n  " : "  ";
+        switch (i % 4) {
+        case 0:
+            script +=
+                R"({"object": "mn_camera", "component": "CameraDrift", "field": "period", "value": 30})";
+            break;
+        case 1:
+            script += R"({"object": "ghost_)" + k +
+                      R"(", "component": "CameraDrift", "field": "period", "value": 1})";
+            expected.push_back(at + "no object \"ghost_" + k + "\"");
+            break;
+        case 2:
+            script +=
+                R"({"object": "mn_camera", "component": "CameraDrift", "field": "period", "value": "x"})";
+            expected.push_back(at + "CameraDrift.period: expected a number, found a string; nothing was set");
+            break;
+        default:
+            script +=
+                R"({"object": "mn_music", "component": "AudioSource", "field": "clip", "value": "missing_)" +
+                k + R"(.ogg"})";
+            clips.push_back("warning: clip \"missing_" + k + ".ogg\": no sound file ");
+        }
+    }
+    std::string path = Write(dir + "/sets.json", script + "\n]}]}\n");
+    RunResult r =
+        RunKestrin({"--headless", "--frames", "3", "--input", path, "--prefs", dir + "/prefs.db", "Menu"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> sets, clipLines;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t w = line.find("warning: scripted input: " + path);
+        if (w != std::string::npos) sets.push_back(line.substr(w + 25 + path.size()));
+        std::size_t c = line.find("warning: clip \"missing_");
+        if (c != std::string::npos) clipLines.push_back(line.substr(c));
+    }
+    ASSERT_EQ(sets.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(sets[i].rfind(expected[i], 0), 0u) << "warning " << i << ": " << sets[i];
+    ASSERT_EQ(clipLines.size(), clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        ASSERT_EQ(clipLines[i].rfind(clips[i], 0), 0u) << clipLines[i];
+}

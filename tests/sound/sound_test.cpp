@@ -359,6 +359,95 @@ TEST_F(Sound, AClipsLengthComesFromItsFileAndAMissingFileIsAWarning) {
     EXPECT_LT(Rms(Listen(0.2f)), 1e-6);
 }
 
+// Ogg files cut short in a level's folder, one inside its headers and one before its last page: the level
+// loads, says at each source's field which file is damaged and how, once, and nothing sounds.
+TEST(DamagedSounds, ALevelNamingCutOggFilesWarnsAtEachFieldAndStaysSilent) {
+    RegisterGameComponents();
+    WorldOptions o;
+    o.contentDir = FixturesDir() + "/asset_content";
+    o.loopbackAudio = true;
+    o.backends = false;
+    World w(o);
+    if (!w.loopback()) GTEST_SKIP() << "the OpenAL loopback device cannot be opened on this machine";
+    std::string err;
+    ASSERT_TRUE(w.LoadScene("DamagedSounds", &err)) << err;
+    w.StepSeconds(0.5f);
+    std::vector<std::string> damaged;
+    for (auto& m : w.engine().warnings())
+        if (m.find("damaged/") != std::string::npos) damaged.push_back(m);
+    ASSERT_EQ(damaged.size(), 2u) << ::testing::PrintToString(w.engine().warnings());
+    EXPECT_EQ(damaged[0].rfind("scenes/DamagedSounds.json:4:56: object \"cut_header\", AudioSource, "
+                               "/objects/0/components/0/clip: audio/damaged/cut_header.ogg: not a sound file "
+                               "libsndfile can read (",
+                               0),
+              0u)
+        << damaged[0];
+    EXPECT_EQ(damaged[1].rfind("scenes/DamagedSounds.json:6:56: object \"cut_short\", AudioSource, "
+                               "/objects/1/components/0/clip: audio/damaged/cut_short.ogg: does not say how "
+                               "long it is",
+                               0),
+              0u)
+        << damaged[1];
+    double sum = 0;
+    for (float v : w.mix())
+        sum += static_cast<double>(v) * v;
+    EXPECT_FALSE(w.mix().empty());
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(std::max<std::size_t>(w.mix().size(), 1))), 1e-6);
+}
+
+// A looping stream whose length is a whole number of the stretches it is read in reaches its end exactly
+// at the end of a stretch: it goes back to the start like any other, and plays on.
+TEST(SoundStreams, ALoopWhoseLengthEndsAStretchExactlyPlaysOn) {
+    OpenALConfig c;
+    c.output = OpenALConfig::Output::Loopback;
+    c.sampleRate = 8000;
+    std::vector<float> mix;
+    c.sink = [&](const float* s, std::size_t frames) { mix.insert(mix.end(), s, s + frames * 2); };
+    auto a = MakeOpenALAudio(std::move(c));
+    if (!a->hasDevice()) GTEST_SKIP() << "the OpenAL loopback device cannot be opened on this machine";
+    // 10 stretches of 8192 frames at 8 kHz: 10.24 s, long enough to be streamed. A square wave, so that any
+    // stretch of it is heard.
+    const std::uint32_t frames = 10 * 8192;
+    std::string wav = "RIFF";
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        wav += static_cast<char>(v & 0xff);
+        wav += static_cast<char>(v >> 8);
+    };
+    put32(36 + frames * 2);
+    wav += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(8000);
+    put32(16000);
+    put16(2);
+    put16(16);
+    wav += "data";
+    put32(frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        put16(static_cast<std::uint16_t>((i / 20) % 2 ? 8000 : -8000));
+    std::string path = TempPath("stretches.wav");
+    std::ofstream(path, std::ios::binary) << wav;
+    std::string err;
+    ClipId clip = a->LoadClip(path, &err);
+    ASSERT_TRUE(clip) << err;
+    VoiceParams p;
+    p.loop = true;
+    VoiceId v = a->Play(clip, p, false);
+    for (int f = 0; f < 60 * 13; ++f) // 13 s: past the end and well into the second pass
+        a->EndFrame(1.0f / 60);
+    EXPECT_TRUE(a->IsPlaying(v));
+    double sum = 0;
+    const std::size_t last = 8000; // the last second, all of it in the second pass
+    for (std::size_t i = mix.size() - last * 2; i < mix.size(); ++i)
+        sum += static_cast<double>(mix[i]) * mix[i];
+    EXPECT_GT(std::sqrt(sum / static_cast<double>(last * 2)), 0.01);
+}
+
 TEST(SoundDevice, WithoutADeviceTheGamePlaysOnAndSaysSoOnce) {
     std::vector<std::string> told;
     OpenALConfig c;

@@ -1,5 +1,7 @@
 #include "backends/openal/openal_audio.h"
 
+#include "platform/sound_decode.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -38,8 +40,6 @@ const EFXEAXREVERBPROPERTIES kPresets[] = {EFX_REVERB_PRESET_GENERIC,         EF
 constexpr int kPresetCount = static_cast<int>(sizeof kPresets / sizeof kPresets[0]);
 
 constexpr int kMaxSends = 4;
-// Clips longer than this stream from their files instead of sitting decoded in memory.
-constexpr double kStreamAbove = 10.0;
 constexpr int kStreamBuffers = 4;
 constexpr int kStreamFrames = 8192;
 
@@ -95,11 +95,11 @@ struct Clip {
 };
 
 struct Stream {
-    SNDFILE* file = nullptr;
+    std::unique_ptr<SoundReader> file;
     int channels = 1, rate = 44100;
     ALuint buffers[kStreamBuffers] = {};
     bool loop = false, ended = false;
-    std::vector<short> scratch;
+    std::vector<std::int16_t> scratch, chunk;
 };
 
 struct Voice {
@@ -113,24 +113,6 @@ struct Voice {
 };
 
 ALenum FormatFor(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
-
-// Reads up to `frames` frames as 16-bit, folding more than two channels down to one.
-sf_count_t ReadShorts(SNDFILE* f, int channels, std::vector<short>& out, sf_count_t frames) {
-    if (channels <= 2) {
-        out.resize(static_cast<std::size_t>(frames * channels));
-        return sf_readf_short(f, out.data(), frames);
-    }
-    std::vector<short> wide(static_cast<std::size_t>(frames * channels));
-    sf_count_t got = sf_readf_short(f, wide.data(), frames);
-    out.resize(static_cast<std::size_t>(got));
-    for (sf_count_t i = 0; i < got; ++i) {
-        int sum = 0;
-        for (int c = 0; c < channels; ++c)
-            sum += wide[static_cast<std::size_t>(i * channels + c)];
-        out[static_cast<std::size_t>(i)] = static_cast<short>(sum / channels);
-    }
-    return got;
-}
 
 void SayNothing(const char*, int, const char*, int, const char*, ...) {}
 
@@ -171,37 +153,27 @@ class OpenALAudioImpl final : public OpenALAudio {
     ClipId LoadClip(const std::string& file, std::string* error) override {
         if (!context_) return ClipId{}; // said once already: nothing plays on this machine
         Use();
-        SF_INFO info{};
-        SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
-        if (!f) {
-            if (error) *error = file + ": " + sf_strerror(nullptr);
-            return ClipId{};
-        }
+        auto reader = SoundReader::Open(file, error);
+        if (!reader) return ClipId{};
+        const SoundFormat& f = reader->format();
         Clip clip;
         clip.file = file;
-        clip.channels = info.channels > 2 ? 1 : info.channels;
-        clip.rate = info.samplerate;
-        clip.length = info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0;
-        if (info.frames <= 0 || info.samplerate <= 0 || info.channels <= 0) {
-            sf_close(f);
-            if (error) *error = file + ": no samples";
-            return ClipId{};
-        }
-        if (clip.length <= kStreamAbove) {
-            std::vector<short> data;
-            sf_count_t got = ReadShorts(f, info.channels, data, info.frames);
+        clip.channels = f.outputChannels();
+        clip.rate = f.sampleRate;
+        clip.length = f.seconds();
+        if (!f.streamed()) {
+            DecodedSound sound;
+            if (!DecodeSound(*reader, sound, error)) return ClipId{};
             alGetError();
             alGenBuffers(1, &clip.buffer);
-            alBufferData(clip.buffer, FormatFor(clip.channels), data.data(),
-                         static_cast<ALsizei>(got * clip.channels * sizeof(short)), clip.rate);
+            alBufferData(clip.buffer, FormatFor(clip.channels), sound.samples.data(),
+                         static_cast<ALsizei>(sound.samples.size() * sizeof(std::int16_t)), clip.rate);
             if (alGetError() != AL_NO_ERROR) {
                 if (clip.buffer) alDeleteBuffers(1, &clip.buffer);
-                sf_close(f);
                 if (error) *error = file + ": OpenAL refused the samples";
                 return ClipId{};
             }
         }
-        sf_close(f);
         clips_.push_back(std::move(clip));
         return ClipId{static_cast<std::uint32_t>(clips_.size())};
     }
@@ -486,7 +458,6 @@ class OpenALAudioImpl final : public OpenALAudio {
         alSourcei(v.source, AL_BUFFER, 0);
         if (v.stream) {
             alDeleteBuffers(kStreamBuffers, v.stream->buffers);
-            if (v.stream->file) sf_close(v.stream->file);
             v.stream.reset();
         }
         v.busy = false;
@@ -579,16 +550,16 @@ class OpenALAudioImpl final : public OpenALAudio {
     }
 
     bool OpenStream(Voice& v, const Clip& clip, bool loop) {
-        SF_INFO info{};
-        SNDFILE* f = sf_open(clip.file.c_str(), SFM_READ, &info);
-        if (!f) {
-            config_.log(clip.file + ": cannot be streamed: " + sf_strerror(nullptr));
+        std::string why;
+        auto reader = SoundReader::Open(clip.file, &why);
+        if (!reader) {
+            config_.log("cannot be streamed: " + why);
             return false;
         }
         auto s = std::make_unique<Stream>();
-        s->file = f;
-        s->channels = info.channels;
-        s->rate = info.samplerate;
+        s->channels = reader->format().outputChannels();
+        s->rate = reader->format().sampleRate;
+        s->file = std::move(reader);
         s->loop = loop;
         alGenBuffers(kStreamBuffers, s->buffers);
         v.stream = std::move(s);
@@ -600,26 +571,27 @@ class OpenALAudioImpl final : public OpenALAudio {
     // Decodes the next stretch into a buffer; false once a stream that does not loop has run out.
     bool Fill(Stream& s, ALuint buffer) {
         if (s.ended) return false;
-        std::vector<short> chunk;
+        std::vector<std::int16_t>& chunk = s.chunk;
         s.scratch.clear();
-        sf_count_t want = kStreamFrames;
+        std::size_t want = kStreamFrames;
+        bool rewound = false;
         while (want > 0) {
-            sf_count_t got = ReadShorts(s.file, s.channels, chunk, want);
-            s.scratch.insert(s.scratch.end(), chunk.begin(),
-                             chunk.begin() + got * (s.channels > 2 ? 1 : s.channels));
+            std::size_t got = s.file->Read(want, chunk);
+            s.scratch.insert(s.scratch.end(), chunk.begin(), chunk.end());
             want -= got;
-            if (want > 0) {
-                if (!s.loop || (got == 0 && s.scratch.empty())) {
-                    s.ended = true;
-                    break;
-                }
-                sf_seek(s.file, 0, SEEK_SET);
+            if (want == 0) break;
+            if (got > 0) rewound = false;
+            // A loop goes back to its start even when its end fell on the end of the last stretch; nothing
+            // read straight after going back means a loop with nothing in it, which ends rather than spins.
+            if (!s.loop || (got == 0 && rewound) || !s.file->Rewind()) {
+                s.ended = true;
+                break;
             }
+            rewound = true;
         }
         if (s.scratch.empty()) return false;
-        int ch = s.channels > 2 ? 1 : s.channels;
-        alBufferData(buffer, FormatFor(ch), s.scratch.data(),
-                     static_cast<ALsizei>(s.scratch.size() * sizeof(short)), s.rate);
+        alBufferData(buffer, FormatFor(s.channels), s.scratch.data(),
+                     static_cast<ALsizei>(s.scratch.size() * sizeof(std::int16_t)), s.rate);
         return true;
     }
 
