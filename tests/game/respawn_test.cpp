@@ -78,19 +78,20 @@ TEST(Respawn, AStillPlayerAtEveryCheckpointHasTenSecondsBeforeTheMonster) {
             w.StepSeconds(kStill);
             GameObject* player = w.Find("pl_player");
             ASSERT_NE(player, nullptr);
-            if (r.checkpoint) {
+            double over = -1;
+            for (auto& e : w.events())
+                if (e.kind == "log" && (e.Get("message").find("caught Player") != std::string::npos ||
+                                        e.Get("message").find("game over") != std::string::npos)) {
+                    over = e.time;
+                    break;
+                }
+            EXPECT_LT(over, 0) << r.name << ", seed " << seed << ": the game ended " << over
+                               << " s after the respawn";
+            if (r.checkpoint && over < 0) {
                 Vector3 at = player->transform().position();
                 EXPECT_NEAR(at.x, pose.x, 0.05f) << r.name;
                 EXPECT_NEAR(at.z, pose.z, 0.05f) << r.name << ": the reload put the player at the saved pose";
             }
-            double caught = -1;
-            for (auto& e : w.events())
-                if (e.kind == "log" && e.Get("message").find("caught Player") != std::string::npos) {
-                    caught = e.time;
-                    break;
-                }
-            EXPECT_LT(caught, 0) << r.name << ", seed " << seed << ": caught " << caught
-                                 << " s after the respawn";
         }
     }
 }
