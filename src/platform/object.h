@@ -165,6 +165,11 @@ class Transform {
         Transform* t_;
     };
     ChangedFlag hasChanged{this};
+    // The stamp of the latest change to this transform's world pose (its own or an ancestor's), and the
+    // clock those stamps come from: a holder of a stamp knows the pose is the same while it is unchanged,
+    // and that no pose anywhere changed while the clock is.
+    std::uint64_t poseStamp() const;
+    static std::uint64_t ChangeClock();
 
   private:
     friend class Engine;
