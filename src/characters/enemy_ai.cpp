@@ -116,6 +116,7 @@ void EnemyAi::Persecution() {
     }
     TagGrid& grid = Engine::Get().TagGridOf(*entry);
     grid.Update(*entry);
+    if (near_.capacity() < contras.size()) near_.reserve(contras.size()); // never grown in a steady frame
     float best = std::numeric_limits<float>::infinity();
     int nearest = -1;
     grid.Near(me, minDistance, near_);

@@ -58,13 +58,6 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return m;
 }
 
-std::uint64_t Transform::poseStamp() const {
-    std::uint64_t s = 0;
-    for (const Transform* t = this; t; t = t->parent_)
-        s = std::max(s, t->changedAt_);
-    return s;
-}
-
 std::uint64_t Transform::ChangeClock() { return gChangeClock.load(std::memory_order_relaxed); }
 
 Transform::ChangedFlag::operator bool() const {

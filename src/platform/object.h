@@ -168,7 +168,12 @@ class Transform {
     // The stamp of the latest change to this transform's world pose (its own or an ancestor's), and the
     // clock those stamps come from: a holder of a stamp knows the pose is the same while it is unchanged,
     // and that no pose anywhere changed while the clock is.
-    std::uint64_t poseStamp() const;
+    std::uint64_t poseStamp() const {
+        std::uint64_t s = changedAt_;
+        for (const Transform* t = parent_; t; t = t->parent_)
+            s = t->changedAt_ > s ? t->changedAt_ : s;
+        return s;
+    }
     static std::uint64_t ChangeClock();
 
   private:

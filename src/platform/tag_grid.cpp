@@ -20,35 +20,52 @@ void TagGrid::Update(const TagIndex::Entry& entry) {
         version_ = entry.version;
         clock_ = clock;
         objects_.resize(entry.objects.size());
+        transforms_.resize(objects_.size());
+        stamps_.resize(objects_.size());
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             Item& it = objects_[i];
             it.object = entry.objects[i];
-            it.transform = &it.object->transform();
-            it.stamp = it.transform->poseStamp();
-            it.position = it.transform->position();
+            transforms_[i] = &it.object->transform();
+            stamps_[i] = transforms_[i]->poseStamp();
+            it.position = transforms_[i]->position();
             it.finite = Finite(it.position);
         }
-        Bin();
+        Layout();
         return;
     }
     if (clock == clock_) return;
     clock_ = clock;
     bool moved = false;
-    for (Item& it : objects_) {
-        const std::uint64_t s = it.transform->poseStamp();
-        if (s == it.stamp) continue;
-        it.stamp = s;
-        const Vector3 p = it.transform->position();
+    // The stamps apart from the rest, so that this check (made by every searcher after any move) stays tight.
+    const std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t s = transforms_[i]->poseStamp();
+        if (s == stamps_[i]) continue;
+        stamps_[i] = s;
+        Item& it = objects_[i];
+        const Vector3 p = transforms_[i]->position();
         if (p == it.position) continue;
+        const bool wasInside = it.finite && it.position.x >= x0_ && it.position.x < x1_ &&
+                               it.position.z >= z0_ && it.position.z < z1_;
         it.position = p;
         it.finite = Finite(p);
-        moved = true;
+        const bool inside = it.finite && p.x >= x0_ && p.x < x1_ && p.z >= z0_ && p.z < z1_;
+        if (wasInside != inside) outside_ += inside ? std::size_t(-1) : 1;
+        if (!it.finite) {
+            moved = true;
+            continue;
+        }
+        const std::uint32_t c = CellOf(p);
+        if (c != it.cell) it.cell = c, moved = true;
     }
-    if (moved) Bin();
+    // Objects beyond the cells sit in the edge ones, which stays correct but grows slow: a new spread then.
+    if (outside_ * 8 > objects_.size())
+        Layout();
+    else if (moved)
+        Sort();
 }
 
-void TagGrid::Bin() {
-    ++rebuilds_;
+void TagGrid::Layout() {
     float lx = std::numeric_limits<float>::infinity(), hx = -lx, lz = lx, hz = -lx;
     std::size_t n = 0;
     for (const Item& it : objects_) {
@@ -57,48 +74,73 @@ void TagGrid::Bin() {
         lz = std::min(lz, it.position.z), hz = std::max(hz, it.position.z);
         ++n;
     }
+    outside_ = objects_.size() - n;
     if (n == 0) {
         nx_ = nz_ = 0;
-        cellStart_.assign(1, 0);
-        cellItems_.clear();
+        x1_ = x0_, z1_ = z0_;
+        Sort();
         return;
     }
     // About two objects a cell; a spread that overflows a float gets one cell a side.
     const double w = static_cast<double>(hx) - lx, h = static_cast<double>(hz) - lz;
-    double cell = std::sqrt(std::max(w * h, std::max(w, h) * 1.0) / (static_cast<double>(n) / 2.0));
+    double cell = std::sqrt(std::max(w * h, std::max(w, h)) / (static_cast<double>(n) / 2.0));
     if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
-    cell = std::max({cell, w / kMaxSide, h / kMaxSide, 1e-3});
+    cell = std::max({cell, w / (kMaxSide - 1), h / (kMaxSide - 1), 1e-3});
     x0_ = lx;
     z0_ = lz;
     cell_ = static_cast<float>(cell);
+    inverseCell_ = 1.0f / cell_;
     nx_ = std::clamp(static_cast<int>(w / cell) + 1, 1, kMaxSide);
     nz_ = std::clamp(static_cast<int>(h / cell) + 1, 1, kMaxSide);
+    x1_ = x0_ + static_cast<float>(nx_) * cell_;
+    z1_ = z0_ + static_cast<float>(nz_) * cell_;
+    for (Item& it : objects_)
+        if (it.finite) it.cell = CellOf(it.position);
+    Sort();
+}
+
+void TagGrid::Sort() {
+    ++rebuilds_;
     const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_);
+    // Room to spare, so that a crowd spreading out over the frames does not allocate in each new layout.
+    if (cellStart_.capacity() < cells + 1) {
+        cellStart_.reserve(2 * (cells + 1));
+        fill_.reserve(2 * (cells + 1));
+    }
+    if (cellItems_.capacity() < objects_.size()) cellItems_.reserve(objects_.size());
     cellStart_.assign(cells + 1, 0);
+    if (cells == 0) {
+        cellItems_.clear();
+        return;
+    }
+    std::size_t n = 0;
     for (const Item& it : objects_)
-        if (it.finite)
-            ++cellStart_[static_cast<std::size_t>(CellZ(it.position.z)) * nx_ + CellX(it.position.x) + 1];
+        if (it.finite) ++cellStart_[it.cell + 1], ++n;
     for (std::size_t c = 0; c < cells; ++c)
         cellStart_[c + 1] += cellStart_[c];
     cellItems_.resize(n);
-    std::vector<std::uint32_t>& fill = fill_;
-    fill.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::uint32_t i = 0; i < objects_.size(); ++i) {
-        const Item& it = objects_[i];
-        if (it.finite)
-            cellItems_[fill[static_cast<std::size_t>(CellZ(it.position.z)) * nx_ + CellX(it.position.x)]++] =
-                i;
-    }
+    fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::uint32_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i].finite) cellItems_[fill_[objects_[i].cell]++] = i;
 }
 
+// Cells by truncation of the offset from the first corner, held within the grid: the same function places
+// objects and bounds searches, so the two always agree.
 int TagGrid::CellX(float x) const {
-    const double c = std::floor((static_cast<double>(x) - x0_) / cell_);
-    return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(nx_ - 1)));
+    const float c = (x - x0_) * inverseCell_;
+    if (!(c > 0)) return 0;
+    return c >= static_cast<float>(nx_ - 1) ? nx_ - 1 : static_cast<int>(c);
 }
 
 int TagGrid::CellZ(float z) const {
-    const double c = std::floor((static_cast<double>(z) - z0_) / cell_);
-    return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(nz_ - 1)));
+    const float c = (z - z0_) * inverseCell_;
+    if (!(c > 0)) return 0;
+    return c >= static_cast<float>(nz_ - 1) ? nz_ - 1 : static_cast<int>(c);
+}
+
+std::uint32_t TagGrid::CellOf(const Vector3& p) const {
+    return static_cast<std::uint32_t>(CellZ(p.z)) * static_cast<std::uint32_t>(nx_) +
+           static_cast<std::uint32_t>(CellX(p.x));
 }
 
 int TagGrid::Nearest(const Vector3& p, float& bestSqr) const {
@@ -137,8 +179,9 @@ int TagGrid::Nearest(const Vector3& p, float& bestSqr) const {
             if (down)
                 bound = std::min(bound, std::max(0.0, pz - (z0_ + static_cast<double>(cz - k + 1) * cell_)));
             if (up) bound = std::min(bound, std::max(0.0, (z0_ + static_cast<double>(cz + k) * cell_) - pz));
-            // With room for the rounding of the float distances measured.
-            if (bound * bound > static_cast<double>(bestSqr) * (1 + 1e-5) + 1e-6) break;
+            // With room for the rounding of the cells' float placement and of the distances measured.
+            bound -= 1e-5 * (std::abs(px - x0_) + std::abs(pz - z0_) + cell_ * (k + 1.0)) + 1e-6;
+            if (bound > 0 && bound * bound > static_cast<double>(bestSqr) * (1 + 1e-5) + 1e-6) break;
         }
         if (k == 0) {
             visit(cx, cz);

@@ -31,28 +31,34 @@ class TagGrid {
     // ground plane: the caller measures each), in increasing order.
     void Near(const Vector3& p, float radius, std::vector<std::uint32_t>& out) const;
 
-    // How many times the objects were put into cells (for tests).
+    // How many times the objects' cells were listed again (for tests).
     std::uint64_t rebuilds() const { return rebuilds_; }
 
   private:
     struct Item {
         GameObject* object = nullptr;
-        Transform* transform = nullptr;
-        std::uint64_t stamp = 0;
         Vector3 position{0};
+        std::uint32_t cell = 0;
         bool finite = false;
     };
-    void Bin();
+    // Chooses the cells for the objects' spread; Sort then lists each cell's objects.
+    void Layout();
+    void Sort();
     int CellX(float x) const;
     int CellZ(float z) const;
+    std::uint32_t CellOf(const Vector3& p) const;
 
     const TagIndex::Entry* entry_ = nullptr;
     std::uint64_t version_ = 0;
     std::uint64_t clock_ = 0; // the transforms' change clock when the positions were last checked
     std::vector<Item> objects_;
+    std::vector<Transform*> transforms_;
+    std::vector<std::uint64_t> stamps_; // each object's pose stamp when its position was read
     // Cells in rows of z, then x: cellStart_[c] .. cellStart_[c + 1] in cellItems_ (list indices, ascending).
-    float x0_ = 0, z0_ = 0, cell_ = 1;
+    float x0_ = 0, z0_ = 0, cell_ = 1, inverseCell_ = 1;
     int nx_ = 0, nz_ = 0;
+    float x1_ = 0, z1_ = 0;   // the far corner of the cells: an object beyond sits in an edge cell
+    std::size_t outside_ = 0; // objects standing beyond the cells (or not finite) since the layout
     std::vector<std::uint32_t> cellStart_, cellItems_, fill_;
     std::uint64_t rebuilds_ = 0;
 };

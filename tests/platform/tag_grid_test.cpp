@@ -81,7 +81,6 @@ TEST(TagGrid, AnswersAsAScanOfTheWholeListAndFollowsMovesAndParents) {
     made[3]->transform().SetLocalPosition(Vector3(-14, 0, 9));
     carrier->transform().SetLocalPosition(Vector3(-6, 2, 12));
     ExpectAsTheScan(e, from);
-    EXPECT_GT(grid.rebuilds(), rebuilds);
 
     // A tag taken away and given to another: the list changes, and the grid with it.
     made[5]->SetTag("Untagged");
