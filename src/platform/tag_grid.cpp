@@ -20,14 +20,12 @@ void TagGrid::Update(const TagIndex::Entry& entry) {
         version_ = entry.version;
         clock_ = clock;
         objects_.resize(entry.objects.size());
-        transforms_.resize(objects_.size());
-        stamps_.resize(objects_.size());
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             Item& it = objects_[i];
             it.object = entry.objects[i];
-            transforms_[i] = &it.object->transform();
-            stamps_[i] = transforms_[i]->poseStamp();
-            it.position = transforms_[i]->position();
+            it.transform = &it.object->transform();
+            it.stamp = it.transform->poseStamp();
+            it.position = it.transform->position();
             it.finite = Finite(it.position);
         }
         Layout();
@@ -36,14 +34,11 @@ void TagGrid::Update(const TagIndex::Entry& entry) {
     if (clock == clock_) return;
     clock_ = clock;
     bool moved = false;
-    // The stamps apart from the rest, so that this check (made by every searcher after any move) stays tight.
-    const std::size_t n = objects_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t s = transforms_[i]->poseStamp();
-        if (s == stamps_[i]) continue;
-        stamps_[i] = s;
-        Item& it = objects_[i];
-        const Vector3 p = transforms_[i]->position();
+    for (Item& it : objects_) {
+        const std::uint64_t s = it.transform->poseStamp();
+        if (s == it.stamp) continue;
+        it.stamp = s;
+        const Vector3 p = it.transform->position();
         if (p == it.position) continue;
         const bool wasInside = it.finite && it.position.x >= x0_ && it.position.x < x1_ &&
                                it.position.z >= z0_ && it.position.z < z1_;

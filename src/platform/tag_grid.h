@@ -37,6 +37,8 @@ class TagGrid {
   private:
     struct Item {
         GameObject* object = nullptr;
+        Transform* transform = nullptr;
+        std::uint64_t stamp = 0; // the pose stamp when the position was read
         Vector3 position{0};
         std::uint32_t cell = 0;
         bool finite = false;
@@ -52,8 +54,6 @@ class TagGrid {
     std::uint64_t version_ = 0;
     std::uint64_t clock_ = 0; // the transforms' change clock when the positions were last checked
     std::vector<Item> objects_;
-    std::vector<Transform*> transforms_;
-    std::vector<std::uint64_t> stamps_; // each object's pose stamp when its position was read
     // Cells in rows of z, then x: cellStart_[c] .. cellStart_[c + 1] in cellItems_ (list indices, ascending).
     float x0_ = 0, z0_ = 0, cell_ = 1, inverseCell_ = 1;
     int nx_ = 0, nz_ = 0;
