@@ -92,9 +92,11 @@ void EnemyAi::GetMisc() {
 void EnemyAi::Persecution() {
     const Vector3 me = transform().position();
     const TagIndex::Entry* entry = contrasCopy_.key.entry;
-    // The list matches the tag's objects once GetMisc copied them; otherwise measure it as it stands.
+    // The list matches the tag's objects once GetMisc copied them; otherwise, or while it is short enough
+    // that a walk costs less than the grid's upkeep, measure it as it stands.
+    constexpr std::size_t kGridFrom = 32;
     if (!entry || contrasCopy_.entry != entry || contrasCopy_.version != entry->version ||
-        contras.size() != entry->objects.size()) {
+        contras.size() != entry->objects.size() || contras.size() < kGridFrom) {
         float best = std::numeric_limits<float>::infinity();
         for (auto& c : contras) {
             GameObject* g = c.get();

@@ -22,39 +22,48 @@ class EnemyTargetChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(EnemyTargetChoice, NearestBySquaredDistanceWithStrictRadii) {
     RegisterAll();
-    World w;
-    std::vector<std::string> objs{Floor()};
-    Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
-    ASSERT_TRUE(w.LoadText(LevelText(objs)));
-    w.Step();
-    auto* ai = Comp<EnemyAi>(w, "enemy");
-    ASSERT_TRUE(ai);
-    ASSERT_EQ(ai->npcMode, Mode::Stay);
-    // Offsets are taken from where the agent actually stands, so the radii are met exactly.
-    const Vector3 at = w.Find("enemy")->transform().position();
-    std::vector<GameObject*> hunted;
-    for (std::size_t i = 0; i < GetParam().offsets.size(); ++i) {
-        GameObject* g = w.Create("hunted" + std::to_string(i), at + GetParam().offsets[i]);
-        g->SetTag("Character");
-        hunted.push_back(g);
-    }
-    w.Step();
-    EXPECT_EQ(ai->finalTarget.get(), hunted[GetParam().target]);
-    EXPECT_EQ(ai->npcMode, GetParam().mode);
-    EXPECT_EQ(ai->align, GetParam().align);
-    ASSERT_EQ(ai->contras.size(), hunted.size());
-    std::string logged;
-    for (const TraceEvent& e : w.events())
-        if (e.kind == "log" && e.Get("message").find(" chases ") != std::string::npos)
-            logged = e.Get("message");
-    if (GetParam().chased >= 0) {
-        EXPECT_EQ(logged, "enemy chases hunted" + std::to_string(GetParam().chased));
-    }
-    if (GetParam().mode == Mode::Persecution) {
-        Vector3 d = Comp<NavAgent>(w, "enemy")->destination();
-        Vector3 t = hunted[GetParam().target]->transform().position();
-        EXPECT_NEAR(d.x, t.x, 0.05f);
-        EXPECT_NEAR(d.z, t.z, 0.05f);
+    // Alone, and followed in the list by many objects high above everything (farther than any of the case's):
+    // a short list and a long one are searched differently, and must choose alike.
+    for (int padding : {0, 60}) {
+        SCOPED_TRACE(padding);
+        World w;
+        std::vector<std::string> objs{Floor()};
+        Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
+        ASSERT_TRUE(w.LoadText(LevelText(objs)));
+        w.Step();
+        auto* ai = Comp<EnemyAi>(w, "enemy");
+        ASSERT_TRUE(ai);
+        ASSERT_EQ(ai->npcMode, Mode::Stay);
+        // Offsets are taken from where the agent actually stands, so the radii are met exactly.
+        const Vector3 at = w.Find("enemy")->transform().position();
+        std::vector<GameObject*> hunted;
+        for (std::size_t i = 0; i < GetParam().offsets.size(); ++i) {
+            GameObject* g = w.Create("hunted" + std::to_string(i), at + GetParam().offsets[i]);
+            g->SetTag("Character");
+            hunted.push_back(g);
+        }
+        for (int i = 0; i < padding; ++i)
+            w.Create("far" + std::to_string(i),
+                     at + Vector3(static_cast<float>(i % 8 - 4), 40, static_cast<float>(i / 8 - 4)))
+                ->SetTag("Character");
+        w.Step();
+        EXPECT_EQ(ai->finalTarget.get(), hunted[GetParam().target]);
+        EXPECT_EQ(ai->npcMode, GetParam().mode);
+        EXPECT_EQ(ai->align, GetParam().align);
+        ASSERT_EQ(ai->contras.size(), hunted.size() + static_cast<std::size_t>(padding));
+        std::string logged;
+        for (const TraceEvent& e : w.events())
+            if (e.kind == "log" && e.Get("message").find(" chases ") != std::string::npos)
+                logged = e.Get("message");
+        if (GetParam().chased >= 0) {
+            EXPECT_EQ(logged, "enemy chases hunted" + std::to_string(GetParam().chased));
+        }
+        if (GetParam().mode == Mode::Persecution) {
+            Vector3 d = Comp<NavAgent>(w, "enemy")->destination();
+            Vector3 t = hunted[GetParam().target]->transform().position();
+            EXPECT_NEAR(d.x, t.x, 0.05f);
+            EXPECT_NEAR(d.z, t.z, 0.05f);
+        }
     }
 }
 
