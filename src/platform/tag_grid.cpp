@@ -14,7 +14,7 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 } // namespace
 
 void TagGrid::Update(const TagIndex::Entry& entry) {
-    const std::uint64_t clock = Transform::ChangeClock();
+    const std::uint64_t clock = Transform::WatchedClock();
     if (&entry != entry_ || entry.version != version_ || entry.objects.size() != objects_.size()) {
         entry_ = &entry;
         version_ = entry.version;
@@ -24,6 +24,7 @@ void TagGrid::Update(const TagIndex::Entry& entry) {
             Item& it = objects_[i];
             it.object = entry.objects[i];
             it.transform = &it.object->transform();
+            it.transform->Watch();
             it.stamp = it.transform->poseStamp();
             it.position = it.transform->position();
             it.finite = Finite(it.position);

@@ -15,8 +15,9 @@ class Transform;
 
 class TagGrid {
   public:
-    // Brings the grid up to `entry`'s objects and their current positions: nothing to do while no transform
-    // anywhere changed, a check of each object's change stamp when one did, a new grid when the list changed.
+    // Brings the grid up to `entry`'s objects and their current positions: nothing to do while no watched
+    // transform moved (the grid watches its objects'), a check of each object's change stamp when one did, a
+    // new grid when the list changed.
     void Update(const TagIndex::Entry& entry);
 
     std::size_t size() const { return objects_.size(); }
@@ -52,7 +53,7 @@ class TagGrid {
 
     const TagIndex::Entry* entry_ = nullptr;
     std::uint64_t version_ = 0;
-    std::uint64_t clock_ = 0; // the transforms' change clock when the positions were last checked
+    std::uint64_t clock_ = 0; // the watched transforms' clock when the positions were last checked
     std::vector<Item> objects_;
     // Cells in rows of z, then x: cellStart_[c] .. cellStart_[c + 1] in cellItems_ (list indices, ascending).
     float x0_ = 0, z0_ = 0, cell_ = 1, inverseCell_ = 1;
