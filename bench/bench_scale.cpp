@@ -1,6 +1,7 @@
 // Costs that must stay flat as a level grows: ending a scene of 100,000 objects or of a chain 10,000 deep,
 // loading that chain, a frame of generated crowds of 10, 100 and 1,000 characters (per character), and the
 // frame that reloads the Facility (scene build and navigation bake).
+#include "characters/enemy_ai.h"
 #include "game.h"
 #include "platform/engine.h"
 #include "platform/scenes.h"
@@ -95,6 +96,33 @@ void BM_CrowdFrame(benchmark::State& state) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CrowdFrame)->Arg(10)->Arg(60)->Arg(100)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+
+// The pursuers' target search alone (the tag list brought up to date, then the nearest hunted object and the
+// chase), each pursuer once a frame, while the crowd stands as five seconds of play left it; per pursuer.
+void BM_CrowdPursuerSearch(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RegisterGameComponents();
+    testing::World w;
+    w.sounds().recording = false;
+    std::string err;
+    if (!w.LoadText(testing::CrowdLevel(n), &err)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    w.StepSeconds(5);
+    std::vector<EnemyAi*> pursuers = w.engine().FindObjectsOfType<EnemyAi>();
+    for (auto _ : state)
+        for (EnemyAi* e : pursuers) {
+            e->GetMisc();
+            e->Persecution();
+        }
+    state.counters["characters"] = n;
+    state.counters["pursuers"] = static_cast<double>(pursuers.size());
+    state.counters["per_pursuer"] =
+        benchmark::Counter(static_cast<double>(pursuers.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrowdPursuerSearch)->Arg(10)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 
 // The reload after a game over: the same scene built again, its navigation mesh included.
 void BM_ReloadFacility(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "platform/level.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/tag_grid.h"
 #include "player/mouse_look.h"
 
 #include <cmath>
@@ -83,25 +84,58 @@ void EnemyAi::GetMisc() {
     if (contras.empty()) npcMode = BehaviourNPC::Stay;
 }
 
+// The nearest hunted object, and a chase toward it when it is inside the chase radius, as a walk through the
+// list in order keeping each strictly nearer object would give: the target is the first of the nearest, and
+// each object that was nearer than all before it and inside the radius asks the agent for a path in turn.
+// Those are exactly the objects inside the radius that are nearer than every earlier one inside it (all
+// objects outside lie farther), so only the objects near the enemy are measured, through the tag's grid.
 void EnemyAi::Persecution() {
     const Vector3 me = transform().position();
-    float best = std::numeric_limits<float>::infinity();
-    for (auto& c : contras) {
-        GameObject* g = c.get();
-        if (!g) continue;
-        const Vector3 p = g->transform().position();
-        float d2 = SqrMagnitude(p - me);
-        if (!(d2 < best)) continue;
-        finalTarget = c;
-        float d = std::sqrt(d2);
-        if (d < minDistance) {
-            if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name, " chases ", g->name);
-            npcMode = BehaviourNPC::Persecution;
-            if (NavAgent* a = agent.get()) a->SetDestination(p);
+    const TagIndex::Entry* entry = contrasCopy_.key.entry;
+    // The list matches the tag's objects once GetMisc copied them; otherwise, or while it is short enough
+    // that a walk costs less than the grid's upkeep, measure it as it stands.
+    constexpr std::size_t kGridFrom = 32;
+    if (!entry || contrasCopy_.entry != entry || contrasCopy_.version != entry->version ||
+        contras.size() != entry->objects.size() || contras.size() < kGridFrom) {
+        float best = std::numeric_limits<float>::infinity();
+        for (auto& c : contras) {
+            GameObject* g = c.get();
+            if (!g) continue;
+            const Vector3 p = g->transform().position();
+            float d2 = SqrMagnitude(p - me);
+            if (!(d2 < best)) continue;
+            finalTarget = c;
+            float d = std::sqrt(d2);
+            if (d < minDistance) {
+                if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name, " chases ", g->name);
+                npcMode = BehaviourNPC::Persecution;
+                if (NavAgent* a = agent.get()) a->SetDestination(p);
+            }
+            align = d < attackDistance ? FaceTarget::FaceTarget : FaceTarget::HoldOn;
+            best = d2;
         }
-        align = d < attackDistance ? FaceTarget::FaceTarget : FaceTarget::HoldOn;
-        best = d2;
+        return;
     }
+    TagGrid& grid = Engine::Get().TagGridOf(*entry);
+    grid.Update(*entry);
+    if (near_.capacity() < contras.size()) near_.reserve(contras.size()); // never grown in a steady frame
+    float best = std::numeric_limits<float>::infinity();
+    int nearest = -1;
+    grid.Near(me, minDistance, near_);
+    for (std::uint32_t i : near_) {
+        const Vector3& p = grid.position(i);
+        const float d2 = SqrMagnitude(p - me);
+        if (!(d2 < best) || !(std::sqrt(d2) < minDistance)) continue;
+        if (npcMode != BehaviourNPC::Persecution) Log(gameObject().name, " chases ", grid.object(i)->name);
+        npcMode = BehaviourNPC::Persecution;
+        if (NavAgent* a = agent.get()) a->SetDestination(p);
+        best = d2;
+        nearest = static_cast<int>(i);
+    }
+    if (nearest < 0) nearest = grid.Nearest(me, best);
+    if (nearest < 0) return;
+    finalTarget = contras[static_cast<std::size_t>(nearest)];
+    align = std::sqrt(best) < attackDistance ? FaceTarget::FaceTarget : FaceTarget::HoldOn;
 }
 
 void EnemyAi::Patrol() {

@@ -55,6 +55,7 @@ class EnemyAi : public Component {
 
   private:
     TaggedCopy contrasCopy_, pathCopy_;
+    std::vector<std::uint32_t> near_; // kept, so that a steady frame allocates nothing
     void ApplyState(bool persecution, std::size_t speedIndex, bool running);
     void StartAttack(GameObject& body);
 };

@@ -137,6 +137,8 @@ class Engine {
         return tags_.FindEntry(tag, key);
     }
     GameObject* FindWithTag(std::string_view tag) const;
+    // A tag entry's objects by where they stand (see TagGrid), up to date once Update is called on it.
+    TagGrid& TagGridOf(const TagIndex::Entry& entry) const { return tags_.Grid(entry); }
     std::uint64_t tagSearches() const { return tags_.searches(); }
 
     template <typename T> T* FindObjectOfType() const {

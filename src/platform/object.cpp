@@ -23,6 +23,8 @@ namespace {
 // Change stamps: one clock for every transform. Scenes may be built on a loading thread.
 std::atomic<std::uint64_t> gChangeClock{2};
 std::uint64_t NextStamp() { return gChangeClock.fetch_add(1, std::memory_order_relaxed); }
+std::atomic<std::uint64_t> gWatchedClock{1};
+void WatchedMoved() { gWatchedClock.fetch_add(1, std::memory_order_relaxed); }
 } // namespace
 
 Transform::~Transform() = default;
@@ -58,6 +60,8 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return m;
 }
 
+std::uint64_t Transform::WatchedClock() { return gWatchedClock.load(std::memory_order_relaxed); }
+
 Transform::ChangedFlag::operator bool() const {
     if (t_->forcedChanged_) return true;
     for (const Transform* t = t_; t; t = t->parent_)
@@ -84,7 +88,10 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 
 void Transform::MarkChanged() {
     changedAt_ = NextStamp();
-    if (stale_) return; // its descendants are stale already
+    if (watched_) WatchedMoved();
+    // Its descendants are stale already; a watched one among them moved the clock when it became stale (a
+    // watched transform is read, and so up to date, when its watch begins).
+    if (stale_) return;
     thread_local std::vector<Transform*> stack;
     stack.clear();
     stack.push_back(this);
@@ -93,6 +100,7 @@ void Transform::MarkChanged() {
         stack.pop_back();
         if (t->stale_) continue;
         t->stale_ = true;
+        if (t->watched_ && t != this) WatchedMoved();
         for (Transform* c : t->children_)
             if (!c->stale_) stack.push_back(c);
     }

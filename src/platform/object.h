@@ -165,6 +165,19 @@ class Transform {
         Transform* t_;
     };
     ChangedFlag hasChanged{this};
+    // The stamp of the latest change to this transform's world pose (its own or an ancestor's): a holder of a
+    // stamp knows the pose is the same while it is unchanged.
+    std::uint64_t poseStamp() const {
+        std::uint64_t s = changedAt_;
+        for (const Transform* t = parent_; t; t = t->parent_)
+            s = t->changedAt_ > s ? t->changedAt_ : s;
+        return s;
+    }
+    // A transform watched (for good) by a searcher that keeps copies of where things stand: WatchedClock()
+    // advances whenever the world pose of any watched transform changes, once it was read after Watch(), so
+    // that the searcher knows its copies hold while the clock does.
+    void Watch() { watched_ = true; }
+    static std::uint64_t WatchedClock();
 
   private:
     friend class Engine;
@@ -189,6 +202,7 @@ class Transform {
     std::uint64_t changedAt_ = 1; // stamp of the last change of this transform's own pose or parent
     std::uint64_t clearedAt_ = 0; // stamp at which code last set hasChanged to false
     bool forcedChanged_ = false;  // hasChanged set to true by code
+    bool watched_ = false;
 };
 
 class Component {

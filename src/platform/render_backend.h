@@ -81,6 +81,10 @@ struct UiAtlas {
     int width = 0, height = 0;
     std::vector<std::uint8_t> coverage; // width x height, rows from the top
     std::uint64_t version = 0;          // changes whenever the pixels do, so a renderer re-uploads only then
+    // The pixels that differ from version `changedSince` (0: any of them may), as a rectangle from the top
+    // left: a holder of exactly that version takes only these rows and columns.
+    std::uint64_t changedSince = 0;
+    int changedX = 0, changedY = 0, changedW = 0, changedH = 0;
 };
 
 // The developers' inspector over everything else: triangles in screen pixels (origin at the top left), each

@@ -1,6 +1,7 @@
 #include "platform/tag_index.h"
 
 #include "platform/object.h"
+#include "platform/tag_grid.h"
 
 #include <algorithm>
 
@@ -10,6 +11,15 @@ namespace {
 const TagIndex::Entry kNoObjects;
 bool BySerial(const GameObject* a, const GameObject* b) { return a->serial() < b->serial(); }
 } // namespace
+
+TagIndex::TagIndex() = default;
+TagIndex::~TagIndex() = default;
+
+TagGrid& TagIndex::Grid(const Entry& entry) const {
+    std::unique_ptr<TagGrid>& g = grids_[&entry];
+    if (!g) g = std::make_unique<TagGrid>();
+    return *g;
+}
 
 void TagIndex::Declare(const std::vector<std::string>& tags) {
     for (auto& t : tags)

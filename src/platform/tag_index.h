@@ -2,6 +2,7 @@
 // Tags: the declared set, and an index from tag to the active objects bearing it, in creation order, kept up
 // to date on activation and tag change, so that a search never scans the scene.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 namespace kestrin {
 
 class GameObject;
+class TagGrid;
 
 class TagIndex {
   public:
@@ -38,6 +40,14 @@ class TagIndex {
     };
     const Entry& FindEntry(std::string_view tag, Key& key) const;
     std::uint64_t searches() const { return searches_; }
+    // The positions of an entry's objects, for searches by distance; one grid per entry, brought up to date
+    // by TagGrid::Update at each use.
+    TagGrid& Grid(const Entry& entry) const;
+
+    TagIndex();
+    ~TagIndex();
+    TagIndex(const TagIndex&) = delete;
+    TagIndex& operator=(const TagIndex&) = delete;
 
   private:
     struct Hash {
@@ -48,6 +58,7 @@ class TagIndex {
     std::unordered_map<std::string, Entry, Hash, std::equal_to<>> index_;
     std::uint64_t nextVersion_ = 1;
     mutable std::uint64_t searches_ = 0;
+    mutable std::unordered_map<const Entry*, std::unique_ptr<TagGrid>> grids_;
 };
 
 } // namespace kestrin

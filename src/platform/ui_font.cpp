@@ -114,6 +114,43 @@ void UiFontAtlas::Reset() {
     shelfX_ = 0;
     shelfY_ = kDiscSize + kPad;
     shelfH_ = 0;
+    changedAll_ = true;
+}
+
+void UiFontAtlas::Touch(int x, int y, int w, int h) {
+    if (changedX1_ <= changedX0_ || changedY1_ <= changedY0_) {
+        changedX0_ = x, changedY0_ = y, changedX1_ = x + w, changedY1_ = y + h;
+        return;
+    }
+    changedX0_ = std::min(changedX0_, x);
+    changedY0_ = std::min(changedY0_, y);
+    changedX1_ = std::max(changedX1_, x + w);
+    changedY1_ = std::max(changedY1_, y + h);
+}
+
+void UiFontAtlas::CopyChangesTo(UiAtlas& out) {
+    if (out.version == atlas_.version) return;
+    const bool whole = changedAll_ || out.version != copiedVersion_ || out.width != atlas_.width ||
+                       out.height != atlas_.height || out.coverage.size() != atlas_.coverage.size();
+    if (whole) {
+        out = atlas_;
+        out.changedSince = 0;
+        out.changedX = out.changedY = out.changedW = out.changedH = 0;
+    } else {
+        const int w = std::max(0, changedX1_ - changedX0_), h = std::max(0, changedY1_ - changedY0_);
+        const auto width = static_cast<std::size_t>(atlas_.width);
+        for (int y = changedY0_; y < changedY0_ + h; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(changedX0_);
+            std::copy_n(atlas_.coverage.begin() + static_cast<std::ptrdiff_t>(at), w,
+                        out.coverage.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        out.changedSince = out.version;
+        out.version = atlas_.version;
+        out.changedX = changedX0_, out.changedY = changedY0_, out.changedW = w, out.changedH = h;
+    }
+    copiedVersion_ = atlas_.version;
+    changedAll_ = false;
+    changedX0_ = changedY0_ = changedX1_ = changedY1_ = 0;
 }
 
 Vector4 UiFontAtlas::WhiteUv() const {
@@ -229,6 +266,7 @@ const Glyph& UiFontAtlas::Get(std::uint32_t cp, int px) {
                                   &atlas_.coverage[static_cast<std::size_t>(ay * atlas_.width + ax)], w, h,
                                   atlas_.width, scale, scale, gi);
             ++atlas_.version;
+            Touch(ax, ay, w, h);
             float aw = static_cast<float>(atlas_.width), ah = static_cast<float>(atlas_.height);
             gl.u0 = static_cast<float>(ax) / aw;
             gl.v0 = static_cast<float>(ay) / ah;

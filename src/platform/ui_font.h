@@ -37,6 +37,9 @@ class UiFontAtlas {
     Vector4 WhiteUv() const;
     Vector4 DiscUv() const;
     const UiAtlas& atlas() const { return atlas_; }
+    // Brings `out` up to the atlas: the rectangle of the glyphs placed since the last copy when `out` is that
+    // copy, else the whole atlas; `out` then names what changed, for its own holder.
+    void CopyChangesTo(UiAtlas& out);
     std::vector<std::string> TakeWarnings();
 
   private:
@@ -68,6 +71,11 @@ class UiFontAtlas {
     std::array<KernSlot, 1024> kerns_{};
     void ForgetLookups();
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+    // What changed since the version last copied out: a rectangle, or everything after a reset.
+    void Touch(int x, int y, int w, int h);
+    bool changedAll_ = true;
+    int changedX0_ = 0, changedY0_ = 0, changedX1_ = 0, changedY1_ = 0;
+    std::uint64_t copiedVersion_ = 0;
     std::vector<std::string> warnings_;
 };
 

@@ -746,7 +746,7 @@ void UISystem::BuildDrawList(int width, int height, std::vector<UiQuad>& quads, 
     }
     for (auto& w : font_->TakeWarnings())
         Engine::Get().LogWarning(w);
-    if (atlas.version != font_->atlas().version) atlas = font_->atlas();
+    font_->CopyChangesTo(atlas);
 }
 
 } // namespace kestrin

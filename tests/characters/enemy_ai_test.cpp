@@ -2,6 +2,7 @@
 #include "characters_fixture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kestrin::testing {
 namespace {
@@ -14,38 +15,55 @@ struct ChoiceCase {
     int target;
     Mode mode;
     EnemyAi::FaceTarget align;
+    int chased = -1; // the object the chase is logged for: the first inside the chase radius in search order
 };
 
 class EnemyTargetChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(EnemyTargetChoice, NearestBySquaredDistanceWithStrictRadii) {
     RegisterAll();
-    World w;
-    std::vector<std::string> objs{Floor()};
-    Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
-    ASSERT_TRUE(w.LoadText(LevelText(objs)));
-    w.Step();
-    auto* ai = Comp<EnemyAi>(w, "enemy");
-    ASSERT_TRUE(ai);
-    ASSERT_EQ(ai->npcMode, Mode::Stay);
-    // Offsets are taken from where the agent actually stands, so the radii are met exactly.
-    const Vector3 at = w.Find("enemy")->transform().position();
-    std::vector<GameObject*> hunted;
-    for (std::size_t i = 0; i < GetParam().offsets.size(); ++i) {
-        GameObject* g = w.Create("hunted" + std::to_string(i), at + GetParam().offsets[i]);
-        g->SetTag("Character");
-        hunted.push_back(g);
-    }
-    w.Step();
-    EXPECT_EQ(ai->finalTarget.get(), hunted[GetParam().target]);
-    EXPECT_EQ(ai->npcMode, GetParam().mode);
-    EXPECT_EQ(ai->align, GetParam().align);
-    ASSERT_EQ(ai->contras.size(), hunted.size());
-    if (GetParam().mode == Mode::Persecution) {
-        Vector3 d = Comp<NavAgent>(w, "enemy")->destination();
-        Vector3 t = hunted[GetParam().target]->transform().position();
-        EXPECT_NEAR(d.x, t.x, 0.05f);
-        EXPECT_NEAR(d.z, t.z, 0.05f);
+    // Alone, and followed in the list by many objects high above everything (farther than any of the case's):
+    // a short list and a long one are searched differently, and must choose alike.
+    for (int padding : {0, 60}) {
+        SCOPED_TRACE(padding);
+        World w;
+        std::vector<std::string> objs{Floor()};
+        Append(objs, Enemy("enemy", Vector3(0, 0, 0)));
+        ASSERT_TRUE(w.LoadText(LevelText(objs)));
+        w.Step();
+        auto* ai = Comp<EnemyAi>(w, "enemy");
+        ASSERT_TRUE(ai);
+        ASSERT_EQ(ai->npcMode, Mode::Stay);
+        // Offsets are taken from where the agent actually stands, so the radii are met exactly.
+        const Vector3 at = w.Find("enemy")->transform().position();
+        std::vector<GameObject*> hunted;
+        for (std::size_t i = 0; i < GetParam().offsets.size(); ++i) {
+            GameObject* g = w.Create("hunted" + std::to_string(i), at + GetParam().offsets[i]);
+            g->SetTag("Character");
+            hunted.push_back(g);
+        }
+        for (int i = 0; i < padding; ++i)
+            w.Create("far" + std::to_string(i),
+                     at + Vector3(static_cast<float>(i % 8 - 4), 40, static_cast<float>(i / 8 - 4)))
+                ->SetTag("Character");
+        w.Step();
+        EXPECT_EQ(ai->finalTarget.get(), hunted[GetParam().target]);
+        EXPECT_EQ(ai->npcMode, GetParam().mode);
+        EXPECT_EQ(ai->align, GetParam().align);
+        ASSERT_EQ(ai->contras.size(), hunted.size() + static_cast<std::size_t>(padding));
+        std::string logged;
+        for (const TraceEvent& e : w.events())
+            if (e.kind == "log" && e.Get("message").find(" chases ") != std::string::npos)
+                logged = e.Get("message");
+        if (GetParam().chased >= 0) {
+            EXPECT_EQ(logged, "enemy chases hunted" + std::to_string(GetParam().chased));
+        }
+        if (GetParam().mode == Mode::Persecution) {
+            Vector3 d = Comp<NavAgent>(w, "enemy")->destination();
+            Vector3 t = hunted[GetParam().target]->transform().position();
+            EXPECT_NEAR(d.x, t.x, 0.05f);
+            EXPECT_NEAR(d.z, t.z, 0.05f);
+        }
     }
 }
 
@@ -61,8 +79,112 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"InsideFacingRadius", {{0, 0, 2.49f}}, 0, Mode::Persecution, FT::FaceTarget},
         ChoiceCase{"NearerLaterWins", {{8, 0, 0}, {0, 0, 2}}, 1, Mode::Persecution, FT::FaceTarget},
         ChoiceCase{"FartherLaterIgnored", {{0, 0, 2}, {8, 0, 0}}, 0, Mode::Persecution, FT::FaceTarget},
-        ChoiceCase{"NearestOutsideFarOnesIgnored", {{9, 0, 0}, {6, 0, 0}}, 1, Mode::Stay, FT::HoldOn}),
+        ChoiceCase{"NearestOutsideFarOnesIgnored", {{9, 0, 0}, {6, 0, 0}}, 1, Mode::Stay, FT::HoldOn},
+        // Crowds: the nearest stands anywhere in the list; the chase is announced for the first one inside.
+        ChoiceCase{"NearestInTheMiddle",
+                   {{7, 0, 7}, {6, 0, -6}, {0, 0, 3}, {1, 0, -3.5f}, {-3, 0, 0.5f}},
+                   2,
+                   Mode::Persecution,
+                   FT::HoldOn,
+                   2},
+        ChoiceCase{"FirstInsideIsNotTheNearest",
+                   {{4, 0, 0}, {9, 0, 0}, {0, 0, 1}},
+                   2,
+                   Mode::Persecution,
+                   FT::FaceTarget,
+                   0},
+        ChoiceCase{"HeightCounts", {{0, 4, 1}, {2, 0, 0}}, 1, Mode::Persecution, FT::FaceTarget, 0},
+        ChoiceCase{"TieOfFourAfterAFarOne",
+                   {{6, 0, 0}, {0, 0, 2}, {2, 0, 0}, {-2, 0, 0}, {0, 0, -2}},
+                   1,
+                   Mode::Persecution,
+                   FT::FaceTarget,
+                   1},
+        ChoiceCase{"SamePlaceKeepsFirst", {{3, 0, 1}, {3, 0, 1}}, 0, Mode::Persecution, FT::HoldOn, 0},
+        ChoiceCase{
+            "AllFarAway", {{28, 0, 0}, {-20, 0, 1}, {0, 0, 25}, {-20, 0, -1}}, 1, Mode::Stay, FT::HoldOn}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Moves the hunted objects on a lattice in its Update, between the enemies' own updates, so that a search
+// must see them where they stand at that moment, not where an earlier search left them.
+class HuntedShuffler : public Component {
+    KESTRIN_COMPONENT(HuntedShuffler)
+  public:
+    void Update() override {
+        for (GameObject* g : Engine::Get().FindGameObjectsWithTag("Character")) {
+            seed_ = seed_ * 1103515245u + 12345u;
+            if ((seed_ >> 16) % 3 != 0) continue;
+            Transform& t = g->transform().parent() ? *g->transform().parent() : g->transform();
+            auto step = [&](int shift) {
+                return static_cast<float>(static_cast<int>((seed_ >> shift) % 5) - 2);
+            };
+            Vector3 p = t.localPosition() + Vector3(step(18), 0, step(22));
+            t.SetLocalPosition(glm::clamp(p, Vector3(-24, 0, -24), Vector3(24, 0, 24)));
+        }
+    }
+
+  private:
+    std::uint32_t seed_ = 7;
+};
+KESTRIN_DESCRIBE(HuntedShuffler, "", ({}), ({}))
+
+// Measures, right after its enemy's update, what the walk through the whole list gives.
+class ScanCheck : public Component {
+    KESTRIN_COMPONENT(ScanCheck)
+  public:
+    int checks = 0, mismatches = 0;
+    void Update() override {
+        auto* ai = GetComponent<EnemyAi>();
+        const Vector3 me = transform().position();
+        float best = std::numeric_limits<float>::infinity();
+        GameObject* target = nullptr;
+        for (auto& c : ai->contras)
+            if (GameObject* g = c.get()) {
+                float d2 = SqrMagnitude(g->transform().position() - me);
+                if (d2 < best) best = d2, target = g;
+            }
+        if (!target) return;
+        ++checks;
+        auto align = std::sqrt(best) < ai->attackDistance ? EnemyAi::FaceTarget::FaceTarget
+                                                          : EnemyAi::FaceTarget::HoldOn;
+        if (ai->finalTarget.get() != target || ai->align != align ||
+            (std::sqrt(best) < ai->minDistance && ai->npcMode != Mode::Persecution))
+            ++mismatches;
+    }
+};
+KESTRIN_DESCRIBE(ScanCheck, "", ({}), ({}))
+
+// Crowds on a lattice (many ties, several in one place, some carried by a parent) moving between the
+// updates of three enemies: each choice is the one the walk through the whole list makes.
+TEST(EnemyAi, InAMovingCrowdEachEnemyChoosesAsAWalkThroughTheWholeListWould) {
+    RegisterAll();
+    HuntedShuffler::StaticDesc();
+    ScanCheck::StaticDesc();
+    World w;
+    std::vector<std::string> objs{Floor()};
+    Append(objs, Enemy("e0", Vector3(-6, 0, 0)));
+    objs.push_back(R"({"id": "shuffle", "components": [{"type": "HuntedShuffler"}]})");
+    Append(objs, Enemy("e1", Vector3(5, 0, 3)));
+    Append(objs, Enemy("e2", Vector3(0, 0, -8)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
+    for (const char* id : {"e0", "e1", "e2"})
+        w.Add<ScanCheck>(w.Find(id));
+    GameObject* carrier = w.Create("carrier", Vector3(2, 0, 2));
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 150; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        Vector3 at(static_cast<float>(static_cast<int>((seed >> 8) % 41) - 20), 0,
+                   static_cast<float>(static_cast<int>((seed >> 20) % 41) - 20));
+        GameObject* g = w.Create("h" + std::to_string(i), at, i % 10 == 0 ? carrier : nullptr);
+        g->SetTag("Character");
+    }
+    w.Step(90);
+    for (const char* id : {"e0", "e1", "e2"}) {
+        auto* check = w.Find(id)->GetComponent<ScanCheck>();
+        EXPECT_EQ(check->checks, 90) << id;
+        EXPECT_EQ(check->mismatches, 0) << id;
+    }
+}
 
 // The chase never ends by distance: the enemy keeps running between waypoints until an attack ends.
 TEST(EnemyAi, ChaseStaysUntilAnAttackEnds) {

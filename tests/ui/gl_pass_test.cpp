@@ -2,6 +2,7 @@
 // context (Mesa's software renderer on a machine without a GPU).
 #include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_renderer.h"
+#include "platform/ui_font.h"
 #include "ui/ui_fixture.h"
 
 #include <cstdlib>
@@ -78,4 +79,79 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     EXPECT_GT(body.r, 0.7f);
     EXPECT_NEAR(body.g / body.r, 0.6f, 0.05f);
     EXPECT_LT(past.r, 0.05f);
+}
+
+TEST(UiGlPass, GlyphsAddedLaterReachTheScreenThroughTheirRectangleOnly) {
+    UiScreen s(ScreenSize{480, 270, "Small480x270"}, "");
+    std::string err;
+    auto ctx = MakeOffscreenGlContext(&err);
+    if (!ctx) GTEST_SKIP() << "no GL context can be made on this machine: " << err;
+    auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
+    ASSERT_TRUE(r) << err;
+    GlRenderBackend* gl = r.get();
+    s.engine().render().SetBackend(std::move(r));
+    s.w().Load(LevelText({R"({"id": "c", "components": [{"type": "Canvas"}]})",
+                          R"({"id": "t", "parent": "c", "components": [
+                               {"type": "RectTransform", "sizeDelta": [460, 200]},
+                               {"type": "Text", "text": "Hello", "fontSize": 40}]})"}));
+    s.w().Step(2);
+    const int whole = gl->stats().uiAtlasWholeUploads;
+    EXPECT_GE(whole, 1);
+    // New characters in two frames: each frame's glyphs go up as a rectangle, on top of what is there.
+    s.w().Find("t")->GetComponent<Text>()->text = "Привет мир";
+    s.w().Step(1);
+    s.w().Find("t")->GetComponent<Text>()->text = "Привет 世界 Wörld";
+    s.w().Step(1);
+    EXPECT_EQ(gl->stats().uiAtlasWholeUploads, whole);
+    EXPECT_EQ(gl->stats().uiAtlasPartUploads, 2);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(gl->ReadPixels(rgba, w, h));
+    const RenderFrame& f = s.engine().render().lastFrame();
+    RgbaImage cpu = RasteriseUi(f.ui, f.uiAtlas, w, h, Color{0, 0, 0, 1});
+    std::size_t far = 0, lit = 0;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        if (std::abs(static_cast<int>(rgba[i]) - static_cast<int>(cpu.pixels[i])) > 48) ++far;
+        if (rgba[i] > 100) ++lit;
+    }
+    EXPECT_GT(lit, 500u); // the text shows
+    EXPECT_LT(far, rgba.size() / 500);
+}
+
+TEST(UiFontAtlasCopy, ACopyOneVersionBehindTakesOnlyTheNewGlyphsRectangle) {
+    UiFontAtlas atlas;
+    atlas.SetFonts(UISystem().fontPaths);
+    UiAtlas frame;
+    atlas.Get('A', 32);
+    atlas.CopyChangesTo(frame);
+    EXPECT_EQ(frame.changedSince, 0u); // the first copy is whole
+    EXPECT_EQ(frame.coverage, atlas.atlas().coverage);
+    const std::uint64_t before = frame.version;
+    const Glyph& g = atlas.Get(0x4E16, 48); // 世
+    const Glyph& k = atlas.Get('k', 20);
+    atlas.CopyChangesTo(frame);
+    EXPECT_EQ(frame.version, atlas.atlas().version);
+    EXPECT_EQ(frame.changedSince, before);
+    EXPECT_EQ(frame.coverage, atlas.atlas().coverage);
+    // The rectangle bounds both glyphs and nothing placed earlier.
+    const float aw = static_cast<float>(frame.width), ah = static_cast<float>(frame.height);
+    for (const Glyph* q : {&g, &k}) {
+        EXPECT_LE(frame.changedX, q->u0 * aw);
+        EXPECT_LE(frame.changedY, q->v0 * ah);
+        EXPECT_GE(frame.changedX + frame.changedW, q->u1 * aw);
+        EXPECT_GE(frame.changedY + frame.changedH, q->v1 * ah);
+    }
+    EXPECT_LT(frame.changedW * frame.changedH, frame.width * frame.height / 8);
+    // A copy that missed a step, or nothing new: whole, or left alone.
+    UiAtlas stale = frame;
+    atlas.Get('Q', 30);
+    atlas.CopyChangesTo(frame);
+    atlas.Get('R', 30);
+    atlas.CopyChangesTo(stale);
+    EXPECT_EQ(stale.changedSince, 0u);
+    EXPECT_EQ(stale.coverage, atlas.atlas().coverage);
+    const std::uint64_t v = stale.version;
+    atlas.CopyChangesTo(stale);
+    EXPECT_EQ(stale.version, v);
 }

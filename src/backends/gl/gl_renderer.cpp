@@ -371,6 +371,8 @@ class GlRenderer final : public GlRenderBackend {
             if (uiReady_) {
                 glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
                 ui_.Draw(f.ui, f.uiAtlas, w, h);
+                stats_.uiAtlasWholeUploads = ui_.atlasWholeUploads();
+                stats_.uiAtlasPartUploads = ui_.atlasPartUploads();
             }
         }
         // The inspector over the interface, when open.
@@ -987,6 +989,8 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, in
         if (error) *error = path + ": no picture to write";
         return false;
     }
+    // The fastest level: a picture written every few seconds of play must not cost more than the frames.
+    stbi_write_png_compression_level = 1;
     if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
         if (error) *error = path + ": cannot be written";
         return false;

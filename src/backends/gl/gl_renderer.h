@@ -42,6 +42,8 @@ struct GlFrameStats {
     // software rasteriser this holds the per-caster vertex and set-up work that the timer query leaves out.
     double shadowWallMs = -1;
     int postPasses = 0; // full-screen post-processing passes (0 while no effect is on)
+    // How the glyph atlas has reached the GPU since the renderer began: whole uploads, rectangle updates.
+    int uiAtlasWholeUploads = 0, uiAtlasPartUploads = 0;
 };
 
 class GlRenderBackend;

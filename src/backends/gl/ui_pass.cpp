@@ -139,8 +139,31 @@ void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int wi
     glBindTexture(GL_TEXTURE_2D, texture_);
     if (!hasAtlas_ || atlas.version != atlasVersion_) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     atlas.coverage.data());
+        // A texture one copy behind takes only the new glyphs' rectangle; anything else, the whole atlas.
+        const bool part = hasAtlas_ && atlas.changedSince != 0 && atlas.changedSince == atlasVersion_ &&
+                          atlas.width == atlasWidth_ && atlas.height == atlasHeight_ && atlas.changedX >= 0 &&
+                          atlas.changedY >= 0 && atlas.changedW >= 0 && atlas.changedH >= 0 &&
+                          atlas.changedX + atlas.changedW <= atlas.width &&
+                          atlas.changedY + atlas.changedH <= atlas.height;
+        if (part) {
+            if (atlas.changedW > 0 && atlas.changedH > 0) {
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, atlas.width);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, atlas.changedX, atlas.changedY, atlas.changedW,
+                                atlas.changedH, GL_RED, GL_UNSIGNED_BYTE,
+                                atlas.coverage.data() +
+                                    static_cast<std::size_t>(atlas.changedY) *
+                                        static_cast<std::size_t>(atlas.width) +
+                                    static_cast<std::size_t>(atlas.changedX));
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                ++atlasPartUploads_;
+            }
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         atlas.coverage.data());
+            atlasWidth_ = atlas.width;
+            atlasHeight_ = atlas.height;
+            ++atlasWholeUploads_;
+        }
         atlasVersion_ = atlas.version;
         hasAtlas_ = true;
     }

@@ -25,6 +25,9 @@ class UiPass {
     // The GL texture name of a renderer texture (0 when it has none), for quads that show a sprite.
     void SetTextureLookup(std::function<unsigned(TextureId)> lookup) { textureName_ = std::move(lookup); }
     void Draw(const RenderFrame& frame) { Draw(frame.ui, frame.uiAtlas, frame.width, frame.height); }
+    // How the atlas reached the texture so far: whole uploads and rectangle updates.
+    int atlasWholeUploads() const { return atlasWholeUploads_; }
+    int atlasPartUploads() const { return atlasPartUploads_; }
     // Frees the GL objects; call with the context current (the destructor makes no GL calls).
     void Shutdown();
 
@@ -33,7 +36,9 @@ class UiPass {
     int screenLoc_ = -1, atlasLoc_ = -1, spriteLoc_ = -1, useSpriteLoc_ = -1;
     std::function<unsigned(TextureId)> textureName_;
     std::uint64_t atlasVersion_ = 0;
+    int atlasWidth_ = 0, atlasHeight_ = 0;
     bool hasAtlas_ = false;
+    int atlasWholeUploads_ = 0, atlasPartUploads_ = 0;
     std::size_t indexQuads_ = 0;
     std::vector<float> vertices_;
 };
