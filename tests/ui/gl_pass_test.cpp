@@ -121,15 +121,17 @@ TEST(UiGlPass, GlyphsAddedLaterReachTheScreenThroughTheirRectangleOnly) {
 
 TEST(UiFontAtlasCopy, ACopyOneVersionBehindTakesOnlyTheNewGlyphsRectangle) {
     UiFontAtlas atlas;
-    atlas.SetFonts(UISystem().fontPaths);
+    atlas.SetFonts(UISystem().fontPaths, ContentDir());
     UiAtlas frame;
     atlas.Get('A', 32);
     atlas.CopyChangesTo(frame);
     EXPECT_EQ(frame.changedSince, 0u); // the first copy is whole
     EXPECT_EQ(frame.coverage, atlas.atlas().coverage);
     const std::uint64_t before = frame.version;
-    const Glyph& g = atlas.Get(0x4E16, 48); // 世
+    const Glyph& g = atlas.Get(0x4E2D, 48); // 中, which the content's Chinese texts use
     const Glyph& k = atlas.Get('k', 20);
+    ASSERT_GT(g.u1, g.u0);
+    ASSERT_GT(k.u1, k.u0);
     atlas.CopyChangesTo(frame);
     EXPECT_EQ(frame.version, atlas.atlas().version);
     EXPECT_EQ(frame.changedSince, before);
