@@ -54,7 +54,7 @@ std::string LevelFile(const std::string& lampAt, const std::string& extra = "") 
     return R"({"include": ["scenes/loop/props.json"], "objects": [
   {"id": "floor", "name": "Floor", "tag": "Concrete", "static": true, "position": [0, -0.5, 0],
    "components": [{"type": "BoxCollider", "size": [60, 1, 60]}]},
-  {"id": "body", "name": "Player", "tag": "Player", "position": [0, 0.95, 0],
+  {"id": "body", "name": "Player", "tag": "Player", "position": [0, 0.95, 0], "rotation": [0, 40, 0],
    "components": [
      {"type": "CharacterBody", "radius": 0.4, "height": 1.8},
      {"type": "Animator", "controller": "controllers/player.json"},
@@ -63,7 +63,7 @@ std::string LevelFile(const std::string& lampAt, const std::string& extra = "") 
       "Controller": {"object": "body", "component": "CharacterBody"}},
      {"type": "CheckPoint"}]},
   {"id": "cam", "name": "Camera", "tag": "MainCamera", "parent": "body", "position": [0, 0.7, 0],
-   "components": [{"type": "Camera"}, {"type": "MouseLook", "PlayerBody": {"object": "body"}}]},
+   "components": [{"type": "Camera"}, {"type": "MouseLook", "PlayerBody": {"object": "body"}, "XRotation": 20}]},
   {"id": "keeper", "name": "Keeper", "surviveSceneLoads": true},
   {"id": "lamp", "name": "Lamp", "position": )" +
            lampAt + "}" + extra + "]}";
@@ -283,6 +283,68 @@ TEST_F(DesignerLoopTest, WatchReloadsOnASavedChangeToAnIncludedFile) {
     EXPECT_EQ(engine().FindById("crate")->transform().position(), Vector3(2, 0, 9));
     EXPECT_TRUE(engine().warnings().empty() ||
                 engine().warnings().back().find("reload") == std::string::npos);
+}
+
+// A scripted run with --free-camera: the picture flies forward and turns while the player, its camera and
+// the game's time stand still (T lets time run, still without moving the player); Shift+F3 gives back the
+// player's own view exactly, and the player's input with it.
+TEST_F(DesignerLoopTest, TheFreeCameraFliesWithoutMovingThePlayerAndGivesBackItsView) {
+    InputSystem& in = engine().input();
+    auto step = [&](std::uint64_t first, std::uint64_t last, std::vector<std::string> keys,
+                    Vector2 mouse = {}) {
+        ScriptedInput s;
+        s.byFrames = true;
+        s.firstFrame = engine().frameCount() + first;
+        s.lastFrame = engine().frameCount() + last;
+        s.state.keys = std::move(keys);
+        s.state.mouseDelta = mouse;
+        in.AddScript(std::move(s));
+    };
+    step(1, 30, {"w", "e"}, Vector2(4, 0));
+    step(31, 31, {"t"});
+    step(32, 39, {"w"});
+    step(40, 40, {"left shift", "f3"});
+    step(45, 60, {"w"});
+    Options o;
+    o.mode = RunMode::Headless;
+    o.frames = 60;
+    o.freeCamera = true;
+    Pose start;
+    CameraView firstView;
+    double heldTime = 0;
+    RunFrameLoop(engine(), o, [&](long f) {
+        const CameraView& view = engine().render().lastFrame().camera;
+        if (f == 1) {
+            start = PoseOf(engine());
+            firstView = view;
+            heldTime = engine().time();
+            // The flight starts from the player's camera.
+            const Transform& cam = engine().FindById("cam")->transform();
+            EXPECT_LT(Distance(view.position, cam.position()), 0.2f);
+            // Its first turn goes on from the camera's own view (turned by 20 degrees down, 40 right).
+            EXPECT_LT(Angle(view.rotation, cam.rotation()), 1.0f);
+        }
+        if (f == 30) {
+            EXPECT_GT(Distance(view.position, firstView.position), 1.5f) << "the picture flew";
+            EXPECT_GT(view.position.y, firstView.position.y + 0.5f) << "and rose";
+            EXPECT_GT(Angle(view.rotation, firstView.rotation), 10.0f) << "and turned";
+            ExpectSamePose(PoseOf(engine()), start);
+            EXPECT_EQ(engine().time(), heldTime) << "the game's time stood still";
+        }
+        if (f == 39) {
+            EXPECT_GT(engine().time(), heldTime + 0.1) << "T let it run";
+            ExpectSamePose(PoseOf(engine()), start);
+        }
+        if (f == 41) {
+            EXPECT_FALSE(engine().render().viewOverride);
+            const Transform& cam = engine().FindById("cam")->transform();
+            ExpectSamePose(PoseOf(engine()), start);
+            EXPECT_EQ(view.position, cam.position());
+            EXPECT_EQ(view.rotation, cam.rotation());
+        }
+    });
+    EXPECT_GT(Distance(engine().FindById("body")->transform().position(), start.position), 0.5f)
+        << "the player walks again";
 }
 
 } // namespace
