@@ -51,6 +51,8 @@ FreeCamera::~FreeCamera() {
 void FreeCamera::SetOn(bool on) {
     if (on == on_) return;
     on_ = on;
+    // Each flight starts with the game's time standing still, as its notice says.
+    if (on) timeRuns_ = false;
     engine_.input().SetDivert(on);
     engine_.SetTimeHeld(on && !timeRuns_);
     RenderState& r = engine_.render();

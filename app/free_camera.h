@@ -22,7 +22,7 @@ class FreeCamera final : public EngineSystem {
 
     void SetOn(bool on);
     bool on() const { return on_; }
-    // Whether the game's time runs while flying (off at first; T switches it).
+    // Whether the game's time runs while flying (off at the start of each flight; T switches it).
     bool timeRuns() const { return timeRuns_; }
     // Between frames: Shift+F3 starts and ends the flight, T switches the game's time while flying.
     void HandleKeys();
