@@ -200,6 +200,16 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->type_name("ID")
         ->group(out);
 
+    const char* loop = "Designers' loop";
+    app.add_flag("--watch", o.watch,
+                 "Reload the level when its file or a fragment it includes is saved (F5 reloads it in a\n"
+                 "window); a file that fails keeps the running scene and shows the error")
+        ->group(loop);
+    app.add_flag("--free-camera", o.freeCamera,
+                 "Start flying a free camera (Shift+F3 switches it in any run): W A S D, E / Q, Shift, the\n"
+                 "mouse or sticks; the player stays, the game's time stands still (T runs it)")
+        ->group(loop);
+
     app.add_option("SCENE", scene, "Scene name or level file path (default Menu)")->type_name("");
     app.footer([&] { return Footer(o.content.empty() ? DefaultContentDir() : o.content); });
 

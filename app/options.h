@@ -30,6 +30,10 @@ struct Options {
     // the object `inspect` (an id) when given.
     bool inspector = false;
     std::string inspect;
+    // The designers' loop: reload the level on every saved change to its files (F5 reloads it in a window
+    // anyway), and start with the free camera flying (Shift+F3 switches it in any run).
+    bool watch = false;
+    bool freeCamera = false;
 };
 
 // Exit statuses of the executable.

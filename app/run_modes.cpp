@@ -1,5 +1,7 @@
 #include "run_modes.h"
 
+#include "designer_loop.h"
+
 #include "backends/gl/gl_renderer.h"
 #if KESTRIN_WITH_IMGUI
 #include "backends/imgui/imgui_inspector.h"
@@ -139,6 +141,8 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         return clock ? clock() : std::chrono::duration<double>(Clock::now() - origin).count();
     };
     if (windowed && recorder) recorder->ScreenSize(engine.render().screenWidth, engine.render().screenHeight);
+    // F5 and --watch reload the level, Shift+F3 and --free-camera fly.
+    DesignerLoop designer(engine, o);
     double last = seconds();
     const double begun = last;
     auto frameStart = origin;
@@ -181,8 +185,10 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         if (onFrame) onFrame(before, engine.time(), dt);
         // F2 shows colliders, trigger volumes, the navigation mesh and agents' paths as lines (windowed runs:
         // a person is looking).
-        if (windowed && engine.input().GetKeyDown("f2"))
+        if (windowed && engine.input().DeviceKeyDown("f2"))
             engine.render().debugLines = !engine.render().debugLines;
+        // A window's clock was read at the frame's start; other runs read it only to watch files.
+        designer.AfterFrame(windowed ? last : o.watch ? seconds() : 0);
         if (!o.shotsDir.empty() && engine.time() + 1e-9 >= nextShot) {
             char name[64];
             std::snprintf(name, sizeof name, "shot_%04zu.png", shots.size() + 1);

@@ -124,7 +124,7 @@ void Engine::Step(float realElapsed) {
     ++frame_;
     if (realElapsed < 0) realElapsed = 0;
     unscaledDeltaTime_ = appLife_.away() ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
-    deltaTime_ = unscaledDeltaTime_ * timeScale_;
+    deltaTime_ = timeHeld_ ? 0.0f : unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
     realtime_ += realElapsed;
 
@@ -150,6 +150,12 @@ void Engine::Step(float realElapsed) {
     // A component created since the last frame starts before physics touches it, so a body it freezes
     // never moves.
     RunPendingStarts();
+    if (!afterStarts_.empty()) {
+        std::vector<std::function<void()>> due;
+        due.swap(afterStarts_);
+        for (auto& f : due)
+            f();
+    }
     for (auto* s : systems_)
         s->FramePhysics(deltaTime_);
     RunPendingStarts(); // those that trigger notifications enabled
@@ -490,11 +496,12 @@ void Engine::RunEndOfFrame() {
     scenes_->EndOfFrame();
 }
 
-void Engine::EndSceneObjects() {
+void Engine::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd) {
     std::vector<std::shared_ptr<GameObject>> doomed;
     for (auto& g : objects_) {
         // Only roots are ended (their hierarchies with them); a surviving root keeps its whole hierarchy.
-        if (g->transform().parent() || g->surviveSceneLoads()) continue;
+        if (g->transform().parent()) continue;
+        if (g->surviveSceneLoads() && !(alsoEnd && alsoEnd(*g))) continue;
         doomed.push_back(g);
     }
     for (auto& g : doomed)

@@ -105,6 +105,13 @@ class Engine {
     double realtime() const { return realtime_; }
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    // Game time standing still apart from the time scale the game sets (a developer looking around): frame
+    // time 0, every wait and period stops, per-frame steps go on.
+    void SetTimeHeld(bool held) { timeHeld_ = held; }
+    bool timeHeld() const { return timeHeld_; }
+    // Runs once in the next frame, after its pending Starts and before physics: for what must override the
+    // first steps of a freshly loaded scene (a reload putting the player back where they stood).
+    void AfterNextStarts(std::function<void()> f) { afterStarts_.push_back(std::move(f)); }
 
     // ---- Random ----
     void Seed(std::uint32_t s) { rng_.seed(s); }
@@ -176,8 +183,9 @@ class Engine {
     void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
 
     // ---- Scene change ----
-    // Ends every object that does not survive scene loads (OnDisable, OnDestroy), at once.
-    void EndSceneObjects();
+    // Ends every object that does not survive scene loads (OnDisable, OnDestroy), at once; a surviving root
+    // for which alsoEnd says true ends too.
+    void EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd = {});
     // For the scene manager: runs each system's SceneLoaded.
     void NotifySceneLoaded();
 
@@ -214,6 +222,8 @@ class Engine {
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
     float timeScale_ = 1;
+    bool timeHeld_ = false;
+    std::vector<std::function<void()>> afterStarts_;
     std::mt19937 rng_;
 
     std::vector<std::shared_ptr<GameObject>> objects_;

@@ -739,7 +739,28 @@ void InputSystem::BeginFrame(std::uint64_t frame, double realTime) {
     if (liveControllers_) controllers_ = live_.controllers;
     current_.controllers = controllers_;
     prevRealTime_ = realTime;
+    if (divert_) {
+        std::swap(divertedPrevious_, diverted_);
+        std::swap(diverted_, current_);
+        current_.Clear();
+        current_.controllers = controllers_;
+    }
     if (recorder_) recorder_->Frame(frame, current_);
+}
+
+void InputSystem::SetDivert(bool on) {
+    if (on == divert_) return;
+    divert_ = on;
+    // What is held across the switch does not count as going down on the other side.
+    if (on)
+        diverted_ = current_;
+    else
+        current_ = diverted_;
+}
+
+bool InputSystem::DeviceKeyDown(std::string_view key) const {
+    if (!divert_) return GetKeyDown(key);
+    return diverted_.HasKey(key) && !divertedPrevious_.HasKey(key);
 }
 
 // One finger of a scripted tap or drag: down in the first frame of its range, moving evenly, lifted in

@@ -141,6 +141,15 @@ class InputSystem {
     const DeviceState& current() const { return current_; }
 
     void BeginFrame(std::uint64_t frame, double gameTime);
+    // While on, each frame's devices (window and script alike) go to a developer's tool (the free camera)
+    // instead of the game, which sees no keys, pointer, gamepad, touches or text; the connected controllers
+    // stay, so the game's profile does not change. A recording hears what the game saw.
+    void SetDivert(bool on);
+    bool divert() const { return divert_; }
+    // This frame's devices, whoever has them: the diverted state while diverting, else the game's.
+    const DeviceState& devices() const { return divert_ ? diverted_ : current_; }
+    bool DeviceKey(std::string_view key) const { return devices().HasKey(key); }
+    bool DeviceKeyDown(std::string_view key) const;
     // Hears each frame's state and applied UI actions (--record); null for none.
     void SetRecorder(InputRecorder* r) { recorder_ = r; }
     InputRecorder* recorder() const { return recorder_; }
@@ -186,6 +195,8 @@ class InputSystem {
     DeviceState live_;
     bool liveControllers_ = false;
     DeviceState current_, previous_;
+    bool divert_ = false;
+    DeviceState diverted_, divertedPrevious_;
     std::vector<std::string> controllers_;
     std::uint64_t frame_ = 0;
     double realTime_ = 0;

@@ -219,6 +219,11 @@ void RenderState::DrawFrame() {
                          cam->clearFlags == CameraClearFlags::SolidColor ||
                              cam->clearFlags == CameraClearFlags::Skybox};
     }
+    if (viewOverride) {
+        frame_.hasCamera = true;
+        frame_.camera.position = viewPosition;
+        frame_.camera.rotation = viewRotation;
+    }
     frame_.ambient = settings.ambientLight;
     frame_.fog = {settings.fog,        static_cast<int>(settings.fogMode), settings.fogColor,
                   settings.fogDensity, settings.fogStartDistance,          settings.fogEndDistance};

@@ -108,6 +108,11 @@ class RenderState {
     AssetBudgets assetBudgets;
     // Where meshes and textures are read from by the backend.
     std::string contentDir;
+    // A pose the picture is seen from instead of the main camera's (the free camera), the camera itself left
+    // as it is; the main camera's lens and background still apply.
+    bool viewOverride = false;
+    Vector3 viewPosition{0};
+    Quaternion viewRotation{1, 0, 0, 0};
     // Colliders (orange) and trigger volumes (green) as their world boxes over the picture; the navigation
     // mesh's polygon edges (blue, its borders cyan) and each agent's path to its goal (magenta). Nothing of
     // them is gathered while off.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 namespace kestrin {
 
@@ -98,9 +99,12 @@ std::vector<std::string> SceneManager::CatalogueOf(const std::string& contentDir
     return out;
 }
 
-void SceneManager::Activate(BuiltScene& s) {
-    engine_.EndSceneObjects();
+void SceneManager::Activate(BuiltScene& s, const std::function<bool(const GameObject&)>& ends) {
+    engine_.EndSceneObjects(ends);
     active_ = s.name;
+    activePath_ = s.path;
+    activeFiles_ = s.files;
+    ++activations_;
     ApplyRenderSettings(s);
     engine_.navigation().bakeSettings = s.hasNavigation ? s.navigation : NavBakeSettings{};
     for (auto& g : s.objects)
@@ -131,6 +135,21 @@ bool SceneManager::LoadNow(const std::string& nameOrPath, std::string* error, bo
     auto built = std::make_shared<BuiltScene>();
     if (!BuildSceneFromFile(path, name, *built, error)) return false;
     Activate(*built);
+    return true;
+}
+
+bool SceneManager::ReloadActive(std::string* error) {
+    if (activePath_.empty()) {
+        if (error) *error = "no scene is active";
+        return false;
+    }
+    engine_.Emit("scene_load", {{"scene", active_}, {"mode", "reload"}});
+    auto built = std::make_shared<BuiltScene>();
+    if (!BuildSceneFromFile(activePath_, active_, *built, error)) return false;
+    std::unordered_set<std::string> ids;
+    for (auto& g : built->objects)
+        if (!g->id().empty()) ids.insert(g->id());
+    Activate(*built, [&](const GameObject& g) { return !g.id().empty() && ids.count(g.id()) > 0; });
     return true;
 }
 

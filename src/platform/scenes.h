@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +67,15 @@ class SceneManager {
     void LoadScene(const std::string& name);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
     const std::string& activeSceneName() const { return active_; }
+    // The active scene's level file and every file its build read (the file, then its fragments), and a
+    // number that changes whenever a scene becomes active, for those who watch the files.
+    const std::string& activeScenePath() const { return activePath_; }
+    const std::vector<std::string>& activeSceneFiles() const { return activeFiles_; }
+    std::uint64_t activations() const { return activations_; }
+    // Builds the active scene again from its file and, when that succeeds, makes it active in place of the
+    // running one; a surviving object with the id of one of the new objects ends with the old scene, so a
+    // reload never doubles it. On failure the running scene stays as it is and error says why.
+    bool ReloadActive(std::string* error);
     const std::string& lastError() const { return lastError_; }
     // A headless run at a fixed frame time goes faster than real time: it waits here for background builds so
     // that a load takes the same frames in every run.
@@ -86,12 +96,16 @@ class SceneManager {
     void EndOfFrame();
 
   private:
-    void Activate(BuiltScene& s);
+    // ends: survivors that end with the old scene as well (a reload's).
+    void Activate(BuiltScene& s, const std::function<bool(const GameObject&)>& ends = {});
     bool Built(AsyncOperation& op);
     Engine& engine_;
     bool holdLoads_ = false;
     long holdFrames_ = 0;
     std::string active_;
+    std::string activePath_;
+    std::vector<std::string> activeFiles_;
+    std::uint64_t activations_ = 0;
     std::string pending_;
     bool hasPending_ = false;
     std::string lastError_;

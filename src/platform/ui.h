@@ -206,6 +206,12 @@ class UISystem {
     void BuildDrawList(int width, int height, std::vector<UiQuad>& quads, UiAtlas& atlas);
     // Computes every rect for a screen of this size.
     void Layout(int width, int height);
+    // A few lines for whoever is at the screen (a reload's error, the free camera's keys), drawn over the
+    // interface in a band along the top until `seconds` of real time have passed; a new notice replaces the
+    // old one.
+    void ShowNotice(const std::string& text, float seconds, bool error = false);
+    // The notice as drawn now: empty once it has run out.
+    const std::string& notice() const;
     // [x, y, width, height] in pixels from the top left; false for an object without a rect.
     static bool ScreenRect(const GameObject& g, Vector4& rect);
     // The display's safe area in pixels [x, y, width, height]; a width of 0 means the whole screen.
@@ -280,6 +286,11 @@ class UISystem {
     std::uint64_t uiRootsStamp_ = 0;
     std::vector<int> seen_;
     std::vector<std::uint32_t> codepoints_;
+    void DrawNotice(int width, int height, std::vector<UiQuad>& q);
+    std::string notice_;
+    double noticeUntil_ = 0;
+    bool noticeError_ = false;
+    std::vector<UiQuad> noticeText_;
     std::vector<TextLine> lines_;
     std::vector<Ref<GameObject>> order_;   // active objects with a rect, in drawing order
     std::vector<Ref<GameObject>> targets_; // the ones a finger can land on, same order

@@ -744,9 +744,40 @@ void UISystem::BuildDrawList(int width, int height, std::vector<UiQuad>& quads, 
                      lit ? TextOn(bg) : Color{0.95f, 0.95f, 0.95f, 1}, TextAlign::Left, quads, box);
         }
     }
+    DrawNotice(width, height, quads);
     for (auto& w : font_->TakeWarnings())
         Engine::Get().LogWarning(w);
     font_->CopyChangesTo(atlas);
+}
+
+void UISystem::ShowNotice(const std::string& text, float seconds, bool error) {
+    notice_ = text;
+    noticeUntil_ = Engine::Get().realtime() + std::max(seconds, 0.0f);
+    noticeError_ = error;
+}
+
+const std::string& UISystem::notice() const {
+    static const std::string kNone;
+    const Engine* e = Engine::TryGet();
+    return e && e->realtime() < noticeUntil_ ? notice_ : kNone;
+}
+
+void UISystem::DrawNotice(int width, int height, std::vector<UiQuad>& q) {
+    if (notice().empty() || width <= 0 || height <= 0) return;
+    // Readable on a phone and on a desktop window alike, and never more than half the screen.
+    float px = std::clamp(static_cast<float>(height) / 36.0f, 12.0f, 28.0f);
+    float margin = std::round(px * 0.6f);
+    Vector4 text{margin, margin, static_cast<float>(width) - 2 * margin, 0};
+    noticeText_.clear();
+    // Laid out first, so that the band behind it fits its lines.
+    DrawText(notice_, text, px, Color{1, 1, 1, 1}, TextAlign::Left, noticeText_,
+             Vector4(0, 0, static_cast<float>(width), static_cast<float>(height) / 2));
+    float lines = static_cast<float>(std::max<std::size_t>(lines_.size(), 1));
+    float band = std::min(lines * font_->LineHeight(static_cast<int>(std::lround(px))) + 2 * margin,
+                          static_cast<float>(height) / 2);
+    Rect({0, 0, static_cast<float>(width), band},
+         noticeError_ ? Color{0.45f, 0.04f, 0.03f, 0.88f} : Color{0.02f, 0.02f, 0.03f, 0.8f}, q);
+    q.insert(q.end(), noticeText_.begin(), noticeText_.end());
 }
 
 } // namespace kestrin

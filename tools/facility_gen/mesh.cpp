@@ -1,11 +1,20 @@
 #include "mesh.h"
 
+// The glTF writer is compiled here, without its image parts: the meshes carry no images.
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_INCLUDE_JSON
 #include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
+#include <stdexcept>
 
 namespace facility_gen {
 
@@ -21,23 +30,6 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(const std::vector<unsigned char>& in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        unsigned v = unsigned(in[i]) << 16;
-        if (i + 1 < in.size()) v |= unsigned(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= unsigned(in[i + 2]);
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? kB64[v & 63] : '=';
-    }
-    return out;
-}
 
 template <typename T> void Put(std::vector<unsigned char>& buf, const std::vector<T>& v) {
     std::size_t at = buf.size();
@@ -187,7 +179,6 @@ Vec3 Mesh::Max() const {
 }
 
 std::string GltfText(const Mesh& m, const std::string& name, const std::array<double, 4>& color) {
-    using nlohmann::ordered_json;
     std::vector<unsigned char> buf;
     Put(buf, m.positions);
     std::size_t normalsAt = buf.size();
@@ -199,49 +190,82 @@ std::string GltfText(const Mesh& m, const std::string& name, const std::array<do
     const std::size_t count = m.positions.size() / 3;
     Vec3 lo = m.Min(), hi = m.Max();
 
-    ordered_json g;
+    tinygltf::Model g;
     // Positions are the engine's own coordinates (left-handed: +X right, +Y up, +Z forward), not converted
     // from glTF's; triangles wind counter-clockwise about their outward normal by the right-hand rule on the
     // stored numbers, and every vertex carries its normal.
-    g["asset"] = {{"version", "2.0"},
-                  {"generator", "kestrin facility_gen"},
-                  {"extras", {{"coordinates", "kestrin left-handed: +X right, +Y up, +Z forward, metres"}}}};
-    g["scene"] = 0;
-    g["scenes"] = ordered_json::array({{{"nodes", {0}}}});
-    g["nodes"] = ordered_json::array({{{"name", name}, {"mesh", 0}}});
-    g["materials"] = ordered_json::array({{{"name", name},
-                                           {"pbrMetallicRoughness",
-                                            {{"baseColorFactor", {color[0], color[1], color[2], color[3]}},
-                                             {"metallicFactor", 0.0},
-                                             {"roughnessFactor", 0.9}}},
-                                           {"doubleSided", true}}});
-    g["meshes"] = ordered_json::array(
-        {{{"name", name},
-          {"primitives",
-           ordered_json::array({{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}},
-                                 {"indices", 3},
-                                 {"material", 0}}})}}});
-    g["accessors"] = ordered_json::array(
-        {{{"bufferView", 0},
-          {"componentType", 5126},
-          {"count", count},
-          {"type", "VEC3"},
-          {"min", {float(lo[0]), float(lo[1]), float(lo[2])}},
-          {"max", {float(hi[0]), float(hi[1]), float(hi[2])}}},
-         {{"bufferView", 1}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}},
-         {{"bufferView", 2}, {"componentType", 5126}, {"count", count}, {"type", "VEC2"}},
-         {{"bufferView", 3}, {"componentType", 5125}, {"count", m.indices.size()}, {"type", "SCALAR"}}});
-    g["bufferViews"] = ordered_json::array(
-        {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", normalsAt}, {"target", 34962}},
-         {{"buffer", 0}, {"byteOffset", normalsAt}, {"byteLength", uvsAt - normalsAt}, {"target", 34962}},
-         {{"buffer", 0}, {"byteOffset", uvsAt}, {"byteLength", indicesAt - uvsAt}, {"target", 34962}},
-         {{"buffer", 0},
-          {"byteOffset", indicesAt},
-          {"byteLength", buf.size() - indicesAt},
-          {"target", 34963}}});
-    g["buffers"] = ordered_json::array(
-        {{{"byteLength", buf.size()}, {"uri", "data:application/octet-stream;base64," + Base64(buf)}}});
-    return g.dump(1) + "\n";
+    g.asset.version = "2.0";
+    g.asset.generator = "kestrin facility_gen";
+    g.asset.extras = tinygltf::Value(tinygltf::Value::Object{
+        {"coordinates",
+         tinygltf::Value(std::string("kestrin left-handed: +X right, +Y up, +Z forward, metres"))}});
+    g.defaultScene = 0;
+    tinygltf::Scene scene;
+    scene.nodes = {0};
+    g.scenes.push_back(scene);
+    tinygltf::Node node;
+    node.name = name;
+    node.mesh = 0;
+    g.nodes.push_back(node);
+
+    tinygltf::Material material;
+    material.name = name;
+    material.pbrMetallicRoughness.baseColorFactor = {color[0], color[1], color[2], color[3]};
+    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.roughnessFactor = 0.9;
+    material.doubleSided = true;
+    g.materials.push_back(material);
+
+    tinygltf::Primitive primitive;
+    primitive.attributes = {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}};
+    primitive.indices = 3;
+    primitive.material = 0;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    tinygltf::Mesh mesh;
+    mesh.name = name;
+    mesh.primitives.push_back(primitive);
+    g.meshes.push_back(mesh);
+
+    auto accessor = [&](int view, int componentType, std::size_t n, int type) {
+        tinygltf::Accessor a;
+        a.bufferView = view;
+        a.componentType = componentType;
+        a.count = n;
+        a.type = type;
+        g.accessors.push_back(a);
+    };
+    accessor(0, TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
+    // The bounds as the floats the buffer holds.
+    g.accessors[0].minValues = {float(lo[0]), float(lo[1]), float(lo[2])};
+    g.accessors[0].maxValues = {float(hi[0]), float(hi[1]), float(hi[2])};
+    accessor(1, TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
+    accessor(2, TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC2);
+    accessor(3, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, m.indices.size(), TINYGLTF_TYPE_SCALAR);
+
+    auto view = [&](std::size_t at, std::size_t length, int target) {
+        tinygltf::BufferView v;
+        v.buffer = 0;
+        v.byteOffset = at;
+        v.byteLength = length;
+        v.target = target;
+        g.bufferViews.push_back(v);
+    };
+    view(0, normalsAt, TINYGLTF_TARGET_ARRAY_BUFFER);
+    view(normalsAt, uvsAt - normalsAt, TINYGLTF_TARGET_ARRAY_BUFFER);
+    view(uvsAt, indicesAt - uvsAt, TINYGLTF_TARGET_ARRAY_BUFFER);
+    view(indicesAt, buf.size() - indicesAt, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+
+    // One buffer with no uri: the writer embeds it as a data URI.
+    tinygltf::Buffer buffer;
+    buffer.data = std::move(buf);
+    g.buffers.push_back(std::move(buffer));
+
+    // The writer's JSON is nlohmann's with its keys sorted, so the same mesh gives the same bytes.
+    std::ostringstream out;
+    tinygltf::TinyGLTF writer;
+    if (!writer.WriteGltfSceneToStream(&g, out, true, false))
+        throw std::runtime_error("the glTF writer failed for mesh " + name);
+    return out.str() + "\n";
 }
 
 } // namespace facility_gen
