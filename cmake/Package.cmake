@@ -58,4 +58,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library packages the game links, found by dpkg-shlibdeps from the binary itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/PackageGenerators.cmake.in ${CMAKE_BINARY_DIR}/PackageGenerators.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/PackageGenerators.cmake)
 include(CPack)

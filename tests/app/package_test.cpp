@@ -80,3 +80,46 @@ TEST(KestrinPackage, TheArchiveInstalledInAFreshFolderPlaysTheMenu) {
         << menu.out << menu.err;
     fs::remove_all(base);
 }
+
+// The .deb installs its files at their places under /usr (not inside a folder named after the package), and
+// the game unpacked from it plays the Menu.
+TEST(KestrinPackage, TheDebInstallsUnderUsrAndPlaysTheMenu) {
+    fs::path base = fs::temp_directory_path() / ("kestrin-deb-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::path out = base / "out", root = base / "root", elsewhere = base / "elsewhere";
+    fs::create_directories(root);
+    fs::create_directories(elsewhere);
+    std::string cpack = (fs::path(KESTRIN_CMAKE).parent_path() / "cpack").string();
+    RunResult made = RunProgram(
+        cpack,
+        {"--config", std::string(KESTRIN_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.string()},
+        {}, 600);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    fs::path deb;
+    for (auto& e : fs::directory_iterator(out))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty()) << made.out;
+    RunResult listed = RunProgram("dpkg-deb", {"-c", deb.string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find(" ./usr/bin/kestrin\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(" ./usr/share/kestrin/content/scenes/Menu.json\n"), std::string::npos);
+    EXPECT_NE(listed.out.find(" ./usr/share/applications/kestrin.desktop\n"), std::string::npos);
+    EXPECT_EQ(listed.out.find("-Linux/"), std::string::npos) << listed.out;
+    RunResult unpacked = RunProgram("dpkg-deb", {"-x", deb.string(), root.string()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    const fs::path exe = root / "usr" / "bin" / "kestrin";
+    ASSERT_TRUE(fs::is_regular_file(exe));
+    RunSetting there{{}, elsewhere.string()};
+    RunResult menu = RunProgram(
+        exe.string(), {"--offscreen", "--frames", "5", "--prefs", (elsewhere / "prefs.db").string(), "Menu"},
+        there);
+    if (menu.status != 0 &&
+        RunKestrin({"--offscreen", "--frames", "1", "--prefs", (elsewhere / "own.db").string(), "Menu"})
+                .status != 0) {
+        fs::remove_all(base);
+        GTEST_SKIP() << "no offscreen GL context here";
+    }
+    EXPECT_EQ(menu.status, 0) << menu.out << menu.err;
+    EXPECT_NE(menu.out.find("in scene Menu"), std::string::npos) << menu.out << menu.err;
+    fs::remove_all(base);
+}
