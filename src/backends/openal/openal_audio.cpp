@@ -1,5 +1,6 @@
 #include "backends/openal/openal_audio.h"
 
+#include "platform/master_limiter.h"
 #include "platform/sound_decode.h"
 
 #include <AL/al.h>
@@ -302,6 +303,7 @@ class OpenALAudioImpl final : public OpenALAudio {
         if (n <= 0) return;
         frame_.assign(static_cast<std::size_t>(n * 2), 0.0f);
         if (!paused_) renderSamples_(device_, frame_.data(), static_cast<ALCsizei>(n));
+        if (limiter_) limiter_->Process(frame_.data(), static_cast<std::size_t>(n));
         rendered_ = target;
         if (config_.sink) config_.sink(frame_.data(), static_cast<std::size_t>(n));
     }
@@ -331,6 +333,9 @@ class OpenALAudioImpl final : public OpenALAudio {
                 device_ = nullptr;
             }
             rate_ = config_.sampleRate;
+            // The mix keeps its headroom: sample peaks at most -2 dBFS, so that the true peak between
+            // samples stays under -1 dBFS; 1.5 ms of lookahead, 80 ms to let go.
+            limiter_ = std::make_unique<MasterLimiter>(-2.0f, std::max(1, rate_ * 3 / 2000), 0.08f, rate_);
         } else {
             device_ = alcOpenDevice(nullptr);
         }
@@ -615,6 +620,7 @@ class OpenALAudioImpl final : public OpenALAudio {
     bool loopback_ = false;
     int rate_ = 44100;
     LPALCRENDERSAMPLESSOFT renderSamples_ = nullptr;
+    std::unique_ptr<MasterLimiter> limiter_;
     LPALCDEVICEPAUSESOFT pauseDevice_ = nullptr;
     LPALCDEVICERESUMESOFT resumeDevice_ = nullptr;
     Efx efx_;
