@@ -3,6 +3,7 @@
 #include "backends/gl/gl_renderer.h"
 
 #include "backends/gl/gl_assets.h"
+#include "backends/gl/gl_colour.h"
 #include "backends/gl/gl_post.h"
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
@@ -309,6 +310,12 @@ class GlRenderer final : public GlRenderBackend {
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
         glViewport(0, 0, w, h);
         Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
+        // Into a half-float picture the post-processing maps the light to the screen; anywhere else the lit
+        // pass does. Colours given on screen terms (background, fog, puffs) are written so they come out as
+        // given either way.
+        linearOut_ = post && post_.hdr();
+        if (linearOut_)
+            bg = Color(gl::ExposedLinearFor(bg.r), gl::ExposedLinearFor(bg.g), gl::ExposedLinearFor(bg.b), 1);
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClearDepthf(1);
         glEnable(GL_DEPTH_TEST);
@@ -320,7 +327,9 @@ class GlRenderer final : public GlRenderBackend {
             glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
             glUniformMatrix4fv(lit_.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
             glUniform1f(lit_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
-            glUniform3f(lit_.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+            glm::vec3 ambient = gl::SrgbToLinear(f.ambient);
+            glUniform3f(lit_.ambient, ambient.r, ambient.g, ambient.b);
+            glUniform1f(lit_.exposure, gl::kExposure);
             glUniform3f(lit_.cameraPos, camPos.x, camPos.y, camPos.z);
             UploadLights(f);
             glUniform1i(lit_.shadowLight, shadowLight);
@@ -332,7 +341,12 @@ class GlRenderer final : public GlRenderBackend {
             glUniform1i(lit_.shadowMap, 1);
             glUniform1i(lit_.texture, 0);
             glUniform1i(lit_.fogMode, f.fog.enabled ? std::clamp(f.fog.mode, 0, 2) : -1);
-            glUniform3f(lit_.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+            glUniform1i(lit_.toneMap, linearOut_ ? 0 : 1);
+            if (linearOut_)
+                glUniform3f(lit_.fogColor, gl::ExposedLinearFor(f.fog.color.r),
+                            gl::ExposedLinearFor(f.fog.color.g), gl::ExposedLinearFor(f.fog.color.b));
+            else
+                glUniform3f(lit_.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
             glUniform3f(lit_.fogParams, f.fog.density, f.fog.start, f.fog.end);
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);
@@ -416,7 +430,7 @@ class GlRenderer final : public GlRenderBackend {
         GLuint program = 0;
         GLint viewProj, shadowMatrix, shadowNormalOffset, texture, ambient, cameraPos, lightCount, lightPos,
             lightDir, lightColor, shadowLight, shadowMap, shadowTexel, shadowSoft, fogMode, fogColor,
-            fogParams;
+            fogParams, exposure, toneMap;
     };
     // One lit item as its instance attributes read it.
     struct LitInstance {
@@ -473,8 +487,8 @@ class GlRenderer final : public GlRenderBackend {
             in.model = it.model;
             in.normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
             in.color = glm::vec4(it.color.r, it.color.g, it.color.b, it.color.a);
-            in.emission = glm::vec4(it.emission.r * it.emissionFactor, it.emission.g * it.emissionFactor,
-                                    it.emission.b * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
+            in.emission =
+                glm::vec4(gl::SrgbToLinear(it.emission) * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
             if (k == 0 || e.key != litEntries_[k - 1].key) litBatches_.push_back({e.key, e.item, k, 0});
             ++litBatches_.back().count;
         }
@@ -557,8 +571,11 @@ class GlRenderer final : public GlRenderBackend {
         glUniform1f(particles_.count, static_cast<float>(kPuffs));
         // Lit by the scene's ambient light, so a puff in the dark stays dim.
         Color a = f.ambient;
-        glUniform3f(particles_.color, std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g),
-                    std::min(1.0f, 0.4f + a.b));
+        Color puff(std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g), std::min(1.0f, 0.4f + a.b), 1);
+        if (linearOut_)
+            puff = Color(gl::ExposedLinearFor(puff.r), gl::ExposedLinearFor(puff.g),
+                         gl::ExposedLinearFor(puff.b), 1);
+        glUniform3f(particles_.color, puff.r, puff.g, puff.b);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -606,6 +623,8 @@ class GlRenderer final : public GlRenderBackend {
         lit_.fogMode = u("uFogMode");
         lit_.fogColor = u("uFogColor");
         lit_.fogParams = u("uFogParams");
+        lit_.exposure = u("uExposure");
+        lit_.toneMap = u("uToneMap");
         auto pu = [&](const char* n) { return glGetUniformLocation(particles_.program, n); };
         particles_.viewProj = pu("uViewProj");
         particles_.origin = pu("uOrigin");
@@ -668,8 +687,8 @@ class GlRenderer final : public GlRenderBackend {
             pos[i * 4 + 0] = L.position.x, pos[i * 4 + 1] = L.position.y, pos[i * 4 + 2] = L.position.z;
             pos[i * 4 + 3] = static_cast<float>(L.type);
             dir[i * 4 + 0] = d.x, dir[i * 4 + 1] = d.y, dir[i * 4 + 2] = d.z, dir[i * 4 + 3] = L.range;
-            col[i * 4 + 0] = L.color.r * L.intensity, col[i * 4 + 1] = L.color.g * L.intensity;
-            col[i * 4 + 2] = L.color.b * L.intensity;
+            glm::vec3 c = gl::SrgbToLinear(L.color) * L.intensity;
+            col[i * 4 + 0] = c.r, col[i * 4 + 1] = c.g, col[i * 4 + 2] = c.b;
             col[i * 4 + 3] = std::cos(glm::radians(std::clamp(L.spotAngle, 1.0f, 179.0f) * 0.5f));
         }
         glUniform1i(lit_.lightCount, lightCount_);
@@ -933,6 +952,7 @@ class GlRenderer final : public GlRenderBackend {
     int lightCount_ = 0;
     int mainLight_ = -1;
     bool drawn_ = false;
+    bool linearOut_ = false; // this frame's scene picture holds linear light
     int frameW_ = 0, frameH_ = 0;
     GlFrameStats stats_;
     bool timeShadows_ = false;
