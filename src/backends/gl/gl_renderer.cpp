@@ -2,6 +2,7 @@
 // fog, the camera's background; everything is drawn into the renderer's own framebuffer.
 #include "backends/gl/gl_renderer.h"
 
+#include "backends/gl/gl_antialias.h"
 #include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_colour.h"
 #include "backends/gl/gl_post.h"
@@ -33,6 +34,7 @@ namespace {
 #define GL_GPU_DISJOINT_EXT 0x8FBB
 #endif
 using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE, kMaxAnisotropy = 0x84FF;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -98,6 +100,7 @@ class GlRenderer final : public GlRenderBackend {
         if (!ctx_->MakeCurrent()) return;
         ui_.Shutdown();
         overlay_.Shutdown();
+        aa_.Shutdown();
         post_.Shutdown();
         for (auto& m : meshes_) {
             glDeleteVertexArrays(1, &m.vao);
@@ -182,6 +185,9 @@ class GlRenderer final : public GlRenderBackend {
             const char* e =
                 reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
             if (e && std::strcmp(e, "GL_EXT_disjoint_timer_query") == 0) timer = true;
+            if (e && (std::strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 ||
+                      std::strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
+                glGetFloatv(kMaxAnisotropy, &maxAnisotropy_);
             if (e && (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 ||
                       std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
                 halfFloatTargets_ = true;
@@ -307,7 +313,12 @@ class GlRenderer final : public GlRenderBackend {
         GLuint sceneFbo = fbo_;
         bool post = f.hasCamera && f.post.any() && PostReady();
         if (post) sceneFbo = post_.SceneTarget(w, h, depthRb_);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        // Smoothed edges by quality level: the 3D pass may draw into the anti-aliasing's own target.
+        GLuint drawFbo = sceneFbo;
+        if (f.hasCamera && f.antiAliasing != AntiAliasPass::kNone && AntiAliasReady())
+            drawFbo = aa_.Target(f.antiAliasing, sceneFbo, post && post_.hdr() ? GL_RGBA16F : GL_RGBA8, w, h);
+        ApplyAnisotropy(f.anisotropy);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, w, h);
         Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
         // Into a half-float picture the post-processing maps the light to the screen; anywhere else the lit
@@ -356,6 +367,7 @@ class GlRenderer final : public GlRenderBackend {
             DrawParticles(f, viewProj);
             DrawLines(f, viewProj);
         }
+        if (drawFbo != sceneFbo) stats_.edgePasses = aa_.Finish(sceneFbo, w, h);
         if (post) {
             stats_.postPasses = post_.Apply(f.post, fbo_, w, h);
             glEnable(GL_DEPTH_TEST);
@@ -590,6 +602,31 @@ class GlRenderer final : public GlRenderBackend {
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // The edge filter is built when a quality level first asks for smoothing; a driver that cannot build it
+    // draws without, with one warning.
+    bool AntiAliasReady() {
+        if (!aaTried_) {
+            aaTried_ = true;
+            std::string err;
+            aaReady_ = aa_.Init(gl::VersionHeader(ctx_->gles()), &err);
+            if (!aaReady_) Debug::LogWarning("edges are not smoothed: " + err);
+        }
+        return aaReady_;
+    }
+
+    // Anisotropic filtering of every texture, as far as the driver offers it; set again when the quality
+    // level changes it, and on textures loaded since.
+    void ApplyAnisotropy(int wanted) {
+        if (maxAnisotropy_ < 1) return;
+        float a = std::clamp(static_cast<float>(wanted), 1.0f, maxAnisotropy_);
+        if (a != anisotropy_) anisotropicTextures_ = 0;
+        anisotropy_ = a;
+        for (; anisotropicTextures_ < textures_.size(); ++anisotropicTextures_) {
+            glBindTexture(GL_TEXTURE_2D, textures_[anisotropicTextures_].id);
+            glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, a);
+        }
     }
 
     // The post-processing shaders are built when an effect is first on; a driver that cannot build them
@@ -951,6 +988,10 @@ class GlRenderer final : public GlRenderBackend {
     int lightIndex_[gl::kMaxLights] = {};
     int lightCount_ = 0;
     int mainLight_ = -1;
+    AntiAliasPass aa_;
+    bool aaTried_ = false, aaReady_ = false;
+    float maxAnisotropy_ = 0, anisotropy_ = 0; // 0: the driver has no anisotropic filtering
+    std::size_t anisotropicTextures_ = 0;      // textures already set to anisotropy_
     bool drawn_ = false;
     bool linearOut_ = false; // this frame's scene picture holds linear light
     int frameW_ = 0, frameH_ = 0;

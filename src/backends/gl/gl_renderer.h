@@ -42,6 +42,7 @@ struct GlFrameStats {
     // software rasteriser this holds the per-caster vertex and set-up work that the timer query leaves out.
     double shadowWallMs = -1;
     int postPasses = 0; // full-screen post-processing passes (0 while no effect is on)
+    int edgePasses = 0; // full-screen edge-filter passes (0 unless the quality level asks for the filter)
 };
 
 class GlRenderBackend;
