@@ -249,6 +249,8 @@ Json RenderSettingsOf(Engine& e) {
             {"shadowResolution", EnumName(q.shadowResolution)},
             {"shadows", EnumName(q.shadows)},
             {"shadowDistance", q.shadowDistance},
+            {"antiAliasing", EnumName(q.antiAliasing)},
+            {"anisotropy", q.anisotropy},
             {"screenSize", {r.screenWidth, r.screenHeight}},
             {"graphicsDeviceName", r.graphicsDeviceName},
             {"targetFrameRate", e.app().targetFrameRate}};

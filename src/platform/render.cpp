@@ -231,6 +231,8 @@ void RenderState::DrawFrame() {
     frame_.shadows.resolution = quality.shadows == ShadowQuality::Disable ? 0 : quality.mapSizes[res];
     frame_.shadows.distance = quality.shadowDistance;
     frame_.shadows.soft = quality.shadows == ShadowQuality::All;
+    frame_.antiAliasing = static_cast<int>(quality.antiAliasing);
+    frame_.anisotropy = quality.anisotropy;
     // Nothing to gather for a backend that draws nothing (headless runs and most tests).
     if (dynamic_cast<NullRenderBackend*>(backend_.get())) {
         frame_.lights.clear();
@@ -255,6 +257,8 @@ void RenderState::SetQualityLevel(int level) {
         quality.shadowResolution = q.shadowResolution;
         quality.shadows = q.shadows;
         quality.shadowDistance = q.shadowDistance;
+        quality.antiAliasing = q.antiAliasing;
+        quality.anisotropy = q.anisotropy;
     }
 }
 
@@ -347,6 +351,17 @@ bool RenderState::LoadQuality(const std::string& path, std::string* error,
                 l["shadowDistance"].get<double>() > 1e5)
                 return fail(where + "/shadowDistance", "expected a distance from 0 to 100000");
             q.shadowDistance = l["shadowDistance"].get<float>();
+        }
+        if (l.contains("antiAliasing")) {
+            auto v = EnumByName<AntiAliasing>(l["antiAliasing"]);
+            if (!v) return fail(where + "/antiAliasing", "expected None, Edge or Msaa4");
+            q.antiAliasing = *v;
+        }
+        if (l.contains("anisotropy")) {
+            const auto& v = l["anisotropy"];
+            if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 16)
+                return fail(where + "/anisotropy", "expected a whole number from 1 to 16");
+            q.anisotropy = v.get<int>();
         }
         levels.push_back(std::move(q));
     }

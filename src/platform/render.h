@@ -20,6 +20,10 @@ enum class ShadowResolution { Low, Medium, High, VeryHigh };
 KESTRIN_ENUM(ShadowResolution, Low, Medium, High, VeryHigh)
 enum class ShadowQuality { Disable, HardOnly, All };
 KESTRIN_ENUM(ShadowQuality, Disable, HardOnly, All)
+// How a quality level smooths edges: not at all, a cheap filter over the finished picture, or four samples
+// a pixel for the 3D picture.
+enum class AntiAliasing { None, Edge, Msaa4 };
+KESTRIN_ENUM(AntiAliasing, None, Edge, Msaa4)
 enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 KESTRIN_ENUM(ShadowCastingMode, Off, On, TwoSided, ShadowsOnly)
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
@@ -43,6 +47,8 @@ struct QualityLevel {
     ShadowResolution shadowResolution = ShadowResolution::High;
     ShadowQuality shadows = ShadowQuality::All;
     float shadowDistance = 50;
+    AntiAliasing antiAliasing = AntiAliasing::None;
+    int anisotropy = 1; // textures' anisotropic filtering, 1 for none
 };
 
 struct QualityState {
@@ -51,10 +57,13 @@ struct QualityState {
     ShadowResolution shadowResolution = ShadowResolution::High;
     ShadowQuality shadows = ShadowQuality::All;
     float shadowDistance = 50;
+    AntiAliasing antiAliasing = AntiAliasing::Msaa4;
+    int anisotropy = 8;
     // The levels' own settings (content/quality.json), and the shadow-map size of each resolution.
-    std::vector<QualityLevel> levels{{"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20},
-                                     {"Medium", ShadowResolution::Medium, ShadowQuality::HardOnly, 35},
-                                     {"High", ShadowResolution::High, ShadowQuality::All, 50}};
+    std::vector<QualityLevel> levels{
+        {"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20, AntiAliasing::None, 1},
+        {"Medium", ShadowResolution::Medium, ShadowQuality::HardOnly, 35, AntiAliasing::Edge, 4},
+        {"High", ShadowResolution::High, ShadowQuality::All, 50, AntiAliasing::Msaa4, 8}};
     int mapSizes[4] = {512, 1024, 2048, 4096};
 };
 

@@ -136,6 +136,8 @@ struct RenderFrame {
     std::vector<ParticleItem> particles;
     std::vector<LineItem> lines; // drawn over the scene, only while debug lines are on
     PostParams post;
+    int antiAliasing = 0; // AntiAliasing of the 3D picture: 0 none, 1 the edge filter, 2 four samples a pixel
+    int anisotropy = 1;   // textures' anisotropic filtering, as far as the driver offers it
     std::vector<UiQuad> ui;
     UiAtlas uiAtlas;
     OverlayList overlay; // empty unless the inspector is open

@@ -7,7 +7,8 @@ namespace {
 
 class Batching : public RenderTest {};
 
-// Seven boxes in a row at 5 m, lit head-on with no ambient light, so a flat box shows exactly its colour.
+// Seven boxes in a row at 5 m, lit head-on with no ambient light, so a flat box shows its colour's hue (the
+// filmic curve lifts and softens it a little).
 TEST_F(Batching, BoxesSharingAMeshEachShowTheirOwnLook) {
     Load("batch_row.json");
     Picture p = Shot();
@@ -27,9 +28,11 @@ TEST_F(Batching, BoxesSharingAMeshEachShowTheirOwnLook) {
                          {4, {0.2f, 0.6f, 0.9f}}, {5, {0.9f, 0.9f, 0.1f}}, {6, {0.9f, 0.1f, 0.1f}}};
     for (const Look& l : flat) {
         Vector3 m = mean(l.box);
-        EXPECT_LT(Distance(m, l.colour), 0.04f)
+        EXPECT_LT(Distance(glm::normalize(m), glm::normalize(l.colour)), 0.15f)
             << "box " << l.box << " shows " << m.r << ", " << m.g << ", " << m.b;
+        EXPECT_GT(glm::length(m), 0.7f * glm::length(l.colour)) << "box " << l.box << " is lit, not dim";
     }
+    EXPECT_LT(Distance(mean(6), mean(0)), 0.01f) << "the same look shows the same after five others";
     // The textured box, white itself, shows its yellow and black stripes: at this size, their average.
     Vector3 striped = mean(2);
     EXPECT_GT(Distance(striped, Vector3(1)), 0.5f) << "the texture is drawn, not the white texel";

@@ -27,6 +27,13 @@ TEST_P(Fog, TheFarWallTakesTheFogColourAndTheNearOneDoesNot) {
     Vector3 nearWall = p.Mean(10, 40, 60, 80), farWall = p.Mean(100, 40, 150, 80);
     EXPECT_LT(Distance(farWall, fog), 0.04f) << GetParam().name;
     EXPECT_GT(Distance(nearWall, fog), 0.35f) << GetParam().name;
+    // With an effect on, the scene's light goes through the post-processing before it is mapped to the
+    // screen: the fog still comes out as given (the grain adds noise of mean 0).
+    Get<PostProcessEffect>("fx_grain")->SetEnabled(true);
+    Picture post = Shot();
+    Get<PostProcessEffect>("fx_grain")->SetEnabled(false);
+    EXPECT_GT(renderer->stats().postPasses, 0);
+    EXPECT_LT(Distance(post.Mean(100, 40, 150, 80), fog), 0.04f) << GetParam().name << " under an effect";
     // Without fog both walls show their own colour, the far one as lit as the near one.
     s.fog = false;
     Picture clear = Shot();
@@ -213,8 +220,10 @@ TEST_F(Shadows, EmissionFollowsTheMaterialCopysFactor) {
                 g = std::max(g, p.At(x, y).g);
         return g;
     };
-    EXPECT_NEAR(greenest(full), 0.8f, 0.02f);
-    EXPECT_NEAR(greenest(half), 0.4f, 0.02f);
+    // Light through the filmic curve: half the glow is clearly dimmer, though not half as bright on screen.
+    EXPECT_GT(greenest(full), 0.7f);
+    EXPECT_LT(greenest(half), greenest(full) - 0.06f);
+    EXPECT_GT(greenest(half), 0.4f);
     EXPECT_LT(greenest(none), 0.02f) << "unlit and not glowing: black";
 }
 

@@ -44,7 +44,7 @@ TEST_F(Post, WithNoEffectOnTheFrameIsDrawnWithoutAPostPass) {
     Picture none = Shot();
     EXPECT_EQ(renderer->stats().postPasses, 0);
     EXPECT_NEAR(none.Brightness(2, 2), 0.3f, 0.01f);
-    EXPECT_GT(none.Brightness(kW / 2, kH / 2), 0.95f) << "the lamp glows white";
+    EXPECT_GT(none.Brightness(kW / 2, kH / 2), 0.9f) << "the lamp glows nearly white";
 }
 
 TEST_F(Post, TheVignetteDarkensTheCornersAndLeavesTheMiddle) {

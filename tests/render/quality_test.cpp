@@ -31,6 +31,18 @@ TEST(Quality, TheGameLevelsGoFromCoarseHardShadowsToFineSoftOnes) {
     EXPECT_EQ(r.quality.shadows, ShadowQuality::All);
     r.SetQualityLevel(0);
     EXPECT_EQ(r.quality.shadows, ShadowQuality::HardOnly);
+    // Edges and textures: unsmoothed and plain at the lowest level, the edge filter in the middle, four
+    // samples a pixel at the top, with anisotropic filtering rising.
+    const AntiAliasing smoothing[] = {AntiAliasing::None, AntiAliasing::Edge, AntiAliasing::Msaa4};
+    int lastAnisotropy = 0;
+    for (int level = 0; level < 3; ++level) {
+        r.SetQualityLevel(level);
+        EXPECT_EQ(r.quality.antiAliasing, smoothing[level]) << level;
+        EXPECT_GT(r.quality.anisotropy, lastAnisotropy) << level;
+        lastAnisotropy = r.quality.anisotropy;
+    }
+    EXPECT_EQ(lastAnisotropy, 8);
+    r.SetQualityLevel(0);
     // A level that does not exist changes nothing.
     r.SetQualityLevel(3);
     EXPECT_EQ(r.quality.level, 0);
@@ -50,6 +62,9 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
         {R"({"levels": [{"name": "A"}], "default": 1})", "/default"},
         {R"({"levels": [{"name": "A"}], "shadowMapSizes": {"Low": 100000}})", "/shadowMapSizes/Low"},
         {R"({"levels": [{"shadows": "All"}]})", "/levels/0: expected an object with a \"name\""},
+        {R"({"levels": [{"name": "A", "antiAliasing": "Msaa8"}]})", "/levels/0/antiAliasing"},
+        {R"({"levels": [{"name": "A", "anisotropy": 0}]})", "/levels/0/anisotropy"},
+        {R"({"levels": [{"name": "A", "anisotropy": 2.5}]})", "/levels/0/anisotropy"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -59,7 +74,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     }
     std::string err;
     ASSERT_TRUE(Load(w, R"({"levels": [{"name": "Only", "shadowResolution": "VeryHigh", "shadows": "Disable",
-                           "shadowDistance": 9}], "shadowMapSizes": {"VeryHigh": 1024}})",
+                           "shadowDistance": 9, "antiAliasing": "Edge", "anisotropy": 16}],
+                           "shadowMapSizes": {"VeryHigh": 1024}})",
                      err))
         << err;
     const QualityState& q = w.engine().render().quality;
@@ -68,6 +84,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     EXPECT_EQ(q.shadows, ShadowQuality::Disable);
     EXPECT_FLOAT_EQ(q.shadowDistance, 9);
     EXPECT_EQ(q.mapSizes[3], 1024);
+    EXPECT_EQ(q.antiAliasing, AntiAliasing::Edge);
+    EXPECT_EQ(q.anisotropy, 16);
 }
 
 // A damaged budget is a warning naming it and keeps its default; the file and its other budgets still load.

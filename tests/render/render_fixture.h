@@ -85,6 +85,9 @@ class RenderTest : public ::testing::Test {
         w.engine().render().SetBackend(std::move(r));
         w.engine().render().screenWidth = kW;
         w.engine().render().screenHeight = kH;
+        // Checks that count pixels up to a shape's edge see hard edges; the smoothing's own tests pick their
+        // quality level, which brings its smoothing with it.
+        w.engine().render().quality.antiAliasing = AntiAliasing::None;
     }
 
     void Load(const std::string& fixture) {

@@ -74,7 +74,17 @@ uniform uint uSeed;
 uniform float uGrading;
 uniform vec3 uTint;
 uniform float uAspect;
+uniform int uToneMap; // 1: the scene's picture holds exposed linear light
 out vec4 fragColor;
+
+vec3 ToScreen(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+// The lit pass's filmic curve: the glow is added in linear light, then both are mapped together.
+vec3 Filmic(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
 
 float Luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
@@ -101,7 +111,7 @@ void main() {
     vec3 c = texture(uScene, vUv).rgb;
     if (uBloom > 0.0)
         c += (texture(uBloomTex, vUv).rgb * 1.2 + texture(uHaloTex, vUv).rgb * 0.8) * uBloom;
-    c = clamp(c, 0.0, 1.0);
+    c = uToneMap != 0 ? ToScreen(Filmic(c)) : clamp(c, 0.0, 1.0);
     if (uGrading > 0.0) c = mix(c, clamp(Grade(c), 0.0, 1.0), uGrading);
     if (uVignette > 0.0) {
         // 0 in the middle of the screen, 1 in its corners; the middle is left as it is.
@@ -174,6 +184,7 @@ bool PostPass::Init(const std::string& header, bool halfFloat, std::string* erro
     composite_.grading = u("uGrading");
     composite_.tint = u("uTint");
     composite_.aspect = u("uAspect");
+    composite_.toneMap = u("uToneMap");
     glGenVertexArrays(1, &vao_);
     return true;
 }
@@ -253,6 +264,7 @@ int PostPass::Apply(const PostParams& p, GLuint target, int w, int h) {
     glUniform1f(composite_.grading, p.grading);
     glUniform3f(composite_.tint, p.gradingTint.r, p.gradingTint.g, p.gradingTint.b);
     glUniform1f(composite_.aspect, static_cast<float>(w) / static_cast<float>(h));
+    glUniform1i(composite_.toneMap, halfFloat_ ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++passes;
     glBindVertexArray(0);

@@ -18,13 +18,16 @@ class PostPass {
     PostPass& operator=(const PostPass&) = delete;
 
     // Builds the shaders under the context's version line; false with the driver's log when they do not.
-    // With halfFloat the scene's picture keeps what is brighter than white (emission above 1), so the
-    // brightest parts glow the most.
+    // With halfFloat the scene's picture holds linear light brighter than white, so the brightest parts
+    // glow the most, and the composite maps it to the screen.
     bool Init(const std::string& header, bool halfFloat, std::string* error);
     // The framebuffer to draw the scene into, of the frame's size, sharing the frame's depth buffer.
     GLuint SceneTarget(int width, int height, GLuint depthRenderbuffer);
     // Draws the effects over the scene's picture into `target`; returns the full-screen passes drawn.
     int Apply(const PostParams& p, GLuint target, int width, int height);
+    // Whether the scene's picture holds linear light (half float), which Apply then maps to the screen;
+    // else the picture comes already mapped. Known once SceneTarget has made the picture.
+    bool hdr() const { return halfFloat_; }
     // Frees the GL objects; call with the context current.
     void Shutdown();
 
@@ -32,7 +35,7 @@ class PostPass {
     struct Composite {
         GLuint program = 0;
         GLint scene = -1, bloomTex = -1, haloTex = -1, bloom = -1, vignette = -1, grain = -1, seed = -1,
-              grading = -1, tint = -1, aspect = -1;
+              grading = -1, tint = -1, aspect = -1, toneMap = -1;
     };
     void DeleteTargets();
     GLuint bright_ = 0, blur_ = 0;

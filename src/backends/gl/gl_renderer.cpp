@@ -2,7 +2,9 @@
 // fog, the camera's background; everything is drawn into the renderer's own framebuffer.
 #include "backends/gl/gl_renderer.h"
 
+#include "backends/gl/gl_antialias.h"
 #include "backends/gl/gl_assets.h"
+#include "backends/gl/gl_colour.h"
 #include "backends/gl/gl_post.h"
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
@@ -35,6 +37,7 @@ namespace fs = std::filesystem;
 #define GL_GPU_DISJOINT_EXT 0x8FBB
 #endif
 using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE, kMaxAnisotropy = 0x84FF;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -100,6 +103,7 @@ class GlRenderer final : public GlRenderBackend {
         if (!ctx_->MakeCurrent()) return;
         ui_.Shutdown();
         overlay_.Shutdown();
+        aa_.Shutdown();
         post_.Shutdown();
         for (auto& m : meshes_) {
             glDeleteVertexArrays(1, &m.vao);
@@ -184,6 +188,9 @@ class GlRenderer final : public GlRenderBackend {
             const char* e =
                 reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
             if (e && std::strcmp(e, "GL_EXT_disjoint_timer_query") == 0) timer = true;
+            if (e && (std::strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 ||
+                      std::strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
+                glGetFloatv(kMaxAnisotropy, &maxAnisotropy_);
             if (e && (std::strcmp(e, "GL_EXT_color_buffer_float") == 0 ||
                       std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
                 halfFloatTargets_ = true;
@@ -319,9 +326,20 @@ class GlRenderer final : public GlRenderBackend {
         GLuint sceneFbo = fbo_;
         bool post = f.hasCamera && f.post.any() && PostReady();
         if (post) sceneFbo = post_.SceneTarget(w, h, depthRb_);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        // Smoothed edges by quality level: the 3D pass may draw into the anti-aliasing's own target.
+        GLuint drawFbo = sceneFbo;
+        if (f.hasCamera && f.antiAliasing != AntiAliasPass::kNone && AntiAliasReady())
+            drawFbo = aa_.Target(f.antiAliasing, sceneFbo, post && post_.hdr() ? GL_RGBA16F : GL_RGBA8, w, h);
+        ApplyAnisotropy(f.anisotropy);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, w, h);
         Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
+        // Into a half-float picture the post-processing maps the light to the screen; anywhere else the lit
+        // pass does. Colours given on screen terms (background, fog, puffs) are written so they come out as
+        // given either way.
+        linearOut_ = post && post_.hdr();
+        if (linearOut_)
+            bg = Color(gl::ExposedLinearFor(bg.r), gl::ExposedLinearFor(bg.g), gl::ExposedLinearFor(bg.b), 1);
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClearDepthf(1);
         glEnable(GL_DEPTH_TEST);
@@ -333,7 +351,9 @@ class GlRenderer final : public GlRenderBackend {
             glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
             glUniformMatrix4fv(lit_.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
             glUniform1f(lit_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
-            glUniform3f(lit_.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+            glm::vec3 ambient = gl::SrgbToLinear(f.ambient);
+            glUniform3f(lit_.ambient, ambient.r, ambient.g, ambient.b);
+            glUniform1f(lit_.exposure, gl::kExposure);
             glUniform3f(lit_.cameraPos, camPos.x, camPos.y, camPos.z);
             UploadLights(f);
             glUniform1i(lit_.shadowLight, shadowLight);
@@ -345,7 +365,12 @@ class GlRenderer final : public GlRenderBackend {
             glUniform1i(lit_.shadowMap, 1);
             glUniform1i(lit_.texture, 0);
             glUniform1i(lit_.fogMode, f.fog.enabled ? std::clamp(f.fog.mode, 0, 2) : -1);
-            glUniform3f(lit_.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+            glUniform1i(lit_.toneMap, linearOut_ ? 0 : 1);
+            if (linearOut_)
+                glUniform3f(lit_.fogColor, gl::ExposedLinearFor(f.fog.color.r),
+                            gl::ExposedLinearFor(f.fog.color.g), gl::ExposedLinearFor(f.fog.color.b));
+            else
+                glUniform3f(lit_.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
             glUniform3f(lit_.fogParams, f.fog.density, f.fog.start, f.fog.end);
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);
@@ -355,6 +380,7 @@ class GlRenderer final : public GlRenderBackend {
             DrawParticles(f, viewProj);
             DrawLines(f, viewProj);
         }
+        if (drawFbo != sceneFbo) stats_.edgePasses = aa_.Finish(sceneFbo, w, h);
         if (post) {
             stats_.postPasses = post_.Apply(f.post, fbo_, w, h);
             glEnable(GL_DEPTH_TEST);
@@ -431,7 +457,7 @@ class GlRenderer final : public GlRenderBackend {
         GLuint program = 0;
         GLint viewProj, shadowMatrix, shadowNormalOffset, texture, ambient, cameraPos, lightCount, lightPos,
             lightDir, lightColor, shadowLight, shadowMap, shadowTexel, shadowSoft, fogMode, fogColor,
-            fogParams;
+            fogParams, exposure, toneMap;
     };
     // One lit item as its instance attributes read it.
     struct LitInstance {
@@ -488,8 +514,8 @@ class GlRenderer final : public GlRenderBackend {
             in.model = it.model;
             in.normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
             in.color = glm::vec4(it.color.r, it.color.g, it.color.b, it.color.a);
-            in.emission = glm::vec4(it.emission.r * it.emissionFactor, it.emission.g * it.emissionFactor,
-                                    it.emission.b * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
+            in.emission =
+                glm::vec4(gl::SrgbToLinear(it.emission) * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
             if (k == 0 || e.key != litEntries_[k - 1].key) litBatches_.push_back({e.key, e.item, k, 0});
             ++litBatches_.back().count;
         }
@@ -572,8 +598,11 @@ class GlRenderer final : public GlRenderBackend {
         glUniform1f(particles_.count, static_cast<float>(kPuffs));
         // Lit by the scene's ambient light, so a puff in the dark stays dim.
         Color a = f.ambient;
-        glUniform3f(particles_.color, std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g),
-                    std::min(1.0f, 0.4f + a.b));
+        Color puff(std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g), std::min(1.0f, 0.4f + a.b), 1);
+        if (linearOut_)
+            puff = Color(gl::ExposedLinearFor(puff.r), gl::ExposedLinearFor(puff.g),
+                         gl::ExposedLinearFor(puff.b), 1);
+        glUniform3f(particles_.color, puff.r, puff.g, puff.b);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -588,6 +617,31 @@ class GlRenderer final : public GlRenderBackend {
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // The edge filter is built when a quality level first asks for smoothing; a driver that cannot build it
+    // draws without, with one warning.
+    bool AntiAliasReady() {
+        if (!aaTried_) {
+            aaTried_ = true;
+            std::string err;
+            aaReady_ = aa_.Init(gl::VersionHeader(ctx_->gles()), &err);
+            if (!aaReady_) Debug::LogWarning("edges are not smoothed: " + err);
+        }
+        return aaReady_;
+    }
+
+    // Anisotropic filtering of every texture, as far as the driver offers it; set again when the quality
+    // level changes it, and on textures loaded since.
+    void ApplyAnisotropy(int wanted) {
+        if (maxAnisotropy_ < 1) return;
+        float a = std::clamp(static_cast<float>(wanted), 1.0f, maxAnisotropy_);
+        if (a != anisotropy_) anisotropicTextures_ = 0;
+        anisotropy_ = a;
+        for (; anisotropicTextures_ < textures_.size(); ++anisotropicTextures_) {
+            glBindTexture(GL_TEXTURE_2D, textures_[anisotropicTextures_].id);
+            glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, a);
+        }
     }
 
     // The post-processing shaders are built when an effect is first on; a driver that cannot build them
@@ -621,6 +675,8 @@ class GlRenderer final : public GlRenderBackend {
         lit_.fogMode = u("uFogMode");
         lit_.fogColor = u("uFogColor");
         lit_.fogParams = u("uFogParams");
+        lit_.exposure = u("uExposure");
+        lit_.toneMap = u("uToneMap");
         auto pu = [&](const char* n) { return glGetUniformLocation(particles_.program, n); };
         particles_.viewProj = pu("uViewProj");
         particles_.origin = pu("uOrigin");
@@ -683,8 +739,8 @@ class GlRenderer final : public GlRenderBackend {
             pos[i * 4 + 0] = L.position.x, pos[i * 4 + 1] = L.position.y, pos[i * 4 + 2] = L.position.z;
             pos[i * 4 + 3] = static_cast<float>(L.type);
             dir[i * 4 + 0] = d.x, dir[i * 4 + 1] = d.y, dir[i * 4 + 2] = d.z, dir[i * 4 + 3] = L.range;
-            col[i * 4 + 0] = L.color.r * L.intensity, col[i * 4 + 1] = L.color.g * L.intensity;
-            col[i * 4 + 2] = L.color.b * L.intensity;
+            glm::vec3 c = gl::SrgbToLinear(L.color) * L.intensity;
+            col[i * 4 + 0] = c.r, col[i * 4 + 1] = c.g, col[i * 4 + 2] = c.b;
             col[i * 4 + 3] = std::cos(glm::radians(std::clamp(L.spotAngle, 1.0f, 179.0f) * 0.5f));
         }
         glUniform1i(lit_.lightCount, lightCount_);
@@ -955,7 +1011,12 @@ class GlRenderer final : public GlRenderBackend {
     int lightIndex_[gl::kMaxLights] = {};
     int lightCount_ = 0;
     int mainLight_ = -1;
+    AntiAliasPass aa_;
+    bool aaTried_ = false, aaReady_ = false;
+    float maxAnisotropy_ = 0, anisotropy_ = 0; // 0: the driver has no anisotropic filtering
+    std::size_t anisotropicTextures_ = 0;      // textures already set to anisotropy_
     bool drawn_ = false;
+    bool linearOut_ = false; // this frame's scene picture holds linear light
     int frameW_ = 0, frameH_ = 0;
     GlFrameStats stats_;
     bool timeShadows_ = false;

@@ -44,6 +44,7 @@ struct GlFrameStats {
     int postPasses = 0; // full-screen post-processing passes (0 while no effect is on)
     // How the glyph atlas has reached the GPU since the renderer began: whole uploads, rectangle updates.
     int uiAtlasWholeUploads = 0, uiAtlasPartUploads = 0;
+    int edgePasses = 0; // full-screen edge-filter passes (0 unless the quality level asks for the filter)
 };
 
 class GlRenderBackend;

@@ -3,6 +3,9 @@
 namespace kestrin::gl {
 
 inline constexpr int kMaxLights = 8;
+// Scales the linear light before the filmic curve: chosen so a lit room reads about as bright as it did
+// when light was summed on screen terms.
+inline constexpr float kExposure = 1.5f;
 
 // Instance attributes: the model matrix at locations 3 to 6 (one column each) in both passes; the lit pass
 // adds the normal matrix (7 to 9), the colour (10) and the emission with the receive-shadows flag (11).
@@ -25,7 +28,7 @@ layout(location = 7) in vec3 aNormalMatrix0;
 layout(location = 8) in vec3 aNormalMatrix1;
 layout(location = 9) in vec3 aNormalMatrix2;
 layout(location = 10) in vec4 aColor;
-layout(location = 11) in vec4 aEmission; // rgb already scaled by the emission factor, a receives shadows
+layout(location = 11) in vec4 aEmission; // rgb linear, scaled by the emission factor; a receives shadows
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
@@ -71,7 +74,23 @@ uniform int uShadowSoft;
 uniform int uFogMode;         // -1 off, 0 linear, 1 exponential, 2 exponential squared
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;      // density, start, end
+uniform float uExposure;
+uniform int uToneMap;         // 0: the exposed linear light goes to the post-processing, which maps it
 out vec4 fragColor;
+
+// Colours and textures are stored as seen on screen; light adds up in linear terms.
+vec3 ToLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+vec3 ToScreen(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+// A fitted filmic curve: a soft toe, a long shoulder, so a bright lamp rolls off into white instead of
+// flattening everything near it.
+vec3 Filmic(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
 
 float ShadowFactor() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -85,7 +104,8 @@ float ShadowFactor() {
 }
 
 void main() {
-    vec4 base = vColor * texture(uTexture, vUv);
+    vec4 tex = texture(uTexture, vUv);
+    vec4 base = vec4(ToLinear(vColor.rgb) * ToLinear(tex.rgb), vColor.a * tex.a);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
@@ -113,7 +133,10 @@ void main() {
         if (i == uShadowLight && vEmission.a > 0.5 && ndl > 0.0) atten *= ShadowFactor();
         light += uLightColor[i].rgb * ndl * atten;
     }
-    vec3 color = base.rgb * light + vEmission.rgb;
+    vec3 color = (base.rgb * light + vEmission.rgb) * uExposure;
+    if (uToneMap != 0) color = ToScreen(Filmic(color));
+    // Fog is mixed in the terms written out; its colour comes in those terms, so that the far wall shows
+    // the fog colour exactly as the level gives it.
     if (uFogMode >= 0) {
         float dist = length(vWorld - uCameraPos);
         float f;
