@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
                   << (o.verbose ? ", and every event" : " (--verbose: every event)") << '\n';
     double given = 0;
     bool variable = windowed || recorded > 0;
+    // A window's real time is the clock's from the first frame to the end of the last, which the frames'
+    // own durations (each measured at its start) fall short of by the last frame.
+    const auto runStart = std::chrono::steady_clock::now();
     outcome.frames = RunFrames(o, engine, [&](double before, double after, double duration) {
         // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
         double cap = std::min(duration, static_cast<double>(1.0f / 3.0f));
@@ -159,7 +162,8 @@ int main(int argc, char** argv) {
         }
     });
     if (windowed)
-        outcome.realSeconds = given;
+        outcome.realSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     else if (variable)
         outcome.givenTime = given;
     outcome.gameTime = engine.time();
