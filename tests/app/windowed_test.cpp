@@ -173,7 +173,11 @@ TEST(KestrinWindow, TheAccountIsQuietUnlessVerboseTheSoundLibrariesAreSilentAndS
         << quiet.out;
     double real = std::stod(m[1].str());
     EXPECT_GE(real, 2.0);
-    EXPECT_LT(real, 3.0);
+    // The run ends with the first frame past two seconds, so it overruns by at most that frame; a loaded
+    // machine can give one frame of many seconds, which the account then tells as a frame past 1/3 s.
+    if (quiet.out.find("longer than 1/3 s") == std::string::npos) {
+        EXPECT_LT(real, 3.0) << quiet.out;
+    }
     EXPECT_TRUE(std::regex_search(quiet.out, std::regex("\ngame time [0-9.]+ s over [0-9]+ frames in [0-9.]+ "
                                                         "s of real time")))
         << quiet.out;
