@@ -192,6 +192,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
                  "Draw colliders, trigger volumes, the navigation mesh and agents' paths as lines\n"
                  "(off by default; F2 switches them in a window)")
         ->group(out);
+    app.add_flag("--stats", o.stats,
+                 "Show the frame time (game, submission, present), draw calls, triangles, GL calls, state\n"
+                 "changes and uploaded bytes in the top-right corner, and end the account with their\n"
+                 "medians per frame (off by default; F3 switches the corner in a window)")
+        ->group(out);
     app.add_flag("--inspector", o.inspector,
                  "Open the inspector from the first frame (windowed and offscreen runs; F1 opens and closes "
                  "it\nin a window)")

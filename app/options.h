@@ -26,6 +26,9 @@ struct Options {
     bool quiet = false;
     bool verbose = false;    // a window's account tells every event too (runs without a window always do)
     bool debugLines = false; // start with the debug lines shown (F2 still switches them in a window)
+    // The frame's times and renderer figures in a corner of the picture (F3 switches them in a window); the
+    // account then ends with their medians over the run.
+    bool stats = false;
     // The developers' inspector open from the first frame (F1 opens and closes it in windowed runs), showing
     // the object `inspect` (an id) when given.
     bool inspector = false;

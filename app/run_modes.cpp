@@ -14,6 +14,7 @@
 #include "platform/render.h"
 #include "platform/scenes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +59,7 @@ int SetUpRunMode(Options& o, Engine& engine) {
     std::string err;
     if (!o.modeGiven) o.mode = SdlWindowBackend::DisplayAvailable() ? RunMode::Windowed : RunMode::Offscreen;
     engine.render().debugLines = o.debugLines;
+    engine.render().showStats = o.stats;
     if (o.mode == RunMode::Windowed) {
         SdlWindowOptions wo;
         wo.width = o.width;
@@ -147,6 +149,7 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
     const double begun = last;
     auto frameStart = origin;
     long ran = 0;
+    std::vector<RenderCounters> perFrame; // with --stats, for the account's medians
     for (; (frames < 0 || ran < frames) && !engine.app().quitRequested(); ++ran) {
         if (byClock && seconds() - begun >= o.seconds) break;
         const std::uint64_t frame = engine.frameCount() + 1;
@@ -187,6 +190,11 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         // a person is looking).
         if (windowed && engine.input().DeviceKeyDown("f2"))
             engine.render().debugLines = !engine.render().debugLines;
+        // F3 shows the frame's figures; Shift+F3 is the free camera's.
+        if (windowed && engine.input().DeviceKeyDown("f3") && !engine.input().DeviceKey("left shift") &&
+            !engine.input().DeviceKey("right shift"))
+            engine.render().showStats = !engine.render().showStats;
+        if (o.stats) perFrame.push_back(engine.render().backend().counters());
         // A window's clock was read at the frame's start; other runs read it only to watch files.
         designer.AfterFrame(windowed ? last : o.watch ? seconds() : 0);
         if (!o.shotsDir.empty() && engine.time() + 1e-9 >= nextShot) {
@@ -202,6 +210,25 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         std::cout << "screenshots (" << ModeName(o.mode) << ", every " << o.every << " s of game time):\n";
         for (auto& s : shots)
             std::cout << "  " << s << '\n';
+    }
+    if (o.stats && !o.quiet && !perFrame.empty()) {
+        auto median = [&](auto field) {
+            std::vector<std::uint64_t> v;
+            v.reserve(perFrame.size());
+            for (const RenderCounters& c : perFrame)
+                v.push_back(field(c));
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            return static_cast<unsigned long long>(v[v.size() / 2]);
+        };
+        std::printf(
+            "renderer per frame (median of %zu frames): %llu draw calls, %llu triangles, %llu GL calls, "
+            "%llu state changes, %llu bytes uploaded\n",
+            perFrame.size(), median([](const RenderCounters& c) { return c.drawCalls; }),
+            median([](const RenderCounters& c) { return c.triangles; }),
+            median([](const RenderCounters& c) { return c.glCalls; }),
+            median([](const RenderCounters& c) { return c.stateChanges(); }),
+            median([](const RenderCounters& c) { return c.bytesUploaded; }));
+        std::fflush(stdout);
     }
     return ran;
 }

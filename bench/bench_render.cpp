@@ -1,9 +1,10 @@
 // The renderer offscreen at 1280 x 720: the Facility's frame (CPU time of gathering and submitting the
-// frame, and draw calls), and ShadowBench's shadow pass with the culling component on and off (GPU time
-// from timer queries where the context has them, else the CPU time of the pass up to glFinish).
-// The ShadowPassWallClock variants time the same pass on the clock from an idle GPU to its finish: on a
-// software rasteriser the vertex work and triangle set-up of each caster run on the calling thread while
-// the draws are submitted, before the timer query's span begins, so only this measure shows their cost.
+// frame, its draw calls, and the GL calls, binds and uploaded bytes the renderer counts), and ShadowBench's
+// shadow pass with the culling component on and off (GPU time from timer queries where the context has them,
+// else the CPU time of the pass up to glFinish). The ShadowPassWallClock variants time the same pass on the
+// clock from an idle GPU to its finish: on a software rasteriser the vertex work and triangle set-up of each
+// caster run on the calling thread while the draws are submitted, before the timer query's span begins, so
+// only this measure shows their cost.
 #include <benchmark/benchmark.h>
 
 #include "backends/gl/gl_renderer.h"
@@ -53,6 +54,19 @@ Scene Open(const char* name) {
     return s;
 }
 
+// What the last frame cost GL: every draw (the interface's too), call, bind and uploaded byte.
+void AddFrameCounters(benchmark::State& state, const GlRenderBackend& r) {
+    const RenderCounters c = r.counters();
+    state.counters["gl_draw_calls"] = static_cast<double>(c.drawCalls);
+    state.counters["triangles"] = static_cast<double>(c.triangles);
+    state.counters["gl_calls"] = static_cast<double>(c.glCalls);
+    state.counters["state_changes"] = static_cast<double>(c.stateChanges());
+    state.counters["program_binds"] = static_cast<double>(c.programBinds);
+    state.counters["texture_binds"] = static_cast<double>(c.textureBinds);
+    state.counters["framebuffer_binds"] = static_cast<double>(c.framebufferBinds);
+    state.counters["bytes_uploaded"] = static_cast<double>(c.bytesUploaded);
+}
+
 void BM_Facility_FrameSubmission(benchmark::State& state) {
     Scene s = Open("Facility");
     RenderState& rs = s.world->engine().render();
@@ -68,6 +82,7 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
     state.counters["lit_draw_calls"] = s.renderer->stats().litDrawCalls;
     state.counters["lit_instances"] = s.renderer->stats().litInstances;
     state.counters["items"] = static_cast<double>(rs.lastFrame().items.size());
+    AddFrameCounters(state, *s.renderer);
 }
 // A fixed count: the GPU's share is left out of the measure, so a time-based count would wait on it for
 // thousands of frames.
@@ -127,6 +142,7 @@ void ShadowPass(benchmark::State& state, Casters which, bool wallClock = false) 
     state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
     state.counters["shadow_instances"] = s.renderer->stats().shadowInstances;
     state.counters["shadow_map"] = rs.lastFrame().shadows.resolution; // texels a side, from the quality level
+    AddFrameCounters(state, *s.renderer);
     state.SetLabel(wallClock ? "wall clock, submission to glFinish"
                    : gpu     ? "GPU timer query"
                              : "no timer query: CPU time of the whole frame up to glFinish");

@@ -13,6 +13,7 @@
 #include "platform/window_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -120,6 +121,8 @@ float Engine::RandomRange(float lo, float hi) { return lo + (hi - lo) * RandomVa
 // ---- Frame ----
 
 void Engine::Step(float realElapsed) {
+    using Clock = std::chrono::steady_clock;
+    const auto stepStart = Clock::now();
     gCurrent = this;
     ++frame_;
     if (realElapsed < 0) realElapsed = 0;
@@ -168,8 +171,14 @@ void Engine::Step(float realElapsed) {
         s->FrameNavigation(deltaTime_);
     for (auto* s : systems_)
         s->FrameOutput(deltaTime_);
+    const auto drawStart = Clock::now();
     render_->DrawFrame();
+    const auto presentStart = Clock::now();
     window_->Present();
+    const auto presented = Clock::now();
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    render_->lastTimes = {ms(drawStart - stepStart), ms(presentStart - drawStart),
+                          ms(presented - presentStart)};
     RunEndOfFrame();
 }
 

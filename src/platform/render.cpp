@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -243,7 +244,25 @@ void RenderState::DrawFrame() {
     } else {
         GatherItems();
     }
-    Engine::Get().ui().BuildDrawList(screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
+    UISystem& ui = Engine::Get().ui();
+    statsText_.clear();
+    if (showStats) {
+        const RenderCounters c = backend_->counters();
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "frame %.2f ms\ngame %.2f ms\nsubmission %.2f ms\npresent %.2f ms\n"
+                      "draw calls %llu\ntriangles %llu\nGL calls %llu\nstate changes %llu\n"
+                      "uploaded %llu bytes",
+                      lastTimes.gameMs + lastTimes.submitMs + lastTimes.presentMs, lastTimes.gameMs,
+                      lastTimes.submitMs, lastTimes.presentMs, static_cast<unsigned long long>(c.drawCalls),
+                      static_cast<unsigned long long>(c.triangles),
+                      static_cast<unsigned long long>(c.glCalls),
+                      static_cast<unsigned long long>(c.stateChanges()),
+                      static_cast<unsigned long long>(c.bytesUploaded));
+        statsText_ = text;
+    }
+    ui.statsText = statsText_;
+    ui.BuildDrawList(screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
     frame_.overlay.Clear();
     if (overlay_) overlay_->Build(screenWidth, screenHeight, frame_.overlay);
     backend_->Draw(frame_);

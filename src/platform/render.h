@@ -126,8 +126,18 @@ class RenderState {
     // mesh's polygon edges (blue, its borders cyan) and each agent's path to its goal (magenta). Nothing of
     // them is gathered while off.
     bool debugLines = false;
+    // The frame's figures in the top-right corner over the interface: the last frame's time in the game's
+    // step, the renderer's submission and the present, then what the renderer counted drawing it.
+    bool showStats = false;
+    struct FrameTimes {
+        double gameMs = 0, submitMs = 0, presentMs = 0;
+    };
+    FrameTimes lastTimes; // set by the engine after each frame
+    // The figures as the corner shows them (built each frame while showStats is on).
+    const std::string& statsText() const { return statsText_; }
 
   private:
+    std::string statsText_;
     void GatherItems();
     void AddBoxLines(const Bounds& b, const Color& c);
     void AddNavigationLines();

@@ -153,6 +153,25 @@ struct AssetBudgets {
     std::uint64_t sceneDecodedBytes = 536870912; // every decoded mesh and image a renderer holds
 };
 
+// What drawing one frame cost the renderer: draw calls and their triangles, every call into the graphics
+// library, the binds that change its state, and the bytes of buffer and image data handed to it (a mesh or
+// texture loaded since the last frame counts in the next).
+struct RenderCounters {
+    std::uint64_t drawCalls = 0, triangles = 0, glCalls = 0;
+    std::uint64_t programBinds = 0, textureBinds = 0, framebufferBinds = 0;
+    std::uint64_t bytesUploaded = 0;
+    std::uint64_t stateChanges() const { return programBinds + textureBinds + framebufferBinds; }
+    RenderCounters operator-(const RenderCounters& o) const {
+        return {drawCalls - o.drawCalls,
+                triangles - o.triangles,
+                glCalls - o.glCalls,
+                programBinds - o.programBinds,
+                textureBinds - o.textureBinds,
+                framebufferBinds - o.framebufferBinds,
+                bytesUploaded - o.bytesUploaded};
+    }
+};
+
 class RenderBackend {
   public:
     virtual ~RenderBackend() = default;
@@ -166,6 +185,8 @@ class RenderBackend {
     virtual void Draw(const RenderFrame& frame) = 0;
     // The last drawn frame as RGBA rows from the top; false when nothing was drawn.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
+    // The last drawn frame's cost; all zero for a renderer that draws nothing.
+    virtual RenderCounters counters() const { return {}; }
 };
 
 // Draws nothing: headless runs and most tests.

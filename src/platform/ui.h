@@ -212,6 +212,8 @@ class UISystem {
     void ShowNotice(const std::string& text, float seconds, bool error = false);
     // The notice as drawn now: empty once it has run out.
     const std::string& notice() const;
+    // Lines of figures drawn small in the top-right corner over everything else while not empty.
+    std::string statsText;
     // [x, y, width, height] in pixels from the top left; false for an object without a rect.
     static bool ScreenRect(const GameObject& g, Vector4& rect);
     // The display's safe area in pixels [x, y, width, height]; a width of 0 means the whole screen.
@@ -287,6 +289,7 @@ class UISystem {
     std::vector<int> seen_;
     std::vector<std::uint32_t> codepoints_;
     void DrawNotice(int width, int height, std::vector<UiQuad>& q);
+    void DrawStats(int width, int height, std::vector<UiQuad>& q);
     std::string notice_;
     double noticeUntil_ = 0;
     bool noticeError_ = false;

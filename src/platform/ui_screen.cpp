@@ -745,6 +745,7 @@ void UISystem::BuildDrawList(int width, int height, std::vector<UiQuad>& quads, 
         }
     }
     DrawNotice(width, height, quads);
+    DrawStats(width, height, quads);
     for (auto& w : font_->TakeWarnings())
         Engine::Get().LogWarning(w);
     font_->CopyChangesTo(atlas);
@@ -778,6 +779,22 @@ void UISystem::DrawNotice(int width, int height, std::vector<UiQuad>& q) {
     Rect({0, 0, static_cast<float>(width), band},
          noticeError_ ? Color{0.45f, 0.04f, 0.03f, 0.88f} : Color{0.02f, 0.02f, 0.03f, 0.8f}, q);
     q.insert(q.end(), noticeText_.begin(), noticeText_.end());
+}
+
+void UISystem::DrawStats(int width, int height, std::vector<UiQuad>& q) {
+    if (statsText.empty() || width <= 0 || height <= 0) return;
+    // Small, so it hides little of the picture, yet never below what a glance reads.
+    float px = std::clamp(static_cast<float>(height) / 48.0f, 11.0f, 20.0f);
+    float pad = std::round(px * 0.5f);
+    float panelW = std::min(std::round(px * 14.0f), static_cast<float>(width));
+    std::size_t lineCount =
+        1 + static_cast<std::size_t>(std::count(statsText.begin(), statsText.end(), '\n'));
+    float lineH = font_->LineHeight(static_cast<int>(std::lround(px)));
+    float panelH = std::min(static_cast<float>(lineCount) * lineH + 2 * pad, static_cast<float>(height));
+    Vector4 panel{static_cast<float>(width) - panelW, 0, panelW, panelH};
+    Rect(panel, Color{0, 0, 0, 0.85f}, q);
+    DrawText(statsText, {panel.x + pad, pad, panelW - 2 * pad, panelH - 2 * pad}, px, Color{0.9f, 1, 0.7f, 1},
+             TextAlign::Left, q, panel);
 }
 
 } // namespace kestrin

@@ -285,6 +285,34 @@ TEST_F(DesignerLoopTest, WatchReloadsOnASavedChangeToAnIncludedFile) {
                 engine().warnings().back().find("reload") == std::string::npos);
 }
 
+// F3 alone switches the frame figures; Shift+F3 is the free camera's and leaves them as they are.
+TEST_F(DesignerLoopTest, F3SwitchesTheFrameFiguresAndShiftF3OnlyFlies) {
+    auto hands = [](long f, DeviceState& live) {
+        if (f == 5 || f == 20) live.keys.push_back("f3");
+        if (f == 10 || f == 15) {
+            live.keys.push_back("left shift");
+            live.keys.push_back("f3");
+        }
+    };
+    struct Seen {
+        long frame;
+        bool stats, flying;
+    };
+    const Seen want[] = {
+        {4, false, false}, {6, true, false}, {11, true, true}, {16, true, false}, {21, false, false}};
+    std::vector<Seen> seen;
+    Run(22, hands, [&](long f) {
+        for (const Seen& s : want)
+            if (s.frame == f)
+                seen.push_back({f, engine().render().showStats, engine().render().viewOverride});
+    });
+    ASSERT_EQ(seen.size(), std::size(want));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].stats, want[i].stats) << "frame " << want[i].frame;
+        EXPECT_EQ(seen[i].flying, want[i].flying) << "frame " << want[i].frame;
+    }
+}
+
 // A scripted run with --free-camera: the picture flies forward and turns while the player, its camera and
 // the game's time stand still (T lets time run, still without moving the player); Shift+F3 gives back the
 // player's own view exactly, and the player's input with it.

@@ -3,7 +3,7 @@
 // multisampled target and resolved into the picture it was meant for; with the edge filter it is drawn into
 // a texture and filtered into that picture in one full-screen pass. Either way the post-processing and the
 // interface come after, unchanged; with none the scene goes straight to its picture.
-#include <GLES3/gl3.h>
+#include "backends/gl/gl_calls.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // With no effect on the scene goes straight to the target and none of this runs.
 #include "platform/render_backend.h"
 
-#include <GLES3/gl3.h>
+#include "backends/gl/gl_calls.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shader programs for the renderer and the interface pass: one GLSL body, given the context's version line.
-#include <GLES3/gl3.h>
+#include "backends/gl/gl_calls.h"
 
 #include <string>
 

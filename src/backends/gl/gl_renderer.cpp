@@ -12,7 +12,7 @@
 #include "backends/gl/ui_pass.h"
 #include "platform/engine.h"
 
-#include <GLES3/gl3.h>
+#include "backends/gl/gl_calls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -287,6 +287,15 @@ class GlRenderer final : public GlRenderBackend {
     }
 
     void Draw(const RenderFrame& f) override {
+        DrawScene(f);
+        // Whatever reached GL since the last frame (loads in between too) is this frame's cost.
+        RenderCounters now = gGlCounts;
+        stats_.counters = now - countedUntil_;
+        countedUntil_ = now;
+    }
+    RenderCounters counters() const override { return stats_.counters; }
+
+    void DrawScene(const RenderFrame& f) {
         stats_ = {};
         if (!ctx_->MakeCurrent()) return;
         int w = std::max(1, f.width), h = std::max(1, f.height);
@@ -453,6 +462,7 @@ class GlRenderer final : public GlRenderBackend {
     }
 
   private:
+    RenderCounters countedUntil_ = gGlCounts;
     struct LitProgram {
         GLuint program = 0;
         GLint viewProj, shadowMatrix, shadowNormalOffset, texture, ambient, cameraPos, lightCount, lightPos,

@@ -45,6 +45,8 @@ struct GlFrameStats {
     // How the glyph atlas has reached the GPU since the renderer began: whole uploads, rectangle updates.
     int uiAtlasWholeUploads = 0, uiAtlasPartUploads = 0;
     int edgePasses = 0; // full-screen edge-filter passes (0 unless the quality level asks for the filter)
+    // Every GL call of the frame and what it drew and uploaded, the interface and overlays included.
+    RenderCounters counters;
 };
 
 class GlRenderBackend;

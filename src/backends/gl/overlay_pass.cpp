@@ -2,7 +2,7 @@
 
 #include "backends/gl/gl_program.h"
 
-#include <GLES3/gl3.h>
+#include "backends/gl/gl_calls.h"
 
 #include <algorithm>
 #include <cmath>
