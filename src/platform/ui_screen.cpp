@@ -791,7 +791,8 @@ void UISystem::DrawStats(int width, int height, std::vector<UiQuad>& q) {
         1 + static_cast<std::size_t>(std::count(statsText.begin(), statsText.end(), '\n'));
     float lineH = font_->LineHeight(static_cast<int>(std::lround(px)));
     float panelH = std::min(static_cast<float>(lineCount) * lineH + 2 * pad, static_cast<float>(height));
-    Vector4 panel{static_cast<float>(width) - panelW, 0, panelW, panelH};
+    // At the top's middle: the corners hold the game's own controls (the pause button, the objective).
+    Vector4 panel{std::round((static_cast<float>(width) - panelW) / 2), 0, panelW, panelH};
     Rect(panel, Color{0, 0, 0, 0.85f}, q);
     DrawText(statsText, {panel.x + pad, pad, panelW - 2 * pad, panelH - 2 * pad}, px, Color{0.9f, 1, 0.7f, 1},
              TextAlign::Left, q, panel);

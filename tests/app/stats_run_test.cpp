@@ -1,4 +1,4 @@
-// --stats on a scripted offscreen run: the figures in the picture's corner and the account's medians.
+// --stats on a scripted offscreen run: the figures at the top of the picture and the account's medians.
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST(KestrinStats, AnOffscreenRunShowsTheFiguresInItsCornerAndTheirMedians) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     RunResult shown = run("stats.png", true);
     ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_GT(Differing((dir / "plain.png").string(), (dir / "stats.png").string(), 560, 0, 640, 40), 300);
+    EXPECT_GT(Differing((dir / "plain.png").string(), (dir / "stats.png").string(), 280, 0, 360, 40), 300);
     EXPECT_EQ(Differing((dir / "plain.png").string(), (dir / "stats.png").string(), 0, 280, 120, 360), 0);
     EXPECT_EQ(plain.out.find("renderer per frame"), std::string::npos) << plain.out;
     std::smatch m;

@@ -1,4 +1,4 @@
-// The renderer's own count of what a frame cost, and the corner that shows it over the picture.
+// The renderer's own count of what a frame cost, and the panel at the top that shows it over the picture.
 #include "render_fixture.h"
 
 namespace kestrin::testing {
@@ -43,7 +43,7 @@ TEST_F(FrameStats, ANewTextureCountsItsBytesInTheNextFrame) {
     EXPECT_EQ(renderer->counters().bytesUploaded, steady);
 }
 
-// The corner shows the figures the renderer counted for the frame before, over the picture, and nothing
+// The panel shows the figures the renderer counted for the frame before, over the picture, and nothing
 // of it is drawn while it is off.
 TEST_F(FrameStats, TheCornerShowsTheRenderersFigures) {
     Load("stats_shapes.json");
@@ -64,7 +64,7 @@ TEST_F(FrameStats, TheCornerShowsTheRenderersFigures) {
           "uploaded " + std::to_string(before.bytesUploaded) + " bytes"})
         EXPECT_TRUE(HasLine(text, line)) << "no \"" << line << "\" in:\n" << text;
     EXPECT_NE(text.find("submission "), std::string::npos) << text;
-    // The top-right corner changes; the bottom-left one does not.
+    // The top's middle changes; the bottom-left corner does not.
     auto changed = [&](int x0, int y0, int x1, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
@@ -72,7 +72,7 @@ TEST_F(FrameStats, TheCornerShowsTheRenderersFigures) {
                 n += Distance(plain.At(x, y), shown.At(x, y)) > 0.1f;
         return n;
     };
-    EXPECT_GT(changed(560, 0, 640, 40), 1000);
+    EXPECT_GT(changed(280, 0, 360, 40), 1000);
     EXPECT_EQ(changed(0, 300, 80, 360), 0);
     // Its own quads are drawn too, so the interface's draw is counted on top of the scene's.
     EXPECT_GT(renderer->counters().drawCalls, static_cast<std::uint64_t>(renderer->stats().drawCalls));
