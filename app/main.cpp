@@ -144,26 +144,28 @@ int main(int argc, char** argv) {
     bool variable = windowed || recorded > 0;
     // A window's real time is the clock's from the first frame to the end of the last, which the frames'
     // own durations (each measured at its start) fall short of by the last frame.
-    const auto runStart = std::chrono::steady_clock::now();
-    outcome.frames = RunFrames(o, engine, [&](double before, double after, double duration) {
-        // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
-        double cap = std::min(duration, static_cast<double>(1.0f / 3.0f));
-        double advanced = after - before;
-        given += duration;
-        if (duration > cap) {
-            ++outcome.cappedFrames;
-            outcome.capLost += duration - cap;
-        }
-        if (advanced <= 0) {
-            ++outcome.stillFrames;
-            outcome.stillTime += cap;
-        } else if (advanced < cap - 1e-6) {
-            outcome.slowTime += cap - advanced;
-        }
-    });
+    double realSeconds = 0;
+    outcome.frames = RunFrames(
+        o, engine,
+        [&](double before, double after, double duration) {
+            // Where game time fell behind the frames: the pause, a slowed time scale, the frame-time cap.
+            double cap = std::min(duration, static_cast<double>(1.0f / 3.0f));
+            double advanced = after - before;
+            given += duration;
+            if (duration > cap) {
+                ++outcome.cappedFrames;
+                outcome.capLost += duration - cap;
+            }
+            if (advanced <= 0) {
+                ++outcome.stillFrames;
+                outcome.stillTime += cap;
+            } else if (advanced < cap - 1e-6) {
+                outcome.slowTime += cap - advanced;
+            }
+        },
+        {}, &realSeconds);
     if (windowed)
-        outcome.realSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+        outcome.realSeconds = realSeconds;
     else if (variable)
         outcome.givenTime = given;
     outcome.gameTime = engine.time();

@@ -117,7 +117,7 @@ bool WriteScreenshot(Engine& engine, const std::string& path) {
 }
 
 long RunFrames(const Options& o, Engine& engine, const std::function<void(double, double, double)>& onFrame,
-               const std::function<double()>& clock) {
+               const std::function<double()>& clock, double* realSeconds) {
     bool windowed = o.mode == RunMode::Windowed;
     // A window runs until it is closed unless a length is given; its --seconds are seconds of the clock.
     bool byClock = windowed && o.frames < 0 && o.seconds >= 0;
@@ -206,6 +206,7 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
                 nextShot += o.every;
         }
     }
+    if (realSeconds) *realSeconds = seconds() - begun;
     if (!o.quiet && !shots.empty()) {
         std::cout << "screenshots (" << ModeName(o.mode) << ", every " << o.every << " s of game time):\n";
         for (auto& s : shots)

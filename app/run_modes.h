@@ -19,9 +19,10 @@ int SetUpRunMode(Options& o, Engine& engine);
 // others at --dt or at the durations a recorded input script holds; writes the screenshots asked for;
 // `onFrame` hears each frame's game time before and after it and the duration the frame was given. Returns
 // the frames run. `clock` (seconds) stands in for the real clock of a window, which then does not sleep.
+// `realSeconds`, when given, receives the clock's time from the first frame's start to the last one's end.
 long RunFrames(const Options& o, Engine& engine,
                const std::function<void(double before, double after, double duration)>& onFrame = {},
-               const std::function<double()>& clock = {});
+               const std::function<double()>& clock = {}, double* realSeconds = nullptr);
 
 // Writes the last drawn frame as PNG; false with the message printed.
 bool WriteScreenshot(Engine& engine, const std::string& path);

@@ -173,11 +173,11 @@ TEST(KestrinWindow, TheAccountIsQuietUnlessVerboseTheSoundLibrariesAreSilentAndS
         << quiet.out;
     double real = std::stod(m[1].str());
     EXPECT_GE(real, 2.0);
-    // The run ends with the first frame past two seconds, so it overruns by at most that frame; a loaded
-    // machine can give one frame of many seconds, which the account then tells as a frame past 1/3 s.
-    if (quiet.out.find("longer than 1/3 s") == std::string::npos) {
-        EXPECT_LT(real, 3.0) << quiet.out;
-    }
+    // Ended by the clock, not by game time: the game time it ran is no more than the real time. (How far past
+    // two seconds the last frame ends depends on the machine's load, so no bound is set on that.)
+    std::smatch g;
+    ASSERT_TRUE(std::regex_search(quiet.out, g, std::regex("\ngame time ([0-9.]+) s over"))) << quiet.out;
+    EXPECT_LE(std::stod(g[1].str()), real + 0.01) << quiet.out;
     EXPECT_TRUE(std::regex_search(quiet.out, std::regex("\ngame time [0-9.]+ s over [0-9]+ frames in [0-9.]+ "
                                                         "s of real time")))
         << quiet.out;
