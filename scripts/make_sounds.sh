@@ -42,12 +42,13 @@ speak() {
 
 # Levelling: every clip of a kind is brought to that kind's RMS level (dBFS over the whole clip) so the
 # levels' volumes, not the accidents of synthesis, set the balance; no peak goes above the ceiling (a little
-# lower for Vorbis, whose decoding overshoots). TRIM=DB before a clip keeps it that much under its kind.
+# lower for ADPCM and Vorbis, whose coding errors overshoot). TRIM=DB before a clip keeps it that much under its kind.
 RMS_MUSIC=-16
 RMS_AMBIENCE=-18
 RMS_VOICE=-14
 RMS_EFFECT=-16
 PEAK_CEILING=-1
+PEAK_CEILING_ADPCM=-1.5
 PEAK_CEILING_OGG=-2
 kind_rms() {
     case "$1" in
@@ -59,11 +60,12 @@ kind_rms() {
         *) echo $RMS_EFFECT ;;
     esac
 }
-# level IN PATH: echoes a file with IN's gain set for its kind. The gain is rounded to 0.01 dB so the
+# level IN PATH LENGTH: echoes a file with IN's gain set for its kind. The gain is rounded to 0.01 dB so the
 # measurement's last digits never change the bytes.
 level() {
-    local in="$1" path="$2"
+    local in="$1" path="$2" len="$3"
     local ceiling=$PEAK_CEILING
+    awk "BEGIN{exit !($len > 2.5)}" && ceiling=$PEAK_CEILING_ADPCM
     case "$path" in *.ogg) ceiling=$PEAK_CEILING_OGG ;; esac
     local stats; stats="$("${SOX[@]}" "$in" -n stats 2>&1)"
     local rms pk
@@ -90,7 +92,7 @@ clip() {
     mkdir -p "$(dirname "$dest")"
     local f; f="$(tmpfile)"
     "${SOX[@]}" "$in" -r $RATE -c 1 -b 16 "$f" norm -3 "$@" pad 0 "$len" trim 0 "$len"
-    f="$(level "$f" "$path")"
+    f="$(level "$f" "$path" "$len")"
     case "$path" in
         *.ogg) oggenc -Q -q 1 -s 20261223 -o "$dest" "$f" ;;
         *)
