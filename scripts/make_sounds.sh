@@ -40,8 +40,48 @@ speak() {
     echo "$f"
 }
 
-# clip IN PATH LENGTH EFFECTS...: writes IN, normalised then through EFFECTS, as the clip PATH (as level data
-# names it), exactly LENGTH seconds long.
+# Levelling: every clip of a kind is brought to that kind's RMS level (dBFS over the whole clip) so the
+# levels' volumes, not the accidents of synthesis, set the balance; no peak goes above the ceiling (a little
+# lower for ADPCM and Vorbis, whose coding errors overshoot). TRIM=DB before a clip keeps it that much under its kind.
+RMS_MUSIC=-16
+RMS_AMBIENCE=-18
+RMS_VOICE=-14
+RMS_EFFECT=-16
+PEAK_CEILING=-1
+PEAK_CEILING_ADPCM=-1.5
+PEAK_CEILING_OGG=-2
+kind_rms() {
+    case "$1" in
+        music/*) echo $RMS_MUSIC ;;
+        audio/atmosphere/* | audio/zones/* | audio/ambient/* | audio/random/* | audio/cues/* | \
+            characters/standard/patrol.wav) echo $RMS_AMBIENCE ;;
+        characters/civilian/* | characters/enemy/* | characters/standard/alert.wav | scripting/decon_voice.wav)
+            echo $RMS_VOICE ;;
+        *) echo $RMS_EFFECT ;;
+    esac
+}
+# level IN PATH LENGTH: echoes a file with IN's gain set for its kind. The gain is rounded to 0.01 dB so the
+# measurement's last digits never change the bytes.
+level() {
+    local in="$1" path="$2" len="$3"
+    local ceiling=$PEAK_CEILING
+    awk "BEGIN{exit !($len > 2.5)}" && ceiling=$PEAK_CEILING_ADPCM
+    case "$path" in *.ogg) ceiling=$PEAK_CEILING_OGG ;; esac
+    local stats; stats="$("${SOX[@]}" "$in" -n stats 2>&1)"
+    local rms pk
+    rms="$(awk '/^RMS lev dB/{print $4}' <<<"$stats")"
+    pk="$(awk '/^Pk lev dB/{print $4}' <<<"$stats")"
+    local gain
+    gain="$(awk -v t="$(kind_rms "$path")" -v trim="${TRIM:-0}" -v r="$rms" -v p="$pk" -v c="$ceiling" \
+        'BEGIN{ if (r == "-inf" || p == "-inf") { print "0.00"; exit }
+                g = t + trim - r; if (p + g > c) g = c - p; printf "%.2f", g }')"
+    local f; f="$(tmpfile)"
+    "${SOX[@]}" "$in" "$f" gain "$gain"
+    echo "$f"
+}
+
+# clip IN PATH LENGTH EFFECTS...: writes IN, normalised then through EFFECTS and levelled for its kind, as
+# the clip PATH (as level data names it), exactly LENGTH seconds long.
 clip() {
     local in="$1" path="$2" len="$3"; shift 3
     local dest
@@ -52,6 +92,7 @@ clip() {
     mkdir -p "$(dirname "$dest")"
     local f; f="$(tmpfile)"
     "${SOX[@]}" "$in" -r $RATE -c 1 -b 16 "$f" norm -3 "$@" pad 0 "$len" trim 0 "$len"
+    f="$(level "$f" "$path" "$len")"
     case "$path" in
         *.ogg) oggenc -Q -q 1 -s 20261223 -o "$dest" "$f" ;;
         *)
@@ -163,8 +204,8 @@ breath() {
 clip "$(breath 1.6 0.4 1100)" player/breath/run_1.wav 1.6
 clip "$(breath 1.7 0.425 1000)" player/breath/run_2.wav 1.7
 clip "$(breath 1.5 0.375 1250)" player/breath/run_3.wav 1.5
-clip "$(breath 1.0 1.0 700)" player/breath/stay_1.wav 1.0 vol 0.6
-clip "$(breath 1.1 1.1 650)" player/breath/stay_2.wav 1.1 vol 0.6
+TRIM=-4 clip "$(breath 1.0 1.0 700)" player/breath/stay_1.wav 1.0
+TRIM=-4 clip "$(breath 1.1 1.1 650)" player/breath/stay_2.wav 1.1
 
 # ---- Enemies --------------------------------------------------------------------------------------------
 growl() { # LENGTH TEXT PITCHSHIFT
