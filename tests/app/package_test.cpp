@@ -19,6 +19,20 @@ std::string ReadAll(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+// CPack's package of this build of the given kind (TGZ, DEB) made in `out`; the file's path, or empty.
+fs::path MakePackage(const std::string& generator, const std::string& ending, const fs::path& out) {
+    std::string cpack = (fs::path(KESTRIN_CMAKE).parent_path() / "cpack").string();
+    RunResult made = RunProgram(cpack,
+                                {"--config", std::string(KESTRIN_BUILD_DIR) + "/CPackConfig.cmake", "-G",
+                                 generator, "-B", out.string()},
+                                {}, 600);
+    EXPECT_EQ(made.status, 0) << made.out << made.err;
+    if (made.status != 0 || !fs::is_directory(out)) return {};
+    for (auto& e : fs::directory_iterator(out))
+        if (e.path().filename().string().ends_with(ending)) return e.path();
+    ADD_FAILURE() << "no " << ending << " package in " << out << ":\n" << made.out;
+    return {};
+}
 } // namespace
 
 TEST(KestrinPackage, TheArchiveInstalledInAFreshFolderPlaysTheMenu) {
@@ -27,16 +41,8 @@ TEST(KestrinPackage, TheArchiveInstalledInAFreshFolderPlaysTheMenu) {
     fs::path out = base / "out", root = base / "root", elsewhere = base / "elsewhere";
     fs::create_directories(root);
     fs::create_directories(elsewhere);
-    std::string cpack = (fs::path(KESTRIN_CMAKE).parent_path() / "cpack").string();
-    RunResult made = RunProgram(
-        cpack,
-        {"--config", std::string(KESTRIN_BUILD_DIR) + "/CPackConfig.cmake", "-G", "TGZ", "-B", out.string()},
-        {}, 600);
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    fs::path archive;
-    for (auto& e : fs::directory_iterator(out))
-        if (e.path().string().size() > 7 && e.path().string().ends_with(".tar.gz")) archive = e.path();
-    ASSERT_FALSE(archive.empty()) << made.out;
+    fs::path archive = MakePackage("TGZ", ".tar.gz", out);
+    ASSERT_FALSE(archive.empty());
     RunResult unpacked = RunProgram("tar", {"xzf", archive.string(), "-C", root.string()});
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     fs::path top = root / archive.filename().string().substr(0, archive.filename().string().size() - 7);
@@ -89,16 +95,8 @@ TEST(KestrinPackage, TheDebInstallsUnderUsrAndPlaysTheMenu) {
     fs::path out = base / "out", root = base / "root", elsewhere = base / "elsewhere";
     fs::create_directories(root);
     fs::create_directories(elsewhere);
-    std::string cpack = (fs::path(KESTRIN_CMAKE).parent_path() / "cpack").string();
-    RunResult made = RunProgram(
-        cpack,
-        {"--config", std::string(KESTRIN_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.string()},
-        {}, 600);
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    fs::path deb;
-    for (auto& e : fs::directory_iterator(out))
-        if (e.path().extension() == ".deb") deb = e.path();
-    ASSERT_FALSE(deb.empty()) << made.out;
+    fs::path deb = MakePackage("DEB", ".deb", out);
+    ASSERT_FALSE(deb.empty());
     RunResult listed = RunProgram("dpkg-deb", {"-c", deb.string()});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find(" ./usr/bin/kestrin\n"), std::string::npos) << listed.out;

@@ -8,15 +8,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr const char* kFullScreenVertex = R"(
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
 // Finds the direction of a high-contrast edge from the four diagonal neighbours' brightness and blends
 // along it, across at most a few pixels; a pixel with no edge through it is left as it is. Brightness is
 // compressed first, so the same thresholds serve a linear picture brighter than white.
@@ -60,7 +51,7 @@ void main() {
 
 bool AntiAliasPass::Init(const std::string& header, std::string* error) {
     std::string log;
-    program_ = gl::LinkProgram(header, kFullScreenVertex, kEdgeFragment, log);
+    program_ = gl::LinkProgram(header, gl::kFullScreenVertex, kEdgeFragment, log);
     if (!program_) {
         if (error) *error = "the edge filter does not build: " + log;
         return false;

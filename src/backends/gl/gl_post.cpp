@@ -8,16 +8,6 @@ namespace kestrin {
 
 namespace {
 
-// One triangle covering the screen, from the vertex index alone.
-constexpr const char* kFullScreenVertex = R"(
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
 // The parts above the threshold, a quarter of the size: four bilinear taps cover the 4 x 4 texels of each
 // output texel, each tap kept by how far it rises above the threshold (a soft knee, so glows fade in).
 constexpr const char* kBrightFragment = R"(
@@ -159,7 +149,7 @@ bool PostPass::Init(const std::string& header, bool halfFloat, std::string* erro
     halfFloat_ = halfFloat;
     std::string log;
     auto link = [&](const char* fragment, const char* what) {
-        GLuint p = gl::LinkProgram(header, kFullScreenVertex, fragment, log);
+        GLuint p = gl::LinkProgram(header, gl::kFullScreenVertex, fragment, log);
         if (!p && error) *error = std::string("the ") + what + " shader does not build: " + log;
         return p;
     };
