@@ -198,11 +198,12 @@ TEST(KestrinWindow, ARecordedWindowedSessionReplaysHeadlessToTheSameTrace) {
     fs::create_directories(dir);
     std::string recording = (dir / "session.json").string(), live = (dir / "live.jsonl").string(),
                 replay = (dir / "replay.jsonl").string();
-    // The demo's menu clicks, new game at 2.5 s: the level's background load starts in the window.
+    // The demo's menu clicks, new game at 2.5 s: the level's background load starts in the window. Eight
+    // seconds leave room for a loaded machine, whose first frames can take seconds, to reach the click.
     std::string menu = std::string(KESTRIN_CONTENT_DIR) + "/demo/playthrough.json";
     std::vector<std::string> args = {"-a", "-s", "-screen 0 640x480x24"};
     for (const std::string& a : CommandFor(
-             KESTRIN_EXE, {"--size", "160x90", "--seconds", "4", "--quiet", "--input", menu, "--record",
+             KESTRIN_EXE, {"--size", "160x90", "--seconds", "8", "--quiet", "--input", menu, "--record",
                            recording, "--trace", live, "--prefs", (dir / "live.db").string(), "Menu"}))
         args.push_back(a);
     RunSetting env{{{"LSAN_OPTIONS", "detect_leaks=0"}}, ""};
