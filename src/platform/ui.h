@@ -230,7 +230,7 @@ class UISystem {
     void ShowNotice(const std::string& text, float seconds, bool error = false);
     // The notice as drawn now: empty once it has run out.
     const std::string& notice() const;
-    // Lines of figures drawn small in the top-right corner over everything else while not empty.
+    // Lines of figures drawn small at the middle of the top, over everything else, while not empty.
     std::string statsText;
     // [x, y, width, height] in pixels from the top left; false for an object without a rect.
     static bool ScreenRect(const GameObject& g, Vector4& rect);
