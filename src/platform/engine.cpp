@@ -45,7 +45,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.s
     navigation_ = std::make_unique<NavigationSystem>();
     animation_ = std::make_unique<AnimationSystem>();
     render_ = std::make_unique<RenderState>();
-    ui_ = std::make_unique<UISystem>();
+    ui_ = std::make_unique<UISystem>(*this);
     scenes_ = std::make_unique<SceneManager>(*this);
     app_ = std::make_unique<Application>();
     window_ = std::make_unique<NullWindowBackend>();
@@ -148,7 +148,7 @@ void Engine::Step(float realElapsed) {
     }
     if (!appLife_.AfterPoll(*this, *windowEvents_)) return; // away: nothing updates or draws
     input_->BeginFrame(frame_, realtime_);
-    ui_->FrameInput();
+    ui_->FrameInput(*input_, *render_);
     ui_->ApplyTouches(*input_, render_->screenWidth);
     // A component created since the last frame starts before physics touches it, so a body it freezes
     // never moves.

@@ -262,7 +262,7 @@ void RenderState::DrawFrame() {
         statsText_ = text;
     }
     ui.statsText = statsText_;
-    ui.BuildDrawList(screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
+    ui.BuildDrawList(*this, frame_.ui, frame_.uiAtlas);
     frame_.overlay.Clear();
     if (overlay_) overlay_->Build(screenWidth, screenHeight, frame_.overlay);
     backend_->Draw(frame_);

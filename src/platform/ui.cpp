@@ -1,11 +1,20 @@
 #include "platform/ui.h"
 
-#include "platform/input.h"
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kestrin {
+
+KESTRIN_DESCRIBE(Canvas, "",
+                 ({KESTRIN_FIELD(Canvas, referenceResolution), KESTRIN_FIELD(Canvas, screenMatchMode),
+                   KESTRIN_FIELD(Canvas, matchWidthOrHeight), KESTRIN_FIELD(Canvas, useSafeArea)}),
+                 ({}))
+KESTRIN_DESCRIBE(RectTransform, "",
+                 ({KESTRIN_FIELD(RectTransform, anchorMin), KESTRIN_FIELD(RectTransform, anchorMax),
+                   KESTRIN_FIELD(RectTransform, pivot), KESTRIN_FIELD(RectTransform, anchoredPosition),
+                   KESTRIN_FIELD(RectTransform, sizeDelta)}),
+                 ({}))
 
 KESTRIN_DESCRIBE(Text, "",
                  ({KESTRIN_FIELD(Text, text), KESTRIN_FIELD(Text, color), KESTRIN_FIELD(Text, fontSize),
@@ -47,42 +56,19 @@ KESTRIN_DESCRIBE(TouchField, "", ({KESTRIN_FIELD(TouchField, TouchDist), KESTRIN
 KESTRIN_DESCRIBE(MenuPanel, "", ({KESTRIN_FIELD(MenuPanel, firstSelected)}),
                  ({KESTRIN_OP(MenuPanel, Show), KESTRIN_OP(MenuPanel, Hide)}))
 
-void MenuPanel::OnEnable() {
-    selectPending = true;
-    Engine::Get().ui().AddMenuPanel(*this);
-}
+namespace {
+std::atomic<int> uiParts{0};
+} // namespace
 
-void UISystem::SelectInShownPanels() {
-    for (auto& r : panels_) {
-        MenuPanel* p = r.get();
-        if (!p || !p->selectPending || !p->isActiveAndEnabled()) continue;
-        p->selectPending = false;
-        if (GameObject* g = p->firstSelected.get(); g && g->activeInHierarchy()) Select(g);
-    }
-}
+UiPartCount::UiPartCount() { uiParts.fetch_add(1, std::memory_order_relaxed); }
+UiPartCount::~UiPartCount() { uiParts.fetch_sub(1, std::memory_order_relaxed); }
+int UiPartCount::live() { return uiParts.load(std::memory_order_relaxed); }
 
-void UISystem::AddMenuPanel(MenuPanel& p) {
-    for (auto& r : panels_)
-        if (r.get() == &p) return;
-    panels_.push_back(Ref<MenuPanel>(&p));
-}
-
-bool UISystem::MenuShown() {
-    panels_.erase(
-        std::remove_if(panels_.begin(), panels_.end(), [](const Ref<MenuPanel>& r) { return !r.get(); }),
-        panels_.end());
-    for (auto& r : panels_)
-        if (r->isActiveAndEnabled()) return true;
-    return false;
-}
-
-void Selectable::Select() { Engine::Get().ui().Select(&gameObject()); }
-
-void Button::Click() {
-    if (!interactable || !isActiveAndEnabled()) return;
-    Engine& e = Engine::Get();
-    if (e.tracing()) e.Emit("click", {{"object", gameObject().name}});
-    CallBindings(onClick);
+bool UISystem::ScreenRect(const GameObject& g, Vector4& rect) {
+    auto* rt = g.GetComponent<RectTransform>();
+    if (!rt) return false;
+    rect = rt->screenRect();
+    return true;
 }
 
 void Toggle::SetIsOn(bool on) {
@@ -149,106 +135,6 @@ void InputField::Submit() {
     a.kind = OpArg::Kind::Text;
     a.text = text;
     CallBindings(onEndEdit, a);
-}
-
-void UISystem::Select(GameObject* g) {
-    GameObject* old = selected_.get();
-    if (old == g) return;
-    // Selection moving elsewhere takes the focus from the field being edited.
-    if (InputField* f = focused_.get(); f && &f->gameObject() != g) EndEdit(true);
-    selected_ = Ref<GameObject>(g);
-    if (old && old->activeInHierarchy())
-        for (std::size_t i = 0; i < old->components().size(); ++i) {
-            Component* c = old->components()[i].get();
-            if (c->enabled()) c->OnDeselect();
-        }
-    if (g && g->activeInHierarchy())
-        for (std::size_t i = 0; i < g->components().size(); ++i) {
-            Component* c = g->components()[i].get();
-            if (c->enabled()) c->OnSelect();
-        }
-}
-
-void UISystem::BeginFrame() {
-    for (auto& r : dragged_)
-        if (TouchField* t = r.get()) {
-            t->TouchDist = Vector2(0);
-            t->Pressed = false;
-        }
-    dragged_.clear();
-    for (auto& r : steered_)
-        if (Joystick* j = r.get()) j->Direction = Vector2(0);
-    steered_.clear();
-}
-
-void UISystem::ScriptedAction(GameObject& g, const std::string& kind, const std::string& text, float value,
-                              Vector2 vec) {
-    Engine& e = Engine::Get();
-    if (kind == "click") {
-        if (auto* b = g.GetComponent<Button>()) b->Click();
-    } else if (kind == "select") {
-        Select(&g);
-    } else if (kind == "deselect") {
-        if (selected() == &g) Select(nullptr);
-    } else if (kind == "dropdown") {
-        if (auto* d = g.GetComponent<Dropdown>()) d->SetValue(static_cast<int>(value));
-    } else if (kind == "slider") {
-        if (auto* s = g.GetComponent<Slider>()) s->SetValue(value);
-    } else if (kind == "toggle") {
-        if (auto* t = g.GetComponent<Toggle>()) t->SetIsOn(value != 0);
-    } else if (kind == "text") {
-        if (auto* f = g.GetComponent<InputField>()) f->SetText(text);
-    } else if (kind == "submit") {
-        if (auto* f = g.GetComponent<InputField>()) {
-            if (!text.empty()) f->SetText(text);
-            f->Submit();
-        }
-    } else if (kind == "joystick") {
-        if (auto* j = g.GetComponent<Joystick>()) {
-            j->Direction = glm::clamp(vec, Vector2(-1), Vector2(1));
-            steered_.push_back(Ref<Joystick>(j));
-        }
-    } else if (kind == "touchField") {
-        if (auto* t = g.GetComponent<TouchField>()) {
-            t->TouchDist = vec;
-            t->Pressed = true;
-            dragged_.push_back(Ref<TouchField>(t));
-        }
-    } else {
-        e.LogWarning("scripted input: unknown UI action \"" + kind + "\"");
-    }
-}
-
-void UISystem::ApplyTouches(const InputSystem& input, int screenWidth) {
-    if (input.touchCount() == 0 && lookFingers_.empty()) return;
-    Vector2 drag(0);
-    bool pressed = false;
-    for (int i = 0; i < input.touchCount(); ++i) {
-        Touch t = input.GetTouch(i);
-        auto it = std::find(lookFingers_.begin(), lookFingers_.end(), t.fingerId);
-        if (t.phase == TouchPhase::Began) {
-            if (t.position.x >= screenWidth * 0.5f && it == lookFingers_.end())
-                lookFingers_.push_back(t.fingerId);
-            continue;
-        }
-        if (it == lookFingers_.end()) continue;
-        pressed = true;
-        // Screen rows grow downward; the field's drag is up-positive.
-        drag += Vector2(t.deltaPosition.x, -t.deltaPosition.y);
-        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) lookFingers_.erase(it);
-    }
-    if (!pressed) return;
-    Engine& e = Engine::Get();
-    for (auto& g : e.objects()) {
-        if (!g->activeInHierarchy()) continue;
-        // A field with a rect gets its own fingers from the layout's hit test.
-        if (g->GetComponent<RectTransform>()) continue;
-        if (auto* f = g->GetComponent<TouchField>(); f && f->enabled()) {
-            f->TouchDist = drag;
-            f->Pressed = true;
-            dragged_.push_back(Ref<TouchField>(f));
-        }
-    }
 }
 
 } // namespace kestrin

@@ -1,13 +1,13 @@
 #pragma once
 // UI controls (plain state now): dropdown, slider, button, toggle, text label, image, text input field, with
 // selection and notifications bound in level data to component operations; the on-screen joystick and the
-// touch-look field.
-#include "platform/engine.h"
+// touch-look field; and the interface system that lays them out, routes pointers and navigation to them and
+// lists them for the renderer.
+#include "platform/object.h"
 #include "platform/render_backend.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrin {
@@ -191,19 +191,37 @@ class MenuPanel final : public Component {
     void Hide() { gameObject().SetActive(false); }
 };
 
-class UiFontAtlas;
+class Engine;
+class InputSystem;
+class RenderState;
+class UiFocus;
+class UiLayout;
+class UiPointers;
+class UiNavigation;
+class UiDrawing;
 
+// The interface system. Its parts have one job each: layout (ui_layout.h), what is selected, open or edited
+// (ui_focus.h), pointer routing (ui_pointers.h), navigation by keys and pad (ui_navigation.h) and drawing
+// (ui_draw.h). It is handed the engine (objects, warnings, time) when made, and the input or render state by
+// each call that reads them, so that whoever runs the frame decides where they come from.
 class UISystem {
   public:
-    UISystem();
+    explicit UISystem(Engine& engine);
     ~UISystem();
-    GameObject* selected() const { return selected_.get(); }
+    UISystem(const UISystem&) = delete;
+    UISystem& operator=(const UISystem&) = delete;
+    GameObject* selected() const;
     void Select(GameObject* g);
     void BeginFrame();
     // After input: lays out every rect for the screen, then routes touches, keys and gamepad buttons.
-    void FrameInput();
-    // Lays out again (panels may have changed) and lists the active controls as quads in hierarchy order.
-    void BuildDrawList(int width, int height, std::vector<UiQuad>& quads, UiAtlas& atlas);
+    void FrameInput(const InputSystem& input, const RenderState& render);
+    // The steps of FrameInput after the layout, for a caller that runs them itself.
+    void RoutePointers(const InputSystem& input);
+    void Navigate(const InputSystem& input);
+    void Type(const InputSystem& input);
+    // Lays out again (panels may have changed) for the render state's screen and lists the active controls as
+    // quads in hierarchy order; sprites come from its backend.
+    void BuildDrawList(RenderState& render, std::vector<UiQuad>& quads, UiAtlas& atlas);
     // Computes every rect for a screen of this size.
     void Layout(int width, int height);
     // A few lines for whoever is at the screen (a reload's error, the free camera's keys), drawn over the
@@ -212,7 +230,7 @@ class UISystem {
     void ShowNotice(const std::string& text, float seconds, bool error = false);
     // The notice as drawn now: empty once it has run out.
     const std::string& notice() const;
-    // Lines of figures drawn small in the top-right corner over everything else while not empty.
+    // Lines of figures drawn small at the middle of the top, over everything else, while not empty.
     std::string statsText;
     // [x, y, width, height] in pixels from the top left; false for an object without a rect.
     static bool ScreenRect(const GameObject& g, Vector4& rect);
@@ -221,7 +239,8 @@ class UISystem {
     // TrueType fonts tried in order for each character (Latin and Cyrillic first, then CJK), under the
     // content folder as a phone has nothing else (scripts/make_fonts.sh makes them); an absolute path is
     // read as it is.
-    std::vector<std::string> fontPaths{"fonts/latin.ttf", "fonts/cjk.ttf"};
+    std::vector<std::string> fontPaths = DefaultFontPaths();
+    static std::vector<std::string> DefaultFontPaths() { return {"fonts/latin.ttf", "fonts/cjk.ttf"}; }
     // Whether some menu panel is shown (active and enabled): the cursor lock waits meanwhile.
     bool MenuShown();
     void AddMenuPanel(MenuPanel& p);
@@ -238,82 +257,12 @@ class UISystem {
     void ApplyTouches(const InputSystem& input, int screenWidth);
 
   private:
-    struct Pointer {
-        int fingerId = 0;
-        Ref<GameObject> target;
-        Vector2 start{0}, last{0};
-        bool onList = false; // pressed inside the open dropdown's list
-        bool scrolled = false;
-    };
-    struct Nav {
-        bool up = false, down = false, left = false, right = false, submit = false, cancel = false;
-    };
-    void RoutePointers();
-    void Navigate();
-    void Type();
-    // Ends the focused field's edit; with submit, its text goes out as on Enter.
-    void EndEdit(bool submit);
-    GameObject* HitTest(Vector2 p) const;
-    void Press(Pointer& p);
-    void Drag(Pointer& p, Vector2 pos, Vector2 delta);
-    void Release(Pointer& p, Vector2 pos);
-    void LetGo(GameObject& g);
-    bool ListGeometry(Vector4& box, float& itemHeight) const;
-    void SetSliderFromPoint(Slider& s, Vector2 p);
-    void SetJoystickFromPoint(Joystick& j, Vector2 p);
-    void DrawObject(GameObject& g, std::vector<UiQuad>& q);
-    void DrawText(const std::string& text, Vector4 rect, float pixelSize, Color color, TextAlign align,
-                  std::vector<UiQuad>& q, Vector4 clip = Vector4(0, 0, -1, -1));
-    void Rect(Vector4 r, Color c, std::vector<UiQuad>& q, Vector4 clip = Vector4(0, 0, -1, -1));
-    void Disc(Vector4 r, Color c, std::vector<UiQuad>& q);
-    // The image's sprite as loaded by the renderer; 0 (drawn as a flat colour) when it names none or its
-    // file cannot be read, which is reported once per file.
-    TextureId SpriteOf(const Image& img);
-    float ScaleOf(const GameObject& g) const;
-
-    // Scratch lists kept between frames so that a steady frame allocates nothing.
-    struct LayoutItem {
-        GameObject* g;
-        Vector4 parent;
-    };
-    struct TextLine {
-        std::size_t begin, end;
-        float width;
-    };
-    std::vector<LayoutItem> stack_;
-    // The root objects whose hierarchies hold a canvas or a rect, in the engine's order, as of a stamp.
-    void FindUiRoots();
-    std::vector<Ref<GameObject>> uiRoots_;
-    std::vector<const GameObject*> rootWalk_;
-    std::uint64_t uiRootsStamp_ = 0;
-    std::vector<int> seen_;
-    std::vector<std::uint32_t> codepoints_;
-    void DrawNotice(int width, int height, std::vector<UiQuad>& q);
-    void DrawStats(int width, int height, std::vector<UiQuad>& q);
-    std::string notice_;
-    double noticeUntil_ = 0;
-    bool noticeError_ = false;
-    std::vector<UiQuad> noticeText_;
-    std::vector<TextLine> lines_;
-    std::vector<Ref<GameObject>> order_;   // active objects with a rect, in drawing order
-    std::vector<Ref<GameObject>> targets_; // the ones a finger can land on, same order
-    std::vector<Pointer> pointers_;
-    Ref<Dropdown> open_;
-    float listScroll_ = 0;
-    int listHighlight_ = 0;
-    Ref<InputField> focused_;
-    Nav nav_;
-    int width_ = 0, height_ = 0;
-    float defaultScale_ = 1;
-    std::unique_ptr<UiFontAtlas> font_;
-    std::unordered_map<std::string, TextureId> sprites_; // failures too, so a bad file is read once
-    std::uint64_t spritesFor_ = 0;                       // the render backend's serial they came from
-    Ref<GameObject> selected_;
-    // Scripted drags and stick directions last only for the frame they were scripted in.
-    std::vector<Ref<TouchField>> dragged_;
-    std::vector<Ref<Joystick>> steered_;
-    std::vector<Ref<MenuPanel>> panels_; // every panel enabled so far, pruned as they go
-    std::vector<int> lookFingers_;
+    Engine& engine_;
+    std::unique_ptr<UiFocus> focus_;
+    std::unique_ptr<UiLayout> layout_;
+    std::unique_ptr<UiPointers> pointers_;
+    std::unique_ptr<UiNavigation> navigation_;
+    std::unique_ptr<UiDrawing> drawing_;
 };
 
 } // namespace kestrin

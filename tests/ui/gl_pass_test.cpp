@@ -121,7 +121,7 @@ TEST(UiGlPass, GlyphsAddedLaterReachTheScreenThroughTheirRectangleOnly) {
 
 TEST(UiFontAtlasCopy, ACopyOneVersionBehindTakesOnlyTheNewGlyphsRectangle) {
     UiFontAtlas atlas;
-    atlas.SetFonts(UISystem().fontPaths, ContentDir());
+    atlas.SetFonts(UISystem::DefaultFontPaths(), ContentDir());
     UiAtlas frame;
     atlas.Get('A', 32);
     atlas.CopyChangesTo(frame);

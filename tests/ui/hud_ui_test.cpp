@@ -204,7 +204,7 @@ TEST(UiText, EveryLanguageOfTheSettingsHasItsGlyphs) {
     // The marks the interface draws itself: a dropdown's open and closed arrows.
     texts.push_back("\u25B2\u25BC");
     UiFontAtlas atlas;
-    atlas.SetFonts(UISystem().fontPaths, ContentDir());
+    atlas.SetFonts(UISystem::DefaultFontPaths(), ContentDir());
     for (auto& t : texts)
         for (std::size_t i = 0; i < t.size();) {
             std::uint32_t cp = NextCodepoint(t, i);
