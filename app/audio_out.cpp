@@ -2,6 +2,7 @@
 
 #include "backends/openal/openal_audio.h"
 #include "platform/audio.h"
+#include "platform/wav_writer.h"
 
 namespace kestrin {
 

@@ -1,6 +1,8 @@
-// Navigation backend costs: one crowd update of 100 agents crossing a level with obstacles, and the bake.
+// Navigation backend costs: one crowd update of 100 agents crossing a level with obstacles, the bake, and a
+// bake taken from the engine's bake cache instead.
 #include "backends/detour/nav_world.h"
 #include "backends/nav_test_level.h"
+#include "platform/nav_bake_cache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +77,23 @@ void BM_Bake(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Bake)->Unit(benchmark::kMillisecond);
+
+// What a scene reload costs in navigation: the mesh from the bake kept in memory, checked against its input.
+void BM_BakeFromCache(benchmark::State& state) {
+    Geometry level = Level();
+    std::string error;
+    NavWorld first;
+    if (!kestrin::BuildNavMesh(first, level.vertices, level.indices, NavBuildSettings{}, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        NavWorld nav;
+        benchmark::DoNotOptimize(
+            kestrin::BuildNavMesh(nav, level.vertices, level.indices, NavBuildSettings{}, &error));
+    }
+}
+BENCHMARK(BM_BakeFromCache)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

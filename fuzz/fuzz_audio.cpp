@@ -1,7 +1,7 @@
 // A sound file from the fuzzer, through the game's own clip loader (found in a content folder and checked
-// against the sound limits), then decoded as the sound backend decodes it: whole within the budget, or as a
-// stream read a stretch at a time and looped back. Whatever the bytes, the loader gives a clip, silent ones
-// say why, and nothing decodes to more than the file declared or than the budget allows.
+// against the sound limits), then decoded as the engine decodes it for the sound backend: whole within the
+// budget, or as a stream read a stretch at a time and looped back. Whatever the bytes, the loader gives a
+// clip, silent ones say why, and nothing decodes to more than the file declared or than the budget allows.
 #include "platform/audio.h"
 #include "platform/sound_decode.h"
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!std::isfinite(clip->length) || clip->length <= 0) __builtin_trap();
 
-    // The backend's side: the same file opens under the same checks.
+    // What the backend is handed: the same file opens under the same checks.
     std::string err;
     auto reader = SoundReader::Open(clip->file, &err);
     if (!reader) __builtin_trap();

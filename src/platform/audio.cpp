@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include "platform/render.h"
+#include "platform/sound_decode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -146,7 +147,7 @@ ClipId AudioSystem::BackendClip(const AudioClip& clip) {
     clip.backendEpoch = epoch_; // a failure is told once, not on every play
     if (clip.file.empty()) return ClipId{};
     std::string err;
-    clip.backendId = backend_->LoadClip(clip.file, &err);
+    clip.backendId = UploadSoundFile(*backend_, clip.file, &err);
     if (!err.empty()) Engine::Get().LogWarning("clip \"" + clip.path + "\": " + err + "; it plays silence");
     return clip.backendId;
 }

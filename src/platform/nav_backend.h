@@ -19,6 +19,27 @@ class NavBackend {
     virtual bool Build(const std::vector<Vector3>& vertices, const std::vector<std::uint32_t>& indices,
                        const NavBakeSettings&, std::string* error) = 0;
     virtual bool HasMesh() const = 0;
+    // The engine keeps bakes for unchanged input (platform/nav_bake_cache.h); the backend only turns a mesh
+    // into bytes and back. SaveMesh: the mesh with the input last given to Build, as bytes; empty without a
+    // mesh. LoadMesh: the mesh from bytes SaveMesh gave for exactly this input, taken as Build takes a fresh
+    // bake; false, with the mesh as it was and nothing reported, for bytes that are damaged, stale or another
+    // input's.
+    virtual std::vector<unsigned char> SaveMesh(const std::vector<Vector3>& vertices,
+                                                const std::vector<std::uint32_t>& indices,
+                                                const NavBakeSettings& settings) const {
+        (void)vertices;
+        (void)indices;
+        (void)settings;
+        return {};
+    }
+    virtual bool LoadMesh(const std::vector<unsigned char>& bytes, const std::vector<Vector3>& vertices,
+                          const std::vector<std::uint32_t>& indices, const NavBakeSettings& settings) {
+        (void)bytes;
+        (void)vertices;
+        (void)indices;
+        (void)settings;
+        return false;
+    }
     virtual AgentId AddAgent(const Vector3& pos, const NavAgentParams&) = 0;
     virtual void RemoveAgent(AgentId id) = 0;
     virtual void SetParams(AgentId id, const NavAgentParams&) = 0;

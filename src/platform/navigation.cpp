@@ -1,5 +1,6 @@
 #include "platform/navigation.h"
 
+#include "platform/nav_bake_cache.h"
 #include "platform/physics.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ bool NavigationSystem::Bake() {
         a->Detach();
     if (idx.empty()) return false;
     std::string err;
-    if (!backend_->Build(verts, idx, bakeSettings, &err)) {
+    if (!BuildNavMesh(*backend_, verts, idx, bakeSettings, &err)) {
         e.LogWarning("navigation mesh not baked: " + err);
         return false;
     }

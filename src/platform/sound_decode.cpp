@@ -169,4 +169,19 @@ bool DecodeSound(SoundReader& reader, DecodedSound& out, std::string* error, con
     return true;
 }
 
+ClipId UploadSoundFile(AudioBackend& backend, const std::string& file, std::string* error) {
+    if (!backend.Audible()) return ClipId{};
+    auto reader = SoundReader::Open(file, error);
+    if (!reader) return ClipId{};
+    const SoundFormat& f = reader->format();
+    if (f.streamed()) return backend.UploadStream(std::make_shared<SoundFileSource>(file, f));
+    DecodedSound sound;
+    if (!DecodeSound(*reader, sound, error)) return ClipId{};
+    std::string why;
+    ClipId id =
+        backend.UploadClip(SampleFormat::Int16, sound.sampleRate, sound.channels, sound.samples, &why);
+    if (!id && error && !why.empty()) *error = file + ": " + why;
+    return id;
+}
+
 } // namespace kestrin

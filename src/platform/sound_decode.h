@@ -2,10 +2,13 @@
 // Sound files decoded into plain data for a sound backend: a short clip's samples whole, a long one (music)
 // read a stretch at a time while it plays. What a file declares (channels, sample rate, length) is checked
 // before anything is allocated for it, and a clip decoded whole is held to a budget of decoded bytes.
+#include "platform/audio_backend.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrin {
@@ -43,15 +46,15 @@ struct DecodedSound {
     }
 };
 
-// An open sound file.
-class SoundReader {
+// An open sound file; a long clip's stream as a backend reads it.
+class SoundReader final : public SoundStream {
   public:
     // Null, with "<file>: why" in error, when the file is not a regular file within the size limit, cannot be
     // read as sound, or declares what the limits refuse (too many channels, a sample rate out of range, no
     // samples, a length it does not know, more decoded bytes than the budget for a clip decoded whole).
     static std::unique_ptr<SoundReader> Open(const std::string& file, std::string* error,
                                              const SoundLimits& limits = {});
-    ~SoundReader();
+    ~SoundReader() override;
     SoundReader(const SoundReader&) = delete;
     SoundReader& operator=(const SoundReader&) = delete;
 
@@ -59,9 +62,9 @@ class SoundReader {
     const std::string& file() const { return file_; }
     // Up to `frames` further frames into out (replacing what it held), outputChannels() samples each; the
     // number read, 0 at the end.
-    std::size_t Read(std::size_t frames, std::vector<std::int16_t>& out);
+    std::size_t Read(std::size_t frames, std::vector<std::int16_t>& out) override;
     // Back to the first frame, for a stream that loops.
-    bool Rewind();
+    bool Rewind() override;
 
   private:
     SoundReader() = default;
@@ -74,5 +77,28 @@ class SoundReader {
 // Decodes a whole clip within the budget, stopping at the end of the samples actually there (a file may
 // claim more). False with "<file>: why" in error.
 bool DecodeSound(SoundReader& reader, DecodedSound& out, std::string* error, const SoundLimits& limits = {});
+
+// A long clip's file, opened again under the same checks for each playback, so that voices playing it at once
+// each read from where they are.
+class SoundFileSource final : public SoundStreamSource {
+  public:
+    SoundFileSource(std::string file, const SoundFormat& format) : file_(std::move(file)), format_(format) {}
+    SampleFormat format() const override { return SampleFormat::Int16; }
+    int channels() const override { return format_.outputChannels(); }
+    int sampleRate() const override { return format_.sampleRate; }
+    double seconds() const override { return format_.seconds(); }
+    std::unique_ptr<SoundStream> Open(std::string* error) const override {
+        return SoundReader::Open(file_, error);
+    }
+
+  private:
+    std::string file_;
+    SoundFormat format_;
+};
+
+// A sound file handed to a backend as data: a short clip decoded whole into samples, a long one as a stream
+// source. 0 with "<file>: why" in error when the file or its samples cannot be used; a backend that plays
+// nothing is given nothing, and no file is opened for it.
+ClipId UploadSoundFile(AudioBackend& backend, const std::string& file, std::string* error);
 
 } // namespace kestrin

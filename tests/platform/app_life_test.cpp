@@ -64,7 +64,11 @@ class CountingStorage final : public PrefsStorage {
 class CountingAudio final : public AudioBackend {
   public:
     explicit CountingAudio(Journal& j) : journal_(j) {}
-    ClipId LoadClip(const std::string&, std::string*) override { return ClipId{}; }
+    bool Audible() const override { return false; }
+    ClipId UploadClip(SampleFormat, int, int, const std::vector<std::int16_t>&, std::string*) override {
+        return ClipId{};
+    }
+    ClipId UploadStream(std::shared_ptr<const SoundStreamSource>) override { return ClipId{}; }
     float ClipLength(ClipId) const override { return 0; }
     VoiceId Play(ClipId, const VoiceParams&, bool) override { return VoiceId{}; }
     void Update(VoiceId, const VoiceParams&) override {}

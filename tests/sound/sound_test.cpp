@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/level.h"
 #include "platform/prefs.h"
+#include "platform/sound_decode.h"
 #include "support/world.h"
 
 #include <gtest/gtest.h>
@@ -433,7 +434,7 @@ TEST(SoundStreams, ALoopWhoseLengthEndsAStretchExactlyPlaysOn) {
     std::string path = TempPath("stretches.wav");
     std::ofstream(path, std::ios::binary) << wav;
     std::string err;
-    ClipId clip = a->LoadClip(path, &err);
+    ClipId clip = UploadSoundFile(*a, path, &err);
     ASSERT_TRUE(clip) << err;
     VoiceParams p;
     p.loop = true;
@@ -448,6 +449,87 @@ TEST(SoundStreams, ALoopWhoseLengthEndsAStretchExactlyPlaysOn) {
     EXPECT_GT(std::sqrt(sum / static_cast<double>(last * 2)), 0.01);
 }
 
+// A long clip made in memory: a square wave, read a stretch at a time like a file's.
+class ToneSource final : public SoundStreamSource {
+  public:
+    ToneSource(int rate, std::size_t frames) : rate_(rate), frames_(frames) {}
+    SampleFormat format() const override { return SampleFormat::Int16; }
+    int channels() const override { return 1; }
+    int sampleRate() const override { return rate_; }
+    double seconds() const override { return static_cast<double>(frames_) / rate_; }
+    std::unique_ptr<SoundStream> Open(std::string*) const override { return std::make_unique<Tone>(frames_); }
+
+  private:
+    struct Tone final : SoundStream {
+        explicit Tone(std::size_t n) : frames(n) {}
+        std::size_t Read(std::size_t want, std::vector<std::int16_t>& out) override {
+            out.clear();
+            for (; want > 0 && at < frames; --want, ++at)
+                out.push_back(static_cast<std::int16_t>((at / 10) % 2 ? 8000 : -8000));
+            return out.size();
+        }
+        bool Rewind() override {
+            at = 0;
+            return true;
+        }
+        std::size_t frames, at = 0;
+    };
+    int rate_;
+    std::size_t frames_;
+};
+
+// The backend is handed samples, never a file: a clip's samples and a stream made here both play in the
+// loopback mix while they last, and fall silent after; samples that are not whole frames are refused.
+TEST(SoundData, TheLoopbackPlaysSamplesAndStreamsHandedToIt) {
+    constexpr int kRate = 8000;
+    OpenALConfig c;
+    c.output = OpenALConfig::Output::Loopback;
+    c.sampleRate = kRate;
+    std::vector<float> mix;
+    c.sink = [&](const float* s, std::size_t frames) { mix.insert(mix.end(), s, s + frames * 2); };
+    auto a = MakeOpenALAudio(std::move(c));
+    if (!a->hasDevice()) GTEST_SKIP() << "the OpenAL loopback device cannot be opened on this machine";
+    auto rms = [&](double from, double to) {
+        auto lo = static_cast<std::size_t>(from * kRate) * 2, hi = static_cast<std::size_t>(to * kRate) * 2;
+        double sum = 0;
+        for (std::size_t i = lo; i < hi && i < mix.size(); ++i)
+            sum += static_cast<double>(mix[i]) * mix[i];
+        return std::sqrt(sum / static_cast<double>(hi - lo));
+    };
+    std::vector<std::int16_t> samples(kRate / 2); // half a second
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>((i / 10) % 2 ? 8000 : -8000);
+    std::string err;
+    ClipId clip = a->UploadClip(SampleFormat::Int16, kRate, 1, samples, &err);
+    ASSERT_TRUE(clip) << err;
+    EXPECT_FLOAT_EQ(a->ClipLength(clip), 0.5f);
+    ClipId stream =
+        a->UploadStream(std::make_shared<ToneSource>(kRate, 8 * kRate)); // more than its queued buffers hold
+    ASSERT_TRUE(stream);
+    EXPECT_FLOAT_EQ(a->ClipLength(stream), 8.0f);
+
+    VoiceId v = a->Play(clip, VoiceParams{}, false);
+    ASSERT_TRUE(v);
+    for (int f = 0; f < 60; ++f)
+        a->EndFrame(1.0f / 60);
+    EXPECT_FALSE(a->IsPlaying(v));
+    EXPECT_GT(rms(0.05, 0.45), 0.1);
+    EXPECT_LT(rms(0.6, 1.0), 1e-4);
+
+    v = a->Play(stream, VoiceParams{}, false);
+    ASSERT_TRUE(v);
+    for (int f = 0; f < 60 * 10; ++f)
+        a->EndFrame(1.0f / 60);
+    EXPECT_FALSE(a->IsPlaying(v));
+    EXPECT_GT(rms(1.1, 5.0), 0.1);
+    EXPECT_GT(rms(5.5, 8.9), 0.1); // past what was queued at the start: the stream was read as it played
+    EXPECT_LT(rms(9.2, 11.0), 1e-4);
+
+    err.clear();
+    EXPECT_FALSE(a->UploadClip(SampleFormat::Int16, kRate, 2, {1, 2, 3}, &err));
+    EXPECT_FALSE(err.empty());
+}
+
 TEST(SoundDevice, WithoutADeviceTheGamePlaysOnAndSaysSoOnce) {
     std::vector<std::string> told;
     OpenALConfig c;
@@ -455,7 +537,7 @@ TEST(SoundDevice, WithoutADeviceTheGamePlaysOnAndSaysSoOnce) {
     c.log = [&](const std::string& m) { told.push_back(m); };
     auto a = MakeOpenALAudio(std::move(c));
     std::string err;
-    ClipId clip = a->LoadClip(ContentDir() + "/audio/ui/click.wav", &err);
+    ClipId clip = UploadSoundFile(*a, ContentDir() + "/audio/ui/click.wav", &err);
     VoiceId v = a->Play(clip, VoiceParams{}, false);
     a->SetListener({});
     a->SetReverb({{static_cast<int>(AudioReverbPreset::Cave), 1.0f}});

@@ -1,7 +1,5 @@
 #include "backends/detour/nav_build.h"
 
-#include "backends/detour/nav_cache.h"
-
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
@@ -100,6 +98,13 @@ std::string Failed(const char* stage, const BuildContext& ctx) {
            (ctx.firstError.empty() ? std::string() : ": " + ctx.firstError);
 }
 
+} // namespace
+
+bool CheckInput(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
+                const NavBuildSettings& s, std::string& error) {
+    return CheckSettings(s, error) && CheckGeometry(vertices, indices, error);
+}
+
 // The mesh over a copy of tile data; null when Detour refuses the data (a damaged cache entry).
 NavMeshPtr MeshFromData(const std::vector<unsigned char>& bytes) {
     if (bytes.empty() || bytes.size() > std::size_t(std::numeric_limits<int>::max())) return nullptr;
@@ -114,14 +119,9 @@ NavMeshPtr MeshFromData(const std::vector<unsigned char>& bytes) {
     return mesh;
 }
 
-} // namespace
-
 NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                        const NavBuildSettings& s, std::string& error) {
-    if (!CheckSettings(s, error) || !CheckGeometry(vertices, indices, error)) return nullptr;
-    // The same level with the same settings bakes to the same bytes: take them from the cache when there.
-    if (std::vector<unsigned char> cached; FindBake(vertices, indices, s, cached))
-        if (NavMeshPtr mesh = MeshFromData(cached)) return mesh;
+    if (!CheckInput(vertices, indices, s, error)) return nullptr;
 
     const float* verts = &vertices[0].x;
     const int nv = int(vertices.size());
@@ -246,7 +246,6 @@ NavMeshPtr BakeNavMesh(const std::vector<glm::vec3>& vertices, const std::vector
         error = "navigation bake: the mesh could not be set up";
         return nullptr;
     }
-    KeepBake(vertices, indices, s, data, std::size_t(size));
     return mesh;
 }
 

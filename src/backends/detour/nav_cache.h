@@ -1,30 +1,23 @@
 #pragma once
-// Baked navigation meshes kept for unchanged input: the last bake in memory (a reload bakes the same level
-// again), and each bake on disk for the next start, in the cache folder. An entry holds the whole input it
-// was baked from and is used only for exactly that input; a damaged file is ignored (and replaced).
+// A baked mesh as the bytes the engine keeps in its bake cache (platform/nav_bake_cache.h), and back. The
+// bytes hold the whole input the mesh was baked from, and give a mesh only for exactly that input: a damaged,
+// stale or foreign entry is refused, whatever its file was called.
 #include "backends/detour/nav_world.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace kestrin::detour::detail {
 
-// $XDG_CACHE_HOME/kestrin, else ~/.cache/kestrin; empty when neither is set. KESTRIN_NAV_CACHE overrides it
-// ("off" keeps bakes in memory only).
-std::string NavCacheFolder();
-
-// The Detour tile data baked from this input, from memory or disk; false when there is none or it is
-// damaged.
-bool FindBake(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
-              const NavBuildSettings& settings, std::vector<unsigned char>& data);
-// Keeps the data of a fresh bake in memory, and writes it to the cache folder when there is one.
-void KeepBake(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
-              const NavBuildSettings& settings, const unsigned char* data, std::size_t size);
-// The file an input's bake is kept in (empty without a cache folder).
-std::string BakeFile(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
-                     const NavBuildSettings& settings);
-// Forgets the bake kept in memory, so that the next lookup reads the disk.
-void ForgetBakeInMemory();
+// The entry of tile data baked from this input.
+std::vector<unsigned char> EntryBytes(const std::vector<glm::vec3>& vertices,
+                                      const std::vector<std::uint32_t>& indices,
+                                      const NavBuildSettings& settings, const unsigned char* data,
+                                      std::size_t size);
+// The tile data of an entry made for exactly this input; false when the bytes are cut short, do not add up,
+// carry another input or layout, or were changed since.
+bool TileDataOf(const std::vector<unsigned char>& entry, const std::vector<glm::vec3>& vertices,
+                const std::vector<std::uint32_t>& indices, const NavBuildSettings& settings,
+                std::vector<unsigned char>& data);
 
 } // namespace kestrin::detour::detail

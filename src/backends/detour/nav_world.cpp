@@ -1,3 +1,4 @@
+#include "backends/detour/nav_cache.h"
 #include "backends/detour/nav_world_impl.h"
 #include "backends/install.h"
 
@@ -149,37 +150,59 @@ void NavWorld::SetErrorHandler(std::function<void(const std::string&)> handler) 
 
 const std::string& NavWorld::LastError() const { return impl->lastError; }
 
+bool NavWorld::Impl::Take(detail::NavMeshPtr fresh, std::string& reason) {
+    std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> q(dtAllocNavMeshQuery());
+    if (!q || dtStatusFailed(q->init(fresh.get(), kMaxSearchNodes))) {
+        reason = "navigation bake: the path search could not be set up";
+        return false;
+    }
+    // Query before mesh: the old query points into the old mesh.
+    query = std::move(q);
+    mesh = std::move(fresh);
+    meshLinesMade = false;
+    for (auto& [id, agent] : agents) {
+        glm::vec3 snapped;
+        if (agent->hasDestination && !Snap(agent->destination, agent->destinationRef, snapped))
+            agent->hasDestination = false;
+        else if (agent->hasDestination)
+            agent->destination = snapped;
+        Place(*agent, agent->position);
+    }
+    return true;
+}
+
 bool NavWorld::Build(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                      const NavBuildSettings& settings, std::string* error) {
     std::string reason;
     detail::NavMeshPtr mesh = detail::BakeNavMesh(vertices, indices, settings, reason);
-    std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> query;
-    if (mesh) {
-        query.reset(dtAllocNavMeshQuery());
-        if (!query || dtStatusFailed(query->init(mesh.get(), kMaxSearchNodes))) {
-            reason = "navigation bake: the path search could not be set up";
-            mesh.reset();
-        }
-    }
-    if (!mesh) {
+    if (!mesh || !impl->Take(std::move(mesh), reason)) {
         if (error) *error = reason;
         impl->Report(reason);
         return false;
     }
-    // Query before mesh: the old query points into the old mesh.
-    impl->query = std::move(query);
-    impl->mesh = std::move(mesh);
-    impl->meshLinesMade = false;
-    for (auto& [id, agent] : impl->agents) {
-        glm::vec3 snapped;
-        if (agent->hasDestination && !impl->Snap(agent->destination, agent->destinationRef, snapped))
-            agent->hasDestination = false;
-        else if (agent->hasDestination)
-            agent->destination = snapped;
-        impl->Place(*agent, agent->position);
-    }
     if (error) error->clear();
     return true;
+}
+
+std::vector<unsigned char> NavWorld::SaveMesh(const std::vector<glm::vec3>& vertices,
+                                              const std::vector<std::uint32_t>& indices,
+                                              const NavBuildSettings& settings) const {
+    if (!impl->mesh) return {};
+    const dtMeshTile* tile = static_cast<const dtNavMesh&>(*impl->mesh).getTile(0);
+    if (!tile || !tile->header || !tile->data || tile->dataSize <= 0) return {};
+    return detail::EntryBytes(vertices, indices, settings, tile->data, std::size_t(tile->dataSize));
+}
+
+bool NavWorld::LoadMesh(const std::vector<unsigned char>& bytes, const std::vector<glm::vec3>& vertices,
+                        const std::vector<std::uint32_t>& indices, const NavBuildSettings& settings) {
+    // Input a bake would refuse is refused here too, so that it gets the bake's own message.
+    std::string reason;
+    std::vector<unsigned char> data;
+    if (!detail::CheckInput(vertices, indices, settings, reason) ||
+        !detail::TileDataOf(bytes, vertices, indices, settings, data))
+        return false;
+    detail::NavMeshPtr mesh = detail::MeshFromData(data);
+    return mesh && impl->Take(std::move(mesh), reason);
 }
 
 bool NavWorld::HasMesh() const { return impl->mesh != nullptr; }

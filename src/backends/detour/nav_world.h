@@ -39,6 +39,12 @@ class NavWorld final : public NavBackend {
     bool Build(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                const NavBuildSettings& settings, std::string* error) override;
     bool HasMesh() const override;
+    // The bake cache's side: the mesh as bytes, and a mesh from bytes made for exactly this input.
+    std::vector<unsigned char> SaveMesh(const std::vector<glm::vec3>& vertices,
+                                        const std::vector<std::uint32_t>& indices,
+                                        const NavBuildSettings& settings) const override;
+    bool LoadMesh(const std::vector<unsigned char>& bytes, const std::vector<glm::vec3>& vertices,
+                  const std::vector<std::uint32_t>& indices, const NavBuildSettings& settings) override;
 
     // The agent is snapped to the nearest mesh point; away from the mesh it waits, unplaced, for a Warp or a
     // Build.

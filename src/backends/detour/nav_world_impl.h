@@ -83,6 +83,9 @@ struct NavWorld::Impl {
     std::function<void(const std::string&)> onError;
 
     void Report(const std::string& message);
+    // Makes a mesh the one agents walk on, placing them again; false with the reason when its path search
+    // cannot be set up (the old mesh stays).
+    bool Take(detail::NavMeshPtr fresh, std::string& reason);
     detail::Agent* Find(AgentId id, const char* call);
     const detail::Agent* Find(AgentId id) const;
     // call names the operation, and the agent when one is given (the text is made only for a report).

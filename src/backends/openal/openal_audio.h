@@ -1,7 +1,7 @@
 #pragma once
-// Sound on OpenAL Soft: a pool of voices, EFX low-pass filters and reverb slots, clips decoded by libsndfile
-// (long ones streamed), either on the sound device or rendered through the loopback device, exactly one
-// frame of samples per frame.
+// Sound on OpenAL Soft: a pool of voices, EFX low-pass filters and reverb slots, clips handed over as decoded
+// samples (long ones as streams the engine layer reads), either on the sound device or rendered through the
+// loopback device, exactly one frame of samples per frame. It opens no file: the engine layer does.
 #include "platform/audio_backend.h"
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct OpenALConfig {
     enum class Output { Device, Loopback } output = Output::Device;
     int sampleRate = 44100; // loopback only; the device picks its own
     int maxVoices = 64;
-    // Told once each of what the machine cannot do (no device, no EFX) and of clips that cannot be read.
+    // Told once each of what the machine cannot do (no device, no EFX) and of streams that cannot be read.
     std::function<void(const std::string&)> log;
     // Loopback: each frame's interleaved stereo samples, as rendered.
     std::function<void(const float* samples, std::size_t frames)> sink;
@@ -31,22 +31,5 @@ class OpenALAudio : public AudioBackend {
 
 // Never null: without a device the backend plays nothing and says so once through config.log.
 std::unique_ptr<OpenALAudio> MakeOpenALAudio(OpenALConfig config);
-
-// A 16-bit stereo WAV file written as samples arrive (the loopback sink of --audio-out).
-class WavWriter {
-  public:
-    WavWriter(const std::string& path, int sampleRate);
-    ~WavWriter();
-    WavWriter(const WavWriter&) = delete;
-    WavWriter& operator=(const WavWriter&) = delete;
-    bool ok() const { return file_ != nullptr; }
-    const std::string& error() const { return error_; }
-    void Write(const float* samples, std::size_t frames);
-    void Close();
-
-  private:
-    void* file_ = nullptr;
-    std::string error_;
-};
 
 } // namespace kestrin
