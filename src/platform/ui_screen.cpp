@@ -539,7 +539,7 @@ TextureId UISystem::SpriteOf(const Image& img) {
     }
     if (auto it = sprites_.find(img.sprite); it != sprites_.end()) return it->second;
     std::string err;
-    TextureId id = r.backend().LoadTexture(img.sprite, &err);
+    TextureId id = r.LoadTexture(img.sprite, &err);
     if (!id && !err.empty())
         Engine::Get().LogWarning(img.gameObject().name + ": Image: sprite " + err +
                                  "; drawn as a flat colour");
