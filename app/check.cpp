@@ -8,7 +8,8 @@
 #include "platform/render.h"
 #include "platform/scenes.h"
 #if KESTRIN_WITH_GL
-#include "backends/gl/gl_assets.h"
+#include "platform/image_file.h"
+#include "platform/mesh_file.h"
 #endif
 
 #include <nlohmann/json.hpp>
@@ -69,12 +70,12 @@ std::string ProbeAsset(const std::string& contentDir, const AssetBudgets& budget
     std::string ext = fs::path(path).extension().string();
     std::string err;
     if (ext == ".gltf" || ext == ".glb") {
-        gl::MeshData mesh;
-        if (!gl::LoadGltf(contentDir, path, budgets, budgets.sceneDecodedBytes, mesh, &err))
+        MeshData mesh;
+        if (!LoadGltf(contentDir, path, budgets, budgets.sceneDecodedBytes, mesh, &err))
             message = "mesh \"" + path + "\" cannot be read (" + err + "); the object draws nothing";
     } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
-        gl::ImageData image;
-        if (!gl::LoadImage(contentDir, path, budgets, budgets.sceneDecodedBytes, image, &err))
+        ImageData image;
+        if (!LoadImage(contentDir, path, budgets, budgets.sceneDecodedBytes, image, &err))
             message = "picture \"" + path + "\" cannot be read (" + err + "); it draws as a flat colour";
     }
 #else

@@ -9,6 +9,7 @@
 #include "backends/sdl/sdl_window.h"
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "platform/image_file.h"
 #include "platform/input.h"
 #include "platform/input_record.h"
 #include "platform/render.h"

@@ -1,8 +1,9 @@
-// Mesh and image files from the fuzzer, read by the renderer's own decoders under the default budgets. An
+// Mesh and image files from the fuzzer, read by the engine's decoders under the default budgets. An
 // input that starts as a PNG or JPEG is an image; one that starts "glTF" is a binary mesh file; anything else
 // is glTF text, and what follows its first NUL byte is the buffer file "buf.bin" beside it. A refusal is
 // fine; a crash, a sanitizer report, a leak or a hang is not.
-#include "backends/gl/gl_assets.h"
+#include "platform/image_file.h"
+#include "platform/mesh_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,21 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string err;
     if (StartsWith(data, size, "\x89PNG", 4) || StartsWith(data, size, "\xFF\xD8", 2)) {
         Write("image.png", data, size);
-        kestrin::gl::ImageData image;
-        Say(kestrin::gl::LoadImage(Folder(), "image.png", budgets, budgets.sceneDecodedBytes, image, &err),
-            err);
+        kestrin::ImageData image;
+        Say(kestrin::LoadImage(Folder(), "image.png", budgets, budgets.sceneDecodedBytes, image, &err), err);
         return 0;
     }
-    kestrin::gl::MeshData mesh;
+    kestrin::MeshData mesh;
     if (StartsWith(data, size, "glTF", 4)) {
         Write("mesh.glb", data, size);
-        Say(kestrin::gl::LoadGltf(Folder(), "mesh.glb", budgets, budgets.sceneDecodedBytes, mesh, &err), err);
+        Say(kestrin::LoadGltf(Folder(), "mesh.glb", budgets, budgets.sceneDecodedBytes, mesh, &err), err);
         return 0;
     }
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
     std::size_t text = nul ? static_cast<std::size_t>(nul - data) : size;
     Write("mesh.gltf", data, text);
     Write("buf.bin", nul ? nul + 1 : data, nul ? size - text - 1 : 0);
-    Say(kestrin::gl::LoadGltf(Folder(), "mesh.gltf", budgets, budgets.sceneDecodedBytes, mesh, &err), err);
+    Say(kestrin::LoadGltf(Folder(), "mesh.gltf", budgets, budgets.sceneDecodedBytes, mesh, &err), err);
     return 0;
 }

@@ -41,13 +41,15 @@ KESTRIN_DESCRIBE(ParticleSystem, "",
                    KESTRIN_FIELD(ParticleSystem, duration)}),
                  ({KESTRIN_OP(ParticleSystem, Play), KESTRIN_OP(ParticleSystem, Stop)}))
 
-RenderState::RenderState() : backend_(std::make_unique<NullRenderBackend>()) {}
+RenderState::RenderState() : backend_(std::make_unique<NullRenderBackend>()) {
+    assets_.SetBackend(backend_.get());
+}
 RenderState::~RenderState() = default;
 
 void RenderState::SetBackend(std::unique_ptr<RenderBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
     graphicsDeviceName = backend_->DeviceName();
-    backend_->SetBudgets(assetBudgets);
+    assets_.SetBackend(backend_.get());
     ++backendSerial_; // every renderer looks its mesh up again in the new backend
 }
 
@@ -136,10 +138,10 @@ void RenderState::GatherItems() {
                     r.loadedMesh_ = r.mesh;
                     r.loadedTexture_ = r.texture;
                     std::string err;
-                    r.meshId_ = backend_->LoadMesh(r.mesh.empty() ? "box" : r.mesh, &err);
+                    r.meshId_ = assets_.LoadMesh(r.mesh.empty() ? "box" : r.mesh, &err);
                     if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
                     err.clear();
-                    r.textureId_ = r.texture.empty() ? TextureId{} : backend_->LoadTexture(r.texture, &err);
+                    r.textureId_ = r.texture.empty() ? TextureId{} : assets_.LoadTexture(r.texture, &err);
                     if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
                 }
                 if (!r.meshId_) continue;
@@ -338,7 +340,6 @@ bool RenderState::LoadQuality(const std::string& path, std::string* error,
     if (!j) return false;
     std::vector<std::string> budgetWarnings;
     assetBudgets = ReadBudgets(*j, path, budgetWarnings);
-    backend_->SetBudgets(assetBudgets);
     if (warnings) warnings->insert(warnings->end(), budgetWarnings.begin(), budgetWarnings.end());
     auto fail = [&](const std::string& where, const std::string& what) {
         if (error) *error = path + ": " + where + ": " + what;

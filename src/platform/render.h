@@ -4,6 +4,7 @@
 // application's (Application::targetFrameRate).
 #include "platform/engine.h"
 #include "platform/nav_backend.h"
+#include "platform/render_assets.h"
 #include "platform/render_backend.h"
 
 #include <memory>
@@ -94,6 +95,15 @@ class RenderState {
     RenderBackend& backend() { return *backend_; }
     // Changes with every SetBackend, so ids loaded from an earlier backend are known to be stale.
     std::uint64_t backendSerial() const { return backendSerial_; }
+    // A mesh or a texture for the backend, decoded and known by its resolved path (render_assets.h); 0 with a
+    // message naming the file when it cannot be read.
+    MeshId LoadMesh(const std::string& nameOrPath, std::string* error) {
+        return assets_.LoadMesh(nameOrPath, error);
+    }
+    TextureId LoadTexture(const std::string& path, std::string* error) {
+        return assets_.LoadTexture(path, error);
+    }
+    const RenderAssets& assets() const { return assets_; }
     // Gathers the frame's state and hands it to the backend (nothing is drawn by the null backend).
     void DrawFrame();
     const RenderFrame& lastFrame() const { return frame_; }
@@ -113,9 +123,9 @@ class RenderState {
     // on their own: a damaged one is a warning and keeps its default.
     bool LoadQuality(const std::string& path, std::string* error,
                      std::vector<std::string>* warnings = nullptr);
-    // What mesh and image files may decode to; handed to every backend.
+    // What mesh and image files may decode to.
     AssetBudgets assetBudgets;
-    // Where meshes and textures are read from by the backend.
+    // Where meshes and textures are read from.
     std::string contentDir;
     // A pose the picture is seen from instead of the main camera's (the free camera), the camera itself left
     // as it is; the main camera's lens and background still apply.
@@ -146,6 +156,8 @@ class RenderState {
     std::unique_ptr<FrameOverlay> overlay_;    // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
+    // What backend_ holds decoded; forgotten when the backend is replaced.
+    RenderAssets assets_{contentDir, assetBudgets};
     friend class MeshRenderer;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the rendering facility asks of a renderer (OpenGL ES 3 in the game). Each frame the facility gathers
 // the scene's state into a RenderFrame of plain data; the backend only draws it. Plain types only.
+#include "platform/image_file.h"
+#include "platform/mesh_file.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -67,7 +69,8 @@ struct ShadowParams {
 
 // The interface as textured, tinted quads in screen pixels (origin at the top left), drawn after the scene in
 // order. A quad samples the single-channel atlas as coverage (flat colours sample its white texel), or, when
-// it names a texture (an image's sprite, from LoadTexture), that texture's colour and alpha times its own.
+// it names a texture (an image's sprite, from RenderState::LoadTexture), that texture's colour and alpha
+// times its own.
 struct UiQuad {
     float x = 0, y = 0, w = 0, h = 0;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
@@ -143,16 +146,6 @@ struct RenderFrame {
     OverlayList overlay; // empty unless the inspector is open
 };
 
-// What one mesh or image file may ask a renderer to decode, and what all the files it holds may come to
-// together (content/quality.json's "budgets"). A file over any of them is refused before it is decoded.
-struct AssetBudgets {
-    std::uint64_t meshVertices = 1000000;        // vertices of one mesh file, every node instance counted
-    std::uint64_t meshIndices = 3000000;         // triangle indices of one mesh file
-    std::uint64_t nodeInstances = 10000;         // node visits in one mesh file's scene
-    std::uint64_t texturePixels = 16777216;      // width x height of one image
-    std::uint64_t sceneDecodedBytes = 536870912; // every decoded mesh and image a renderer holds
-};
-
 // What drawing one frame cost the renderer: draw calls and their triangles, every call into the graphics
 // library, the binds that change its state, and the bytes of buffer and image data handed to it (a mesh or
 // texture loaded since the last frame counts in the next).
@@ -176,12 +169,11 @@ class RenderBackend {
   public:
     virtual ~RenderBackend() = default;
     virtual std::string DeviceName() const = 0;
-    // A built-in primitive ("box", "plane", "sphere", "capsule", "cylinder") or a glTF file under the
-    // content folder; 0 with a message when it cannot be read.
-    virtual MeshId LoadMesh(const std::string& nameOrPath, std::string* error) = 0;
-    virtual TextureId LoadTexture(const std::string& path, std::string* error) = 0;
-    // The budgets for the files read from now on; a renderer that decodes no file ignores them.
-    virtual void SetBudgets(const AssetBudgets&) {}
+    // A mesh or an image decoded by the engine (render_assets.h); 0 when the renderer cannot take it.
+    virtual MeshId UploadMesh(const MeshData& mesh) = 0;
+    virtual TextureId UploadTexture(const ImageData& image) = 0;
+    // False for a renderer that draws nothing: no file is decoded for it.
+    virtual bool takesAssets() const { return true; }
     virtual void Draw(const RenderFrame& frame) = 0;
     // The last drawn frame as RGBA rows from the top; false when nothing was drawn.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
@@ -193,8 +185,9 @@ class RenderBackend {
 class NullRenderBackend final : public RenderBackend {
   public:
     std::string DeviceName() const override { return "Null"; }
-    MeshId LoadMesh(const std::string&, std::string*) override { return MeshId{}; }
-    TextureId LoadTexture(const std::string&, std::string*) override { return TextureId{}; }
+    MeshId UploadMesh(const MeshData&) override { return MeshId{}; }
+    TextureId UploadTexture(const ImageData&) override { return TextureId{}; }
+    bool takesAssets() const override { return false; }
     void Draw(const RenderFrame&) override {}
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
 };

@@ -51,7 +51,7 @@ TextureId UiDrawing::SpriteOf(RenderState& r, const Image& img) {
     }
     if (auto it = sprites_.find(img.sprite); it != sprites_.end()) return it->second;
     std::string err;
-    TextureId id = r.backend().LoadTexture(img.sprite, &err);
+    TextureId id = r.LoadTexture(img.sprite, &err);
     if (!id && !err.empty())
         engine_.LogWarning(img.gameObject().name + ": Image: sprite " + err + "; drawn as a flat colour");
     sprites_.emplace(img.sprite, id);

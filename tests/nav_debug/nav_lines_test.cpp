@@ -120,8 +120,8 @@ TEST_F(NavLines, AnAgentsPathRunsFromItRoundTheBlockToItsDestination) {
 class KeepFrame final : public RenderBackend {
   public:
     std::string DeviceName() const override { return "frame keeper"; }
-    MeshId LoadMesh(const std::string&, std::string*) override { return MeshId{}; }
-    TextureId LoadTexture(const std::string&, std::string*) override { return TextureId{}; }
+    MeshId UploadMesh(const MeshData&) override { return MeshId{}; }
+    TextureId UploadTexture(const ImageData&) override { return TextureId{}; }
     void Draw(const RenderFrame&) override {}
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
 };

@@ -87,8 +87,8 @@ class CountingRenderer final : public RenderBackend {
   public:
     explicit CountingRenderer(Journal& j) : journal_(j) {}
     std::string DeviceName() const override { return "Counting"; }
-    MeshId LoadMesh(const std::string&, std::string*) override { return MeshId{}; }
-    TextureId LoadTexture(const std::string&, std::string*) override { return TextureId{}; }
+    MeshId UploadMesh(const MeshData&) override { return MeshId{}; }
+    TextureId UploadTexture(const ImageData&) override { return TextureId{}; }
     void Draw(const RenderFrame&) override { journal_.push_back("draw"); }
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
 

@@ -4,6 +4,7 @@
 #include "backends/gl/gl_api.h"
 #include "backends/gl/gl_renderer.h"
 #include "game.h"
+#include "platform/image_file.h"
 #include "platform/render.h"
 #include "support/world.h"
 
@@ -79,7 +80,7 @@ class RenderTest : public ::testing::Test {
         auto ctx = only ? MakeOffscreenGlContext(*only, &err) : MakeOffscreenGlContext(&err);
         if (!ctx) GTEST_SKIP() << "no GL context can be made on this machine: " << err;
         // A context that cannot run the renderer is a fault, not a reason to skip.
-        auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
+        auto r = MakeGlRenderer(std::move(ctx), &err);
         ASSERT_TRUE(r) << err;
         renderer = r.get();
         w.engine().render().SetBackend(std::move(r));

@@ -35,7 +35,7 @@ TEST_F(FrameStats, ANewTextureCountsItsBytesInTheNextFrame) {
     Shot(3);
     const std::uint64_t steady = renderer->counters().bytesUploaded;
     std::string err;
-    ASSERT_TRUE(static_cast<bool>(renderer->LoadTexture("textures/hazard.png", &err))) << err;
+    ASSERT_TRUE(static_cast<bool>(w.engine().render().LoadTexture("textures/hazard.png", &err))) << err;
     Shot();
     const std::uint64_t withTexture = renderer->counters().bytesUploaded;
     EXPECT_GE(withTexture, steady + 256u * 256u * 3u) << "the 256 x 256 image is counted";

@@ -1,7 +1,7 @@
 // The renderer draws the interface's quads over the scene as the CPU rasteriser does, on an offscreen EGL
 // context (Mesa's software renderer on a machine without a GPU).
-#include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_renderer.h"
+#include "platform/image_file.h"
 #include "platform/ui_font.h"
 #include "ui/ui_fixture.h"
 
@@ -15,7 +15,7 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     std::string err;
     auto ctx = MakeOffscreenGlContext(&err);
     if (!ctx) GTEST_SKIP() << "no GL context can be made on this machine: " << err;
-    auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
+    auto r = MakeGlRenderer(std::move(ctx), &err);
     ASSERT_TRUE(r) << err;
     s.engine().render().SetBackend(std::move(r));
     // No camera: the renderer clears to black and draws only the interface.
@@ -47,11 +47,11 @@ TEST(UiGlPass, TheRendererDrawsTheControlsAsTheCpuRasteriserDoes) {
     UiTextures textures;
     for (const UiQuad& q : f.ui)
         if (q.texture && !textures.count(q.texture.value)) {
-            gl::ImageData img;
-            ASSERT_TRUE(gl::LoadImage(ContentDir(), "ui/tank_icon.png", AssetBudgets{},
-                                      AssetBudgets{}.sceneDecodedBytes, img, &err))
+            ImageData img;
+            ASSERT_TRUE(LoadImage(ContentDir(), "ui/tank_icon.png", AssetBudgets{},
+                                  AssetBudgets{}.sceneDecodedBytes, img, &err))
                 << err;
-            textures[q.texture.value] = {img.width, img.height, img.rgba};
+            textures[q.texture.value] = {img.width, img.height, img.pixels};
         }
     ASSERT_EQ(textures.size(), 1u); // the sprite went to the renderer
     RgbaImage cpu = RasteriseUi(f.ui, f.uiAtlas, w, h, Color{0, 0, 0, 1}, &textures);
@@ -86,7 +86,7 @@ TEST(UiGlPass, GlyphsAddedLaterReachTheScreenThroughTheirRectangleOnly) {
     std::string err;
     auto ctx = MakeOffscreenGlContext(&err);
     if (!ctx) GTEST_SKIP() << "no GL context can be made on this machine: " << err;
-    auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
+    auto r = MakeGlRenderer(std::move(ctx), &err);
     ASSERT_TRUE(r) << err;
     GlRenderBackend* gl = r.get();
     s.engine().render().SetBackend(std::move(r));

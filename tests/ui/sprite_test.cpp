@@ -72,7 +72,8 @@ TEST(UiSprite, AnUnreadableSpriteIsReportedOnceAndTheImageDrawsFlat) {
         ASSERT_NE(backend, nullptr);
         s.w().Step(5);
         EXPECT_EQ(s.w().Warned(c.said), 1u);
-        EXPECT_EQ(backend->loads, 1); // read once for both images, not again each frame
+        // Read once for both images, not again each frame.
+        EXPECT_EQ(s.engine().render().assets().reads(), 1u);
         for (const char* id : {"a", "b"}) {
             Vector4 r = s.RectOf(id);
             const UiQuad* q = QuadAt(s.engine().render().lastFrame().ui, r);
@@ -91,7 +92,7 @@ TEST(UiSprite, ANewRendererLoadsTheSpriteAgain) {
     s.w().Load(LevelText({R"({"id": "c", "components": [{"type": "Canvas"}]})",
                           ImageAt("tank", 100, R"("sprite": "ui/tank_icon.png")")}));
     s.w().Step();
-    auto fresh = std::make_unique<CpuTextureBackend>(ContentDir());
+    auto fresh = std::make_unique<CpuTextureBackend>();
     CpuTextureBackend* second = fresh.get();
     s.engine().render().SetBackend(std::move(fresh));
     s.w().Step(2);

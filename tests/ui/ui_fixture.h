@@ -41,7 +41,7 @@ class UiScreen {
         e.render().screenHeight = s.height;
         e.input().SetManual(true);
         // Sprites are read as the game reads them, so pictures show them.
-        auto textures = std::make_unique<CpuTextureBackend>(ContentDir());
+        auto textures = std::make_unique<CpuTextureBackend>();
         textures_ = textures.get();
         e.render().SetBackend(std::move(textures));
         if (!scene.empty()) {

@@ -1,6 +1,6 @@
 #include "ui/ui_raster.h"
 
-#include "backends/gl/gl_assets.h"
+#include "platform/image_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,16 +65,13 @@ Color SampleRgba(const RgbaImage& t, float u, float v) {
 
 } // namespace
 
-TextureId CpuTextureBackend::LoadTexture(const std::string& path, std::string* error) {
+TextureId CpuTextureBackend::UploadTexture(const ImageData& image) {
     ++loads;
-    gl::ImageData img;
-    if (!gl::LoadImage(content_, path, AssetBudgets{}, AssetBudgets{}.sceneDecodedBytes, img, error))
-        return TextureId{};
     TextureId id{static_cast<std::uint32_t>(textures_.size() + 1)};
     RgbaImage& t = textures_[id.value];
-    t.width = img.width;
-    t.height = img.height;
-    t.pixels = std::move(img.rgba);
+    t.width = image.width;
+    t.height = image.height;
+    t.pixels = image.pixels;
     return id;
 }
 

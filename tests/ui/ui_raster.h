@@ -24,21 +24,19 @@ using UiTextures = std::map<std::uint32_t, RgbaImage>;
 RgbaImage RasteriseUi(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height,
                       Color background, const UiTextures* textures = nullptr);
 
-// A renderer that draws nothing but reads textures as the GL renderer does (the same file checks and
-// decoder), keeping their pixels for the CPU rasteriser.
+// A renderer that draws nothing but takes textures as the GL renderer does (decoded by the engine under the
+// same file checks), keeping their pixels for the CPU rasteriser.
 class CpuTextureBackend final : public RenderBackend {
   public:
-    explicit CpuTextureBackend(std::string contentDir) : content_(std::move(contentDir)) {}
     std::string DeviceName() const override { return "CpuTextures"; }
-    MeshId LoadMesh(const std::string&, std::string*) override { return MeshId{}; }
-    TextureId LoadTexture(const std::string& path, std::string* error) override;
+    MeshId UploadMesh(const MeshData&) override { return MeshId{}; }
+    TextureId UploadTexture(const ImageData& image) override;
     void Draw(const RenderFrame&) override {}
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
     const UiTextures& textures() const { return textures_; }
-    int loads = 0; // how many times a file was read
+    int loads = 0; // how many images it was given
 
   private:
-    std::string content_;
     UiTextures textures_;
 };
 bool WritePng(const RgbaImage& image, const std::string& path);

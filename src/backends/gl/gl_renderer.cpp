@@ -22,8 +22,6 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include <stb_image_write.h>
-
 namespace kestrin {
 
 namespace {
@@ -96,8 +94,7 @@ glm::mat4 ViewMatrix(const Vector3& pos, const Quaternion& rot) {
 
 class GlRenderer final : public GlRenderBackend {
   public:
-    GlRenderer(std::unique_ptr<GlContext> ctx, std::string contentDir)
-        : ctx_(std::move(ctx)), content_(std::move(contentDir)) {}
+    explicit GlRenderer(std::unique_ptr<GlContext> ctx) : ctx_(std::move(ctx)) {}
 
     ~GlRenderer() override {
         if (!ctx_->MakeCurrent()) return;
@@ -205,85 +202,27 @@ class GlRenderer final : public GlRenderBackend {
 
     std::string DeviceName() const override { return device_; }
 
-    void SetBudgets(const AssetBudgets& budgets) override { budgets_ = budgets; }
-
-    MeshId LoadMesh(const std::string& nameOrPath, std::string* error) override {
-        const std::string& name = nameOrPath.empty() ? std::string("box") : nameOrPath;
-        gl::MeshData data;
-        // Files are known by their resolved path, so one file is decoded once however it is spelt.
-        std::string key = name;
-        bool primitive = gl::MakePrimitive(name, data);
-        if (!primitive) {
-            std::string ext = fs::path(name).extension().string();
-            if (ext != ".gltf" && ext != ".glb") {
-                if (error)
-                    *error = "mesh \"" + name +
-                             "\": neither a built-in primitive (box, plane, sphere, capsule, cylinder) nor a "
-                             ".gltf or .glb file";
-                return MeshId{};
-            }
-            if (!gl::ResolveAssetPath(content_, name, key, error)) return MeshId{};
-        }
-        if (auto it = meshByKey_.find(key); it != meshByKey_.end()) return it->second;
-        if (!primitive && !gl::LoadGltf(content_, name, budgets_, BytesLeft(), data, error)) return MeshId{};
+    MeshId UploadMesh(const MeshData& data) override {
         if (!ctx_->MakeCurrent()) return MeshId{};
+        gl::MeshBuffers b;
+        if (!gl::UploadMeshBuffers(data, b)) return MeshId{};
         GpuMesh m;
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(gl::Vertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * 4),
-                     data.indices.data(), GL_STATIC_DRAW);
-        auto stride = static_cast<GLsizei>(sizeof(gl::Vertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
-        glBindVertexArray(0);
-        m.count = static_cast<GLsizei>(data.indices.size());
-        glm::vec3 lo(1e30f), hi(-1e30f);
-        for (const auto& v : data.vertices) {
-            lo = glm::min(lo, glm::vec3(v.px, v.py, v.pz));
-            hi = glm::max(hi, glm::vec3(v.px, v.py, v.pz));
-        }
-        m.centre = (lo + hi) * 0.5f;
-        for (const auto& v : data.vertices)
-            m.radius = std::max(m.radius, glm::length(glm::vec3(v.px, v.py, v.pz) - m.centre));
+        m.vao = b.vao;
+        m.vbo = b.vbo;
+        m.ibo = b.ibo;
+        m.count = b.count;
+        m.centre = data.centre;
+        m.radius = data.radius;
         meshes_.push_back(m);
-        MeshId id{static_cast<std::uint32_t>(meshes_.size())};
-        meshByKey_[key] = id;
-        if (!primitive) decodedBytes_ += data.vertices.size() * sizeof(gl::Vertex) + data.indices.size() * 4;
-        return id;
+        return MeshId{static_cast<std::uint32_t>(meshes_.size())};
     }
 
-    TextureId LoadTexture(const std::string& path, std::string* error) override {
-        std::string key;
-        if (!gl::ResolveAssetPath(content_, path, key, error)) return TextureId{};
-        if (auto it = textureByKey_.find(key); it != textureByKey_.end()) return it->second;
-        gl::ImageData img;
-        if (!gl::LoadImage(content_, path, budgets_, BytesLeft(), img, error)) return TextureId{};
+    TextureId UploadTexture(const ImageData& image) override {
         if (!ctx_->MakeCurrent()) return TextureId{};
         GpuTexture t;
-        glGenTextures(1, &t.id);
-        glBindTexture(GL_TEXTURE_2D, t.id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     img.rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        if (!gl::UploadTextureImage(image, t.id)) return TextureId{};
         textures_.push_back(t);
-        TextureId id{static_cast<std::uint32_t>(textures_.size())};
-        textureByKey_[key] = id;
-        decodedBytes_ += img.rgba.size();
-        return id;
+        return TextureId{static_cast<std::uint32_t>(textures_.size())};
     }
 
     void Draw(const RenderFrame& f) override {
@@ -980,7 +919,6 @@ class GlRenderer final : public GlRenderBackend {
     }
 
     std::unique_ptr<GlContext> ctx_;
-    std::string content_;
     std::string device_;
     LitProgram lit_;
     DepthProgram depth_;
@@ -1002,16 +940,6 @@ class GlRenderer final : public GlRenderBackend {
     GLuint white_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GpuTexture> textures_;
-    // By resolved path (a primitive by its name).
-    std::unordered_map<std::string, MeshId> meshByKey_;
-    std::unordered_map<std::string, TextureId> textureByKey_;
-    // What the decoders may produce; the renderer keeps every decoded file for its whole life, so the
-    // decoded bytes of all of them count against the scene's budget.
-    AssetBudgets budgets_;
-    std::uint64_t decodedBytes_ = 0;
-    std::uint64_t BytesLeft() const {
-        return budgets_.sceneDecodedBytes > decodedBytes_ ? budgets_.sceneDecodedBytes - decodedBytes_ : 0;
-    }
     GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int targetW_ = 0, targetH_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0, dummyShadow_ = 0;
@@ -1042,31 +970,19 @@ class GlRenderer final : public GlRenderBackend {
 
 } // namespace
 
-std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context,
-                                                const std::string& contentDir, std::string* error) {
+std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context, std::string* error) {
     if (!context) {
         if (error) *error = "no GL context";
         return nullptr;
     }
-    auto r = std::make_unique<GlRenderer>(std::move(context), contentDir);
+    auto r = std::make_unique<GlRenderer>(std::move(context));
     if (!r->Init(error)) return nullptr;
     return r;
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height,
-              std::string* error) {
-    if (width <= 0 || height <= 0 ||
-        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-        if (error) *error = path + ": no picture to write";
-        return false;
-    }
-    // The fastest level: a picture written every few seconds of play must not cost more than the frames.
-    stbi_write_png_compression_level = 1;
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        if (error) *error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context, const std::string&,
+                                                std::string* error) {
+    return MakeGlRenderer(std::move(context), error);
 }
 
 } // namespace kestrin

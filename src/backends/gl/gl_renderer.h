@@ -51,8 +51,10 @@ struct GlFrameStats {
 
 class GlRenderBackend;
 
-// The renderer on a context, reading meshes and textures under contentDir. Null with the reason when the
+// The renderer on a context, taking meshes and textures the engine decoded. Null with the reason when the
 // context cannot run it.
+std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context, std::string* error);
+// The same for callers that still name the content folder: the renderer reads no file, so it is not used.
 std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context,
                                                 const std::string& contentDir, std::string* error);
 
@@ -65,9 +67,5 @@ class GlRenderBackend : public RenderBackend {
     // Waits for the GPU to finish the frame's work.
     virtual void Finish() = 0;
 };
-
-// Writes RGBA rows from the top as a PNG; false with the reason.
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height,
-              std::string* error);
 
 } // namespace kestrin
