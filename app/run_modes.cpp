@@ -55,7 +55,7 @@ void InstallInspector(const Options& o, Engine& engine, SdlWindowBackend* window
 
 } // namespace
 
-int SetUpRunMode(Options& o, Engine& engine) {
+std::optional<ExitCode> SetUpRunMode(Options& o, Engine& engine) {
     std::string err;
     if (!o.modeGiven) o.mode = SdlWindowBackend::DisplayAvailable() ? RunMode::Windowed : RunMode::Offscreen;
     engine.render().debugLines = o.debugLines;
@@ -72,11 +72,11 @@ int SetUpRunMode(Options& o, Engine& engine) {
             engine.render().screenHeight = win->height();
             InstallInspector(o, engine, win.get());
             engine.SetWindow(std::move(win));
-            return -1;
+            return std::nullopt;
         }
         if (o.modeGiven) {
             std::fprintf(stderr, "kestrin: no window: %s\n", err.c_str());
-            return 2;
+            return ExitCode::BadArgument;
         }
         std::fprintf(stderr, "kestrin: no window (%s); running offscreen\n", err.c_str());
         o.mode = RunMode::Offscreen;
@@ -88,17 +88,17 @@ int SetUpRunMode(Options& o, Engine& engine) {
         if (ctx && InstallRenderer(engine, std::move(ctx), &err)) {
             engine.SetWindow(std::make_unique<NullWindowBackend>(o.width, o.height));
             InstallInspector(o, engine, nullptr);
-            return -1;
+            return std::nullopt;
         }
         bool wantsPictures = !o.screenshot.empty() || !o.shotsDir.empty();
         if (o.modeGiven || wantsPictures) {
             std::fprintf(stderr, "kestrin: cannot render offscreen: %s\n", err.c_str());
-            return 2;
+            return ExitCode::BadArgument;
         }
         std::fprintf(stderr, "kestrin: cannot render offscreen (%s); running headless\n", err.c_str());
         o.mode = RunMode::Headless;
     }
-    return -1;
+    return std::nullopt;
 }
 
 bool WriteScreenshot(Engine& engine, const std::string& path) {
