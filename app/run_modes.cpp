@@ -8,6 +8,7 @@
 #endif
 #include "backends/sdl/sdl_window.h"
 #include "platform/app.h"
+#include "platform/content_file.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/input_record.h"
@@ -44,7 +45,8 @@ void InstallInspector(const Options& o, Engine& engine, SdlWindowBackend* window
     ImGuiInspectorOptions io;
     io.open = o.inspector;
     io.select = o.inspect;
-    io.contentDir = engine.config().contentDir;
+    // The engine layer reads the font: the inspector opens no file.
+    io.fontBytes = ReadContentFile(engine.config().contentDir, "fonts/latin.ttf").value_or("");
     engine.render().SetOverlay(MakeImGuiInspector(window, io));
 #else
     (void)o;

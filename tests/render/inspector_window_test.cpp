@@ -3,6 +3,7 @@
 // display is.
 #include "backends/imgui/imgui_inspector.h"
 #include "backends/sdl/sdl_window.h"
+#include "platform/content_file.h"
 #include "platform/input.h"
 #include "render_fixture.h"
 
@@ -51,7 +52,7 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     w.engine().render().screenHeight = win->height();
     ImGuiInspectorOptions io;
     io.open = true;
-    io.contentDir = ContentDir();
+    io.fontBytes = ReadContentFile(ContentDir(), "fonts/latin.ttf").value_or("");
     w.engine().render().SetOverlay(MakeImGuiInspector(win.get(), io));
     w.engine().SetWindow(std::move(win));
     ASSERT_TRUE(w.LoadText(ReadFixture("box_in_view.json"), &err)) << err;

@@ -14,27 +14,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <unordered_set>
 
 namespace kestrin {
 
 namespace {
-
-// The font file under the content folder: a regular file whose resolved path, links followed, stays inside
-// it; empty otherwise.
-std::string InsideContent(const std::string& contentDir, const std::string& font) {
-    namespace fs = std::filesystem;
-    if (contentDir.empty() || font.empty()) return "";
-    std::error_code ec;
-    fs::path root = fs::canonical(contentDir, ec);
-    if (ec) return "";
-    fs::path file = fs::canonical(font[0] == '/' ? fs::path(font) : fs::path(contentDir) / font, ec);
-    if (ec || !fs::is_regular_file(file, ec)) return "";
-    auto rel = file.lexically_relative(root);
-    if (rel.empty() || *rel.begin() == "..") return "";
-    return file.string();
-}
 
 using Json = nlohmann::json;
 
@@ -74,7 +58,8 @@ struct Edit {
 
 class ImGuiInspector final : public FrameOverlay {
   public:
-    ImGuiInspector(SdlWindowBackend* window, const ImGuiInspectorOptions& o) : window_(window) {
+    ImGuiInspector(SdlWindowBackend* window, const ImGuiInspectorOptions& o)
+        : window_(window), fontBytes_(o.fontBytes) {
         model_.open = o.open;
         model_.selected = o.select;
         IMGUI_CHECKVERSION();
@@ -85,8 +70,13 @@ class ImGuiInspector final : public FrameOverlay {
         io.LogFilename = nullptr;
         ImGui::StyleColorsDark();
         ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 0.92f;
-        if (std::string font = InsideContent(o.contentDir, o.font); !font.empty())
-            io.Fonts->AddFontFromFileTTF(font.c_str(), 16.0f, nullptr, io.Fonts->GetGlyphRangesCyrillic());
+        if (!fontBytes_.empty()) {
+            // The atlas reads the bytes where they are, and they live as long as the inspector.
+            ImFontConfig font;
+            font.FontDataOwnedByAtlas = false;
+            io.Fonts->AddFontFromMemoryTTF(fontBytes_.data(), static_cast<int>(fontBytes_.size()), 16.0f,
+                                           &font, io.Fonts->GetGlyphRangesCyrillic());
+        }
         if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -448,6 +438,7 @@ class ImGuiInspector final : public FrameOverlay {
     }
 
     SdlWindowBackend* window_ = nullptr;
+    std::string fontBytes_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     bool sdl_ = false;
     ImVec2 mouse_{0, 0};
