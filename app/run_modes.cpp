@@ -67,9 +67,9 @@ std::optional<ExitCode> SetUpRunMode(Options& o, Engine& engine) {
         wo.width = o.width;
         wo.height = o.height;
         wo.fullscreen = o.fullscreen;
-        std::unique_ptr<GlContext> ctx;
-        auto win = SdlWindowBackend::MakeWindow(wo, ctx, &err);
-        if (win && InstallRenderer(engine, std::move(ctx), &err)) {
+        auto win = SdlWindowBackend::MakeWindow(wo, &err);
+        std::unique_ptr<GlContext> ctx = win ? MakeWindowGlContext(*win->contextMaker(), &err) : nullptr;
+        if (ctx && InstallRenderer(engine, std::move(ctx), &err)) {
             engine.render().screenWidth = win->width();
             engine.render().screenHeight = win->height();
             InstallInspector(o, engine, win.get());

@@ -42,9 +42,9 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     wo.height = 360;
     wo.vsync = false;
     std::string err;
-    std::unique_ptr<GlContext> ctx;
-    auto win = SdlWindowBackend::MakeWindow(wo, ctx, &err);
-    if (!win) GTEST_SKIP() << "no window can be made here: " << err;
+    auto win = SdlWindowBackend::MakeWindow(wo, &err);
+    std::unique_ptr<GlContext> ctx = win ? MakeWindowGlContext(*win->contextMaker(), &err) : nullptr;
+    if (!ctx) GTEST_SKIP() << "no window can be made here: " << err;
     auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
     ASSERT_TRUE(r) << err;
     w.engine().render().SetBackend(std::move(r));
