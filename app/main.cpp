@@ -2,6 +2,7 @@
 // standard output, an optional trace of every event and a dump of the state at exit.
 #include "account.h"
 #include "audio_out.h"
+#include "backends/backend_table.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "check.h"
 #include "frame_loop.h"
@@ -43,9 +44,9 @@ int main(int argc, char** argv) {
     }
     Engine engine(cfg);
     InstallBackends(engine);
-    if (std::optional<ExitCode> end = SetUpRunMode(o, engine)) return ExitStatus(*end);
+    if (std::optional<ExitCode> end = SetUpRunMode(o, engine, DefaultBackendTable())) return ExitStatus(*end);
     AudioOut audioOut;
-    if (std::string err; !audioOut.Install(engine, o, &err)) {
+    if (std::string err; !audioOut.Install(engine, o, DefaultBackendTable(), &err)) {
         std::fprintf(stderr, "kestrin: %s\n", err.c_str());
         return ExitStatus(ExitCode::BadArgument);
     }
