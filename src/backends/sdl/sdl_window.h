@@ -34,7 +34,7 @@ class SdlWindowBackend : public WindowBackend {
     virtual void SetEventHook(EventHook hook) = 0;
     // Whether the cursor is locked now (what the engine last asked for).
     virtual bool cursorLocked() const = 0;
-    // The SDL_Window; null for an input-only backend.
+    // The SDL_Window; null for an input-only backend, and until the renderer has made its context.
     virtual void* nativeWindow() const = 0;
 };
 
