@@ -1,27 +1,27 @@
 #pragma once
-// Sound for a run of the executable: the sound device in windowed runs, the loopback mix in the others,
-// written to --audio-out as a WAV file.
+// Sound for a run of the executable, as the backend table gives it: the sound device in windowed runs, the
+// loopback mix in the others, written to --audio-out as a WAV file.
 #include "options.h"
 
-#include <memory>
+#include <functional>
 #include <string>
 
 namespace kestrin {
 
 class Engine;
-class WavWriter;
+struct BackendTable;
 
 class AudioOut {
   public:
     AudioOut();
     ~AudioOut();
     // False with a message when the WAV file cannot be written.
-    bool Install(Engine& engine, const Options& o, std::string* error);
+    bool Install(Engine& engine, const Options& o, const BackendTable& table, std::string* error);
     // Ends the WAV file; the run's mix is complete.
     void Finish();
 
   private:
-    std::unique_ptr<WavWriter> wav_;
+    std::function<void()> closeMix_;
 };
 
 } // namespace kestrin

@@ -147,7 +147,7 @@ bool IsCheckCommand(int argc, char** argv) {
     return false;
 }
 
-int RunCheck(int argc, char** argv) {
+ExitCode RunCheck(int argc, char** argv) {
     std::string content;
     std::vector<std::string> named;
     for (int i = 1; i < argc; ++i) {
@@ -155,19 +155,19 @@ int RunCheck(int argc, char** argv) {
         if ((i == 1 && a == "check") || a == "--check") continue;
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
-            return kExitOk;
+            return ExitCode::Ok;
         }
         if (a == "--content") {
             if (i + 1 >= argc || !*argv[i + 1]) {
                 std::fprintf(stderr, "kestrin: --content needs a folder\n%s", kUsage);
-                return kExitBadArgument;
+                return ExitCode::BadArgument;
             }
             content = argv[++i];
             continue;
         }
         if (a.rfind("-", 0) == 0) {
             std::fprintf(stderr, "kestrin: the check takes no option %s\n%s", a.c_str(), kUsage);
-            return kExitBadArgument;
+            return ExitCode::BadArgument;
         }
         named.push_back(a);
     }
@@ -177,7 +177,7 @@ int RunCheck(int argc, char** argv) {
     cfg.contentDir = content.empty() ? DefaultContentDir() : content;
     if (!fs::is_directory(cfg.contentDir + "/scenes")) {
         std::fprintf(stderr, "kestrin: content folder %s has no scenes/\n", cfg.contentDir.c_str());
-        return kExitBadArgument;
+        return ExitCode::BadArgument;
     }
     Engine engine(cfg);
     const std::string& dir = engine.config().contentDir;
@@ -225,7 +225,7 @@ int RunCheck(int argc, char** argv) {
     };
     std::cout << "kestrin check: " << count(r.files.size(), "file") << ", " << count(r.errors, "error")
               << ", " << count(r.warnings, "warning") << '\n';
-    return r.errors ? kExitSceneNotLoaded : kExitOk;
+    return r.errors ? ExitCode::SceneNotLoaded : ExitCode::Ok;
 }
 
 } // namespace kestrin

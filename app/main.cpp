@@ -2,6 +2,7 @@
 // standard output, an optional trace of every event and a dump of the state at exit.
 #include "account.h"
 #include "audio_out.h"
+#include "backends/backend_table.h"
 #include "backends/sqlite/sqlite_prefs.h"
 #include "check.h"
 #include "frame_loop.h"
@@ -23,14 +24,15 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace kestrin;
 
 int main(int argc, char** argv) {
-    if (IsCheckCommand(argc, argv)) return RunCheck(argc, argv);
+    if (IsCheckCommand(argc, argv)) return ExitStatus(RunCheck(argc, argv));
     Options o;
-    if (int status = ParseOptions(argc, argv, o); status >= 0) return status;
+    if (std::optional<ExitCode> end = ParseOptions(argc, argv, o)) return ExitStatus(*end);
 
     RegisterGameComponents();
     EngineConfig cfg;
@@ -38,15 +40,15 @@ int main(int argc, char** argv) {
     cfg.seed = o.seed;
     if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
         std::fprintf(stderr, "kestrin: content folder %s has no scenes/\n", cfg.contentDir.c_str());
-        return kExitBadArgument;
+        return ExitStatus(ExitCode::BadArgument);
     }
     Engine engine(cfg);
     InstallBackends(engine);
-    if (int status = SetUpRunMode(o, engine); status >= 0) return status;
+    if (std::optional<ExitCode> end = SetUpRunMode(o, engine, DefaultBackendTable())) return ExitStatus(*end);
     AudioOut audioOut;
-    if (std::string err; !audioOut.Install(engine, o, &err)) {
+    if (std::string err; !audioOut.Install(engine, o, DefaultBackendTable(), &err)) {
         std::fprintf(stderr, "kestrin: %s\n", err.c_str());
-        return 2;
+        return ExitStatus(ExitCode::BadArgument);
     }
 
     std::ofstream trace;
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
         trace.open(o.trace);
         if (!trace) {
             std::fprintf(stderr, "kestrin: cannot write the trace file %s\n", o.trace.c_str());
-            return kExitBadArgument;
+            return ExitStatus(ExitCode::BadArgument);
         }
         engine.AddListener([&](const TraceEvent& e) { trace << TraceLine(e) << '\n'; });
     }
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> warnings;
         if (!engine.input().LoadScript(o.input, &err, &warnings)) {
             std::fprintf(stderr, "kestrin: %s\n", err.c_str());
-            return kExitBadArgument;
+            return ExitStatus(ExitCode::BadArgument);
         }
         for (auto& w : warnings)
             engine.LogWarning(w);
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
         recorder = std::make_unique<InputRecorder>(o.record);
         if (!recorder->ok()) {
             std::fprintf(stderr, "kestrin: %s\n", recorder->error().c_str());
-            return 2;
+            return ExitStatus(ExitCode::BadArgument);
         }
         engine.input().SetRecorder(recorder.get());
     }
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     if (!engine.scenes().LoadNow(scene, &err, isPath)) {
         if (account) account->Flush();
         std::fprintf(stderr, "kestrin: %s\n", err.c_str());
-        return kExitSceneNotLoaded;
+        return ExitStatus(ExitCode::SceneNotLoaded);
     }
 
     // Scene loads of a run at a fixed frame time take the same frames every time (and --load-frames more);
@@ -172,14 +174,14 @@ int main(int argc, char** argv) {
     outcome.quit = engine.app().quitRequested();
     outcome.scene = engine.scenes().activeSceneName();
 
-    int status = kExitOk;
-    if (!o.screenshot.empty() && !WriteScreenshot(engine, o.screenshot)) status = kExitBadArgument;
+    ExitCode status = ExitCode::Ok;
+    if (!o.screenshot.empty() && !WriteScreenshot(engine, o.screenshot)) status = ExitCode::BadArgument;
     if (!o.dump.empty()) {
         std::ofstream d(o.dump);
         if (d) d << DumpState(engine) << '\n';
         if (!d) {
             std::fprintf(stderr, "kestrin: cannot write the dump file %s\n", o.dump.c_str());
-            status = kExitBadArgument;
+            status = ExitCode::BadArgument;
         }
     }
     engine.prefs().Commit();
@@ -194,8 +196,8 @@ int main(int argc, char** argv) {
             trace.flush();
             outcome.files.emplace_back("trace", o.trace);
         }
-        if (!o.dump.empty() && status == kExitOk) outcome.files.emplace_back("state dump", o.dump);
-        if (!o.screenshot.empty() && status == kExitOk)
+        if (!o.dump.empty() && status == ExitCode::Ok) outcome.files.emplace_back("state dump", o.dump);
+        if (!o.screenshot.empty() && status == ExitCode::Ok)
             outcome.files.emplace_back("screenshot", o.screenshot);
         if (!o.audioOut.empty()) outcome.files.emplace_back("mix", o.audioOut);
         if (recorder) outcome.files.emplace_back("recorded input", o.record);
@@ -207,5 +209,5 @@ int main(int argc, char** argv) {
         if (!engine.prefs().saveProblem().empty())
             std::cout << "progress of this run was not saved: " << engine.prefs().saveProblem() << '\n';
     }
-    return status;
+    return ExitStatus(status);
 }

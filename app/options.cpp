@@ -98,7 +98,7 @@ std::string DefaultContentDir() {
     return KESTRIN_DEFAULT_CONTENT;
 }
 
-int ParseOptions(int argc, char** argv, Options& o) {
+std::optional<ExitCode> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{
         "kestrin: plays a scene of the game. A run without a window plays a scripted input and tells what\n"
         "happens, one line per event, then how the run ended and the files it wrote; a window tells its\n"
@@ -226,31 +226,31 @@ int ParseOptions(int argc, char** argv, Options& o) {
         for (std::size_t at; (at = help.find("\n\n\n")) != std::string::npos;)
             help.erase(at, 1);
         std::cout << help;
-        return kExitOk;
+        return ExitCode::Ok;
     } catch (const CLI::CallForVersion&) {
         std::cout << "kestrin " << Version() << '\n';
-        return kExitOk;
+        return ExitCode::Ok;
     } catch (const CLI::ArgumentMismatch& e) {
         std::string what = e.what();
         std::string name = what.substr(0, what.find(':'));
         std::fprintf(stderr, "kestrin: %s needs a value\nRun kestrin --help for every option.\n",
                      name.c_str());
-        return kExitBadArgument;
+        return ExitCode::BadArgument;
     } catch (const CLI::ExtrasError& e) {
         std::string what = e.what();
         std::size_t colon = what.find(": ");
         std::fprintf(stderr,
                      "kestrin: unknown option or a second scene: %s\nRun kestrin --help for every option.\n",
                      colon == std::string::npos ? what.c_str() : what.substr(colon + 2).c_str());
-        return kExitBadArgument;
+        return ExitCode::BadArgument;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestrin: %s\nRun kestrin --help for every option.\n", e.what());
-        return kExitBadArgument;
+        return ExitCode::BadArgument;
     }
 
     auto bad = [](const std::string& m) {
         std::fprintf(stderr, "kestrin: %s\nRun kestrin --help for every option.\n", m.c_str());
-        return kExitBadArgument;
+        return ExitCode::BadArgument;
     };
     double num = 0;
     if (headless && offscreen) return bad("give --headless or --offscreen, not both");
@@ -302,7 +302,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         if (app.count(name) && value->empty()) return bad(std::string(name) + " needs a file or folder name");
     if (app.count("SCENE") && scene.empty()) return bad("the scene name is empty");
     o.scene = scene;
-    return -1;
+    return std::nullopt;
 }
 
 long FrameCount(const Options& o) {

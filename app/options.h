@@ -1,6 +1,9 @@
 #pragma once
 // The command line of kestrin: every option with its default.
+#include "exit_code.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrin {
@@ -39,13 +42,11 @@ struct Options {
     bool freeCamera = false;
 };
 
-// Exit statuses of the executable.
-inline constexpr int kExitOk = 0, kExitBadArgument = 2, kExitSceneNotLoaded = 3;
 inline constexpr long kDefaultFrames = 600;
 
-// Parses argv. Returns -1 to go on, else the exit status (0 after --help or --version, 2 on a bad argument,
+// Parses argv. Returns nothing to go on, else how the run ends (Ok after --help or --version, BadArgument
 // with the message already printed).
-int ParseOptions(int argc, char** argv, Options& o);
+std::optional<ExitCode> ParseOptions(int argc, char** argv, Options& o);
 
 // The frame count of a run: --frames, else --seconds over --dt, else 600.
 long FrameCount(const Options& o);

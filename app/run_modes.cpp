@@ -2,12 +2,8 @@
 
 #include "designer_loop.h"
 
-#include "backends/gl/gl_renderer.h"
-#if KESTRIN_WITH_IMGUI
-#include "backends/imgui/imgui_inspector.h"
-#endif
-#include "backends/sdl/sdl_window.h"
 #include "platform/app.h"
+#include "platform/backend_table.h"
 #include "platform/engine.h"
 #include "platform/image_file.h"
 #include "platform/input.h"
@@ -25,81 +21,45 @@
 
 namespace kestrin {
 
+BackendMode ToBackendMode(RunMode m) {
+    return m == RunMode::Windowed    ? BackendMode::Windowed
+           : m == RunMode::Offscreen ? BackendMode::Offscreen
+                                     : BackendMode::Headless;
+}
+
 namespace {
 
-const char* ModeName(RunMode m) {
-    return m == RunMode::Windowed ? "windowed" : m == RunMode::Offscreen ? "offscreen" : "headless";
+RunMode ToRunMode(BackendMode m) {
+    return m == BackendMode::Windowed    ? RunMode::Windowed
+           : m == BackendMode::Offscreen ? RunMode::Offscreen
+                                         : RunMode::Headless;
 }
 
-bool InstallRenderer(Engine& engine, std::unique_ptr<GlContext> ctx, std::string* error) {
-    auto r = MakeGlRenderer(std::move(ctx), engine.config().contentDir, error);
-    if (!r) return false;
-    engine.render().SetBackend(std::move(r));
-    return true;
-}
-
-// The inspector over the picture: in every window (F1), and offscreen when asked for, to look at it.
-void InstallInspector(const Options& o, Engine& engine, SdlWindowBackend* window) {
-#if KESTRIN_WITH_IMGUI
-    if (!window && !o.inspector) return;
-    ImGuiInspectorOptions io;
-    io.open = o.inspector;
-    io.select = o.inspect;
-    io.contentDir = engine.config().contentDir;
-    engine.render().SetOverlay(MakeImGuiInspector(window, io));
-#else
-    (void)o;
-    (void)engine;
-    (void)window;
-#endif
-}
+const char* ModeName(RunMode m) { return BackendModeName(ToBackendMode(m)); }
 
 } // namespace
 
-int SetUpRunMode(Options& o, Engine& engine) {
-    std::string err;
-    if (!o.modeGiven) o.mode = SdlWindowBackend::DisplayAvailable() ? RunMode::Windowed : RunMode::Offscreen;
+std::optional<ExitCode> SetUpRunMode(Options& o, Engine& engine, const BackendTable& table) {
     engine.render().debugLines = o.debugLines;
     engine.render().showStats = o.stats;
-    if (o.mode == RunMode::Windowed) {
-        SdlWindowOptions wo;
-        wo.width = o.width;
-        wo.height = o.height;
-        wo.fullscreen = o.fullscreen;
-        std::unique_ptr<GlContext> ctx;
-        auto win = SdlWindowBackend::MakeWindow(wo, ctx, &err);
-        if (win && InstallRenderer(engine, std::move(ctx), &err)) {
-            engine.render().screenWidth = win->width();
-            engine.render().screenHeight = win->height();
-            InstallInspector(o, engine, win.get());
-            engine.SetWindow(std::move(win));
-            return -1;
-        }
-        if (o.modeGiven) {
-            std::fprintf(stderr, "kestrin: no window: %s\n", err.c_str());
-            return 2;
-        }
-        std::fprintf(stderr, "kestrin: no window (%s); running offscreen\n", err.c_str());
-        o.mode = RunMode::Offscreen;
+    BackendRequest r;
+    if (o.modeGiven) r.mode = ToBackendMode(o.mode);
+    r.needsPictures = !o.screenshot.empty() || !o.shotsDir.empty();
+    r.window.width = o.width;
+    r.window.height = o.height;
+    r.window.fullscreen = o.fullscreen;
+    r.contentDir = engine.config().contentDir;
+    r.inspector = o.inspector;
+    r.inspect = o.inspect;
+    BackendSetUp set = InstallRunBackends(table, r, engine);
+    for (const std::string& note : set.notes)
+        std::fprintf(stderr, "kestrin: %s\n", note.c_str());
+    if (!set.error.empty()) {
+        std::fprintf(stderr, "kestrin: %s\n", set.error.c_str());
+        return ExitCode::BadArgument;
     }
-    engine.render().screenWidth = o.width;
-    engine.render().screenHeight = o.height;
-    if (o.mode == RunMode::Offscreen) {
-        auto ctx = MakeOffscreenGlContext(&err);
-        if (ctx && InstallRenderer(engine, std::move(ctx), &err)) {
-            engine.SetWindow(std::make_unique<NullWindowBackend>(o.width, o.height));
-            InstallInspector(o, engine, nullptr);
-            return -1;
-        }
-        bool wantsPictures = !o.screenshot.empty() || !o.shotsDir.empty();
-        if (o.modeGiven || wantsPictures) {
-            std::fprintf(stderr, "kestrin: cannot render offscreen: %s\n", err.c_str());
-            return 2;
-        }
-        std::fprintf(stderr, "kestrin: cannot render offscreen (%s); running headless\n", err.c_str());
-        o.mode = RunMode::Headless;
-    }
-    return -1;
+    o.mode = ToRunMode(set.mode);
+    return std::nullopt;
 }
 
 bool WriteScreenshot(Engine& engine, const std::string& path) {

@@ -4,16 +4,22 @@
 #include "options.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrin {
 
 class Engine;
+struct BackendTable;
+enum class BackendMode;
+
+// The backend table's name for a run mode.
+BackendMode ToBackendMode(RunMode m);
 
 // Settles the mode when none was given (a window where there is a display, else offscreen where a GL
-// context can be made, else headless) and gives the engine its window and renderer. Returns -1 to go on,
-// else the exit status with the message printed.
-int SetUpRunMode(Options& o, Engine& engine);
+// context can be made, else headless) and gives the engine its window and renderer from the table. Returns
+// nothing to go on, else how the run ends, with the message printed.
+std::optional<ExitCode> SetUpRunMode(Options& o, Engine& engine, const BackendTable& table);
 
 // Runs the frames: windowed ones paced to the frame-rate target in real time (for --seconds of it), the
 // others at --dt or at the durations a recorded input script holds; writes the screenshots asked for;

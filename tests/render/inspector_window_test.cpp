@@ -3,6 +3,7 @@
 // display is.
 #include "backends/imgui/imgui_inspector.h"
 #include "backends/sdl/sdl_window.h"
+#include "platform/content_file.h"
 #include "platform/input.h"
 #include "render_fixture.h"
 
@@ -41,9 +42,9 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     wo.height = 360;
     wo.vsync = false;
     std::string err;
-    std::unique_ptr<GlContext> ctx;
-    auto win = SdlWindowBackend::MakeWindow(wo, ctx, &err);
-    if (!win) GTEST_SKIP() << "no window can be made here: " << err;
+    auto win = SdlWindowBackend::MakeWindow(wo, &err);
+    std::unique_ptr<GlContext> ctx = win ? MakeWindowGlContext(*win->contextMaker(), &err) : nullptr;
+    if (!ctx) GTEST_SKIP() << "no window can be made here: " << err;
     auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
     ASSERT_TRUE(r) << err;
     w.engine().render().SetBackend(std::move(r));
@@ -51,7 +52,7 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     w.engine().render().screenHeight = win->height();
     ImGuiInspectorOptions io;
     io.open = true;
-    io.contentDir = ContentDir();
+    io.fontBytes = ReadContentFile(ContentDir(), "fonts/latin.ttf").value_or("");
     w.engine().render().SetOverlay(MakeImGuiInspector(win.get(), io));
     w.engine().SetWindow(std::move(win));
     ASSERT_TRUE(w.LoadText(ReadFixture("box_in_view.json"), &err)) << err;

@@ -2,6 +2,7 @@
 // The OpenGL ES 3 renderer. It draws into its own framebuffer of the frame's size, so offscreen and
 // windowed runs draw the same picture; a window's context also gets the picture copied to its screen.
 #include "platform/render_backend.h"
+#include "platform/window_backend.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,10 @@ class GlContext {
     // An extension's entry point (the timer queries), null when there is none.
     virtual void* GetProc(const char* name) const = 0;
 };
+
+// A context on a window's surface, made through what the window hands over: OpenGL ES 3.0 first, as a phone
+// gives it, then desktop GL 3.3 core (KESTRIN_GL chooses); null with the reason when neither can be made.
+std::unique_ptr<GlContext> MakeWindowGlContext(GraphicsContextMaker& window, std::string* error);
 
 // An OpenGL ES 3.0 context without any surface (Mesa's surfaceless platform, then the default display),
 // else a desktop GL 3.3 core one; null with the reason when neither can be made.

@@ -1,4 +1,5 @@
 #include "backends/imgui/imgui_inspector.h"
+#include "backends/imgui/imgui_draw_list.h"
 
 #include "backends/sdl/sdl_window.h"
 #include "platform/engine.h"
@@ -14,27 +15,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <unordered_set>
 
 namespace kestrin {
 
 namespace {
-
-// The font file under the content folder: a regular file whose resolved path, links followed, stays inside
-// it; empty otherwise.
-std::string InsideContent(const std::string& contentDir, const std::string& font) {
-    namespace fs = std::filesystem;
-    if (contentDir.empty() || font.empty()) return "";
-    std::error_code ec;
-    fs::path root = fs::canonical(contentDir, ec);
-    if (ec) return "";
-    fs::path file = fs::canonical(font[0] == '/' ? fs::path(font) : fs::path(contentDir) / font, ec);
-    if (ec || !fs::is_regular_file(file, ec)) return "";
-    auto rel = file.lexically_relative(root);
-    if (rel.empty() || *rel.begin() == "..") return "";
-    return file.string();
-}
 
 using Json = nlohmann::json;
 
@@ -74,7 +59,8 @@ struct Edit {
 
 class ImGuiInspector final : public FrameOverlay {
   public:
-    ImGuiInspector(SdlWindowBackend* window, const ImGuiInspectorOptions& o) : window_(window) {
+    ImGuiInspector(SdlWindowBackend* window, const ImGuiInspectorOptions& o)
+        : window_(window), fontBytes_(o.fontBytes) {
         model_.open = o.open;
         model_.selected = o.select;
         IMGUI_CHECKVERSION();
@@ -85,8 +71,13 @@ class ImGuiInspector final : public FrameOverlay {
         io.LogFilename = nullptr;
         ImGui::StyleColorsDark();
         ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 0.92f;
-        if (std::string font = InsideContent(o.contentDir, o.font); !font.empty())
-            io.Fonts->AddFontFromFileTTF(font.c_str(), 16.0f, nullptr, io.Fonts->GetGlyphRangesCyrillic());
+        if (!fontBytes_.empty()) {
+            // The atlas reads the bytes where they are, and they live as long as the inspector.
+            ImFontConfig font;
+            font.FontDataOwnedByAtlas = false;
+            io.Fonts->AddFontFromMemoryTTF(fontBytes_.data(), static_cast<int>(fontBytes_.size()), 16.0f,
+                                           &font, io.Fonts->GetGlyphRangesCyrillic());
+        }
         if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -136,7 +127,7 @@ class ImGuiInspector final : public FrameOverlay {
         DrawScene(engine, io.DisplaySize);
         DrawSelected(engine, io.DisplaySize);
         ImGui::Render();
-        Convert(*ImGui::GetDrawData(), out);
+        ConvertDrawData(*ImGui::GetDrawData(), atlas_, out);
         ApplyEdits();
     }
 
@@ -420,34 +411,8 @@ class ImGuiInspector final : public FrameOverlay {
         edits_.clear();
     }
 
-    // ImGui's lists as the renderer's plain overlay: one flat vertex and index list in pixels.
-    void Convert(const ImDrawData& dd, OverlayList& out) {
-        const ImVec2 off = dd.DisplayPos, sc = dd.FramebufferScale;
-        for (int l = 0; l < dd.CmdListsCount; ++l) {
-            const ImDrawList& list = *dd.CmdLists[l];
-            const auto base = static_cast<std::uint32_t>(out.vertices.size());
-            for (const ImDrawVert& v : list.VtxBuffer)
-                out.vertices.push_back(
-                    {(v.pos.x - off.x) * sc.x, (v.pos.y - off.y) * sc.y, v.uv.x, v.uv.y, v.col});
-            for (const ImDrawCmd& cmd : list.CmdBuffer) {
-                if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-                OverlayDraw d;
-                d.firstIndex = static_cast<std::uint32_t>(out.indices.size());
-                d.indexCount = cmd.ElemCount;
-                for (unsigned i = 0; i < cmd.ElemCount; ++i)
-                    out.indices.push_back(base + cmd.VtxOffset +
-                                          list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)]);
-                d.clip = Vector4((cmd.ClipRect.x - off.x) * sc.x, (cmd.ClipRect.y - off.y) * sc.y,
-                                 (cmd.ClipRect.z - cmd.ClipRect.x) * sc.x,
-                                 (cmd.ClipRect.w - cmd.ClipRect.y) * sc.y);
-                out.draws.push_back(d);
-            }
-        }
-        // The overlay list is kept from frame to frame: the atlas is copied in only when it is not there yet.
-        if (!out.draws.empty() && out.atlas.version != atlas_.version) out.atlas = atlas_;
-    }
-
     SdlWindowBackend* window_ = nullptr;
+    std::string fontBytes_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     bool sdl_ = false;
     ImVec2 mouse_{0, 0};

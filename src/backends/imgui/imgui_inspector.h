@@ -15,10 +15,9 @@ struct ImGuiInspectorOptions {
     bool open = false;
     // The object shown at first (an id); empty: the main camera's object, else the first object.
     std::string select;
-    // The TrueType font, under contentDir (the game reads nothing outside its content folder); ImGui's own
-    // small font when it cannot be read.
-    std::string contentDir;
-    std::string font = "fonts/latin.ttf";
+    // The bytes of a TrueType font, read from the content folder by the engine layer; empty: ImGui's own
+    // small font.
+    std::string fontBytes;
 };
 
 // `window` is null offscreen. The inspector hooks the window's events for as long as it lives.

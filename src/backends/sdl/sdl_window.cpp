@@ -3,7 +3,7 @@
 // pressed and released within one frame still counts in that frame, and a finger (or the mouse as one) down
 // and up within one frame begins in it and ends in the next.
 #include "backends/sdl/sdl_window.h"
-#include "backends/gl/gl_api.h"
+#include "backends/sdl/sdl_surface.h"
 
 #include "platform/input.h"
 
@@ -18,34 +18,6 @@
 namespace kestrin {
 
 namespace {
-
-// The window and its context, shared by the window backend and the renderer's context so that neither
-// outlives the other's GL objects.
-struct SdlVideo {
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    bool gles = true;
-    ~SdlVideo() {
-        if (gl) SDL_GL_DeleteContext(gl);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
-
-class SdlGlContext final : public GlContext {
-  public:
-    explicit SdlGlContext(std::shared_ptr<SdlVideo> v) : video_(std::move(v)) {}
-    bool MakeCurrent() override {
-        if (SDL_GL_GetCurrentContext() == video_->gl) return true;
-        return SDL_GL_MakeCurrent(video_->window, video_->gl) == 0;
-    }
-    bool gles() const override { return video_->gles; }
-    void DrawableSize(int& w, int& h) const override { SDL_GL_GetDrawableSize(video_->window, &w, &h); }
-    void* GetProc(const char* name) const override { return SDL_GL_GetProcAddress(name); }
-
-  private:
-    std::shared_ptr<SdlVideo> video_;
-};
 
 std::string KeyName(SDL_Keycode k) {
     std::string n = SDL_GetKeyName(k);
@@ -91,9 +63,10 @@ const char* ButtonName(int b) {
     }
 }
 
-class SdlWindow final : public SdlWindowBackend {
+class SdlWindow final : public SdlWindowBackend, private GraphicsContextMaker {
   public:
-    SdlWindow(std::shared_ptr<SdlVideo> video, int w, int h) : video_(std::move(video)), w_(w), h_(h) {}
+    SdlWindow(std::unique_ptr<SdlSurface> surface, int w, int h)
+        : surface_(std::move(surface)), w_(w), h_(h) {}
     ~SdlWindow() override {
         for (auto& c : pads_)
             SDL_GameControllerClose(c.pad);
@@ -172,17 +145,18 @@ class SdlWindow final : public SdlWindowBackend {
         // Without a window the lock is only kept: the mouse-as-finger rule follows it all the same.
         locked_ = locked;
         lockChanged_ = true;
-        if (video_) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+        if (surface_) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
     }
     bool cursorLocked() const override { return locked_; }
 
     void Present() override {
-        if (video_) SDL_GL_SwapWindow(video_->window);
+        if (surface_) surface_->Swap();
     }
     int width() const override { return w_; }
     int height() const override { return h_; }
     void SetEventHook(EventHook hook) override { hook_ = std::move(hook); }
-    void* nativeWindow() const override { return video_ ? video_->window : nullptr; }
+    void* nativeWindow() const override { return surface_ ? surface_->window() : nullptr; }
+    GraphicsContextMaker* contextMaker() override { return surface_ ? this : nullptr; }
 
     bool OpenPads() {
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
@@ -191,6 +165,14 @@ class SdlWindow final : public SdlWindowBackend {
     }
 
   private:
+    // The window is made with the renderer's context; from then on the screen is its drawable.
+    std::unique_ptr<GraphicsContext> MakeContext(const GraphicsContextRequest& kind,
+                                                 std::string* error) override {
+        auto context = surface_->MakeContext(kind, error);
+        if (context) surface_->DrawableSize(w_, h_);
+        return context;
+    }
+
     struct Pad {
         SDL_GameController* pad;
         SDL_JoystickID id;
@@ -266,7 +248,7 @@ class SdlWindow final : public SdlWindowBackend {
     // Mouse positions come in window points; the screen is in drawable pixels (more of them on a HiDPI one).
     Vector2 ToPixels(int x, int y) const {
         int ww = 0, wh = 0;
-        if (video_) SDL_GetWindowSize(video_->window, &ww, &wh);
+        if (SDL_Window* window = surface_ ? surface_->window() : nullptr) SDL_GetWindowSize(window, &ww, &wh);
         Vector2 scale =
             ww > 0 && wh > 0 ? Vector2(static_cast<float>(w_) / ww, static_cast<float>(h_) / wh) : Vector2(1);
         return Vector2(static_cast<float>(x), static_cast<float>(y)) * scale;
@@ -281,7 +263,7 @@ class SdlWindow final : public SdlWindowBackend {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 int w = e.window.data1, h = e.window.data2;
-                if (video_) SDL_GL_GetDrawableSize(video_->window, &w, &h);
+                if (surface_) surface_->DrawableSize(w, h);
                 w_ = w;
                 h_ = h;
                 ev.resized = true;
@@ -384,7 +366,7 @@ class SdlWindow final : public SdlWindowBackend {
         (void)live;
     }
 
-    std::shared_ptr<SdlVideo> video_;
+    std::unique_ptr<SdlSurface> surface_; // null for input only
     EventHook hook_;
     int w_, h_;
     bool locked_ = false;
@@ -420,62 +402,11 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::MakeInputOnly(std::string* e
 }
 
 std::unique_ptr<SdlWindowBackend> SdlWindowBackend::MakeWindow(const SdlWindowOptions& o,
-                                                               std::unique_ptr<GlContext>& context,
                                                                std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("SDL video could not start: ") + SDL_GetError();
-        return nullptr;
-    }
-    auto video = std::make_shared<SdlVideo>();
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    struct Try {
-        int profile, major, minor;
-        bool gles;
-    };
-    const Try tries[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}, {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}};
-    GlApi api = GlApi::Any;
-    if (!GlApiFromEnvironment(api, error)) return nullptr;
-    std::string why;
-    for (const Try& t : tries) {
-        if ((t.gles && api == GlApi::Desktop) || (!t.gles && api == GlApi::Es)) continue;
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, t.profile);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, t.minor);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own framebuffer
-        video->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         o.width, o.height, flags);
-        if (!video->window) {
-            why = SDL_GetError();
-            continue;
-        }
-        video->gl = SDL_GL_CreateContext(video->window);
-        if (video->gl) {
-            video->gles = t.gles;
-            break;
-        }
-        why = SDL_GetError();
-        SDL_DestroyWindow(video->window);
-        video->window = nullptr;
-    }
-    if (!video->gl) {
-        const char* kind = api == GlApi::Es        ? "OpenGL ES 3.0"
-                           : api == GlApi::Desktop ? "desktop GL 3.3 core (KESTRIN_GL=desktop)"
-                                                   : "OpenGL ES 3.0 or GL 3.3";
-        if (error) *error = std::string("no ") + kind + " window could be made: " + why;
-        return nullptr;
-    }
-    // Vsync where the driver allows it; adaptive first, so a late frame tears instead of halving the rate.
-    if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    if (!o.vsync) SDL_GL_SetSwapInterval(0);
-    if (!InitInput(error)) return nullptr;
-    int w = o.width, h = o.height;
-    SDL_GL_GetDrawableSize(video->window, &w, &h);
-    auto win = std::make_unique<SdlWindow>(video, w, h);
+    auto surface = SdlSurface::Start(o, error);
+    if (!surface || !InitInput(error)) return nullptr;
+    auto win = std::make_unique<SdlWindow>(std::move(surface), o.width, o.height);
     win->OpenPads();
-    context = std::make_unique<SdlGlContext>(video);
     return win;
 }
 

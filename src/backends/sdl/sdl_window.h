@@ -1,7 +1,6 @@
 #pragma once
 // The window and the live devices on SDL2: keyboard, mouse (relative under cursor lock), game controllers
 // with hot-plug, touches, typed text, and the app's lifecycle events.
-#include "backends/gl/gl_renderer.h"
 #include "platform/window_backend.h"
 
 #include <functional>
@@ -23,10 +22,9 @@ class SdlWindowBackend : public WindowBackend {
     // placed on a screen of this size.
     static std::unique_ptr<SdlWindowBackend> MakeInputOnly(std::string* error, int width = 1280,
                                                            int height = 720);
-    // A window with a GL context for the renderer: OpenGL ES 3.0 first, as a phone gives it, then desktop
-    // GL 3.3 core. `context` receives the context (it keeps the window's video state alive with it).
-    static std::unique_ptr<SdlWindowBackend>
-    MakeWindow(const SdlWindowOptions& o, std::unique_ptr<GlContext>& context, std::string* error);
+    // A window for a renderer, which makes its context through contextMaker(): the SDL window itself comes
+    // with that context (the context keeps the window's video state alive with it).
+    static std::unique_ptr<SdlWindowBackend> MakeWindow(const SdlWindowOptions& o, std::string* error);
     // Whether a display is there for a window: the video driver SDL would pick can start.
     static bool DisplayAvailable();
 
@@ -36,7 +34,7 @@ class SdlWindowBackend : public WindowBackend {
     virtual void SetEventHook(EventHook hook) = 0;
     // Whether the cursor is locked now (what the engine last asked for).
     virtual bool cursorLocked() const = 0;
-    // The SDL_Window; null for an input-only backend.
+    // The SDL_Window; null for an input-only backend, and until the renderer has made its context.
     virtual void* nativeWindow() const = 0;
 };
 
