@@ -111,7 +111,7 @@ std::string SqlitePrefsStorage::Open() {
     std::string why, note;
     Verdict verdict = OpenAndCheck(&why, &note);
     if (verdict == Verdict::Ok) {
-        StartCheckpoints();
+        folder_.Start(db_);
         return note;
     }
     Close();
@@ -154,79 +154,20 @@ std::string SqlitePrefsStorage::Open() {
         Close();
         return said;
     }
-    StartCheckpoints();
+    folder_.Start(db_);
     return said;
 }
 
 SqlitePrefsStorage::~SqlitePrefsStorage() { Close(); }
 
 void SqlitePrefsStorage::Close() {
-    StopCheckpoints();
+    folder_.Stop();
     for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &update_, &put_, &del_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
-}
-
-// SQLite's own threshold: the journal is folded back once it holds this many pages.
-constexpr int kCheckpointPages = 1000;
-constexpr int kJournalCapPages = 4 * kCheckpointPages;
-
-void SqlitePrefsStorage::StartCheckpoints() {
-    sqlite3_wal_autocheckpoint(db_, 0);
-    sqlite3_wal_hook(db_, &SqlitePrefsStorage::OnWalCommit, this);
-    checkpointStop_ = false;
-    checkpointWanted_ = false;
-    checkpointer_ = std::thread([this] { RunCheckpoints(); });
-}
-
-void SqlitePrefsStorage::StopCheckpoints() {
-    if (!checkpointer_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(checkpointMutex_);
-        checkpointStop_ = true;
-    }
-    checkpointWake_.notify_one();
-    checkpointer_.join();
-    if (db_) {
-        sqlite3_wal_hook(db_, nullptr, nullptr);
-        sqlite3_wal_autocheckpoint(db_, kCheckpointPages);
-    }
-}
-
-int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3* db, const char*, int frames) {
-    auto* store = static_cast<SqlitePrefsStorage*>(self);
-    // Commits faster than the thread gets to fold (a tight loop of them, a busy machine) would let the
-    // journal grow without end. Past this many pages the commit folds it itself: nothing is added meanwhile,
-    // so the next commit starts the journal over.
-    if (frames >= kJournalCapPages) {
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        return SQLITE_OK;
-    }
-    if (frames >= kCheckpointPages) {
-        {
-            std::lock_guard<std::mutex> lock(store->checkpointMutex_);
-            store->checkpointWanted_ = true;
-        }
-        store->checkpointWake_.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void SqlitePrefsStorage::RunCheckpoints() {
-    std::unique_lock<std::mutex> lock(checkpointMutex_);
-    for (;;) {
-        checkpointWake_.wait(lock, [this] { return checkpointWanted_ || checkpointStop_; });
-        if (checkpointStop_) break;
-        checkpointWanted_ = false;
-        lock.unlock();
-        // The store's own connection (no other may open the file): a commit made meanwhile waits for the
-        // fold, which then leaves nothing behind, so the next commit starts the journal over.
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        lock.lock();
-    }
 }
 
 bool SqlitePrefsStorage::PrepareStatements() {

@@ -1,12 +1,10 @@
 #pragma once
 // The preferences store on SQLite: one table, WAL journal, one transaction per frame's writes.
+#include "backends/sqlite/journal_folder.h"
 #include "platform/prefs.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,12 +54,6 @@ class SqlitePrefsStorage : public PrefsStorage {
     void Close();
     std::string Why(const char* doing) const; // the last failure, naming the file and what was being done
     bool Failed(const char* doing, std::string* error) const; // says why a commit failed; always false
-    // The journal is folded back into the file on a thread of its own, so that a commit seldom waits for the
-    // two flushes to disk that folding it takes (only one made while a fold runs does).
-    void StartCheckpoints();
-    void StopCheckpoints();
-    static int OnWalCommit(void* self, sqlite3* db, const char*, int frames);
-    void RunCheckpoints();
     std::string path_;
     std::chrono::milliseconds limit_;
     std::chrono::steady_clock::time_point deadline_;
@@ -73,11 +65,7 @@ class SqlitePrefsStorage : public PrefsStorage {
     sqlite3_stmt* update_ = nullptr;
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* del_ = nullptr;
-    std::thread checkpointer_;
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWake_;
-    bool checkpointWanted_ = false;
-    bool checkpointStop_ = false;
+    JournalFolder folder_; // stopped by Close, before the connection closes
 };
 
 } // namespace kestrin
