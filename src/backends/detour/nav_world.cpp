@@ -152,7 +152,7 @@ bool NavWorld::Build(const std::vector<glm::vec3>& vertices, const std::vector<s
         }
     }
     if (!mesh) {
-        if (error) *error = reason;
+        AddError(error, reason);
         return false;
     }
     // Query before mesh: the old query points into the old mesh.
@@ -167,7 +167,6 @@ bool NavWorld::Build(const std::vector<glm::vec3>& vertices, const std::vector<s
             agent->destination = snapped;
         impl->Place(*agent, agent->position);
     }
-    if (error) error->clear();
     return true;
 }
 
