@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
     }
 
     std::string prefsPath = o.prefs.empty() ? SqlitePrefsStorage::DefaultPath() : o.prefs;
-    auto storage = std::make_unique<SqlitePrefsStorage>(prefsPath);
-    if (!storage->report().empty()) engine.LogWarning(storage->report());
+    std::string prefsReport;
+    auto storage = std::make_unique<SqlitePrefsStorage>(prefsPath, &prefsReport);
+    if (!prefsReport.empty()) engine.LogWarning(prefsReport);
     bool prefsOnDisk = storage->ok();
     engine.prefs().Open(prefsOnDisk ? std::move(storage) : nullptr);
     // Every run without --prefs shares one store: say so when it would carry a saved game into this run.

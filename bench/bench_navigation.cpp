@@ -46,21 +46,22 @@ void BM_CrowdStep(benchmark::State& state) {
     auto anywhere = [&] { return glm::vec3(place(rng), 0, place(rng)); };
     std::vector<AgentId> agents;
     while (int(agents.size()) < count) {
-        AgentId id = nav.AddAgent(anywhere(), AgentParams{});
+        AgentId id = nav.AddAgent(anywhere(), AgentParams{}, nullptr);
         if (!nav.IsOnMesh(id)) {
-            nav.RemoveAgent(id);
+            nav.RemoveAgent(id, nullptr);
             continue;
         }
-        while (!nav.SetDestination(id, anywhere())) {
+        while (!nav.SetDestination(id, anywhere(), nullptr)) {
         }
         agents.push_back(id);
     }
-    nav.Step(1.0f / 30.0f); // plan every path once, outside the timing
+    nav.Step(1.0f / 30.0f, nullptr); // plan every path once, outside the timing
     for (auto _ : state) {
-        nav.Step(1.0f / 30.0f);
+        nav.Step(1.0f / 30.0f, nullptr);
         // Keep everyone walking: a new goal for whoever arrived.
         for (AgentId id : agents)
-            if (!nav.PathPending(id) && nav.RemainingDistance(id) < 0.01f) nav.SetDestination(id, anywhere());
+            if (!nav.PathPending(id) && nav.RemainingDistance(id) < 0.01f)
+                nav.SetDestination(id, anywhere(), nullptr);
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["per_agent"] = benchmark::Counter(

@@ -22,7 +22,7 @@ float Uniform(std::mt19937& rng, float lo, float hi) {
 void AddFloor(PhysicsWorld& world) {
     ShapeDesc floor;
     floor.size = {120, 1, 120};
-    world.AddCollider(floor, {0, -0.5f, 0}, kIdentity, 0, false, 1);
+    world.AddCollider(floor, {0, -0.5f, 0}, kIdentity, 0, false, 1, nullptr);
 }
 
 // 1,000 colliders of every primitive kind scattered over a 100 m square, a tenth of them triggers.
@@ -36,11 +36,11 @@ void Furnish(PhysicsWorld& world, std::mt19937& rng) {
         shape.height = Uniform(rng, 1, 3);
         glm::vec3 pos(Uniform(rng, -50, 50), Uniform(rng, 0, 3), Uniform(rng, -50, 50));
         glm::quat rot = glm::angleAxis(Uniform(rng, 0, 6.28f), glm::vec3(0, 1, 0));
-        world.AddCollider(shape, pos, rot, i % 8, i % 10 == 0, std::uintptr_t(i + 1));
+        world.AddCollider(shape, pos, rot, i % 8, i % 10 == 0, std::uintptr_t(i + 1), nullptr);
     }
     // A second of play, as in a running level, lets the broadphase settle its trees.
     for (int i = 0; i < 60; ++i)
-        world.StepBodies(1.0f / 60.0f);
+        world.StepBodies(1.0f / 60.0f, nullptr);
 }
 
 void BM_Raycast(benchmark::State& state) {
@@ -59,7 +59,7 @@ void BM_Raycast(benchmark::State& state) {
     RayHit hit;
     for (auto _ : state) {
         const Ray& r = rays[i++ & 1023];
-        hits += world.Raycast(r.origin, r.dir, 50, ~0u, false, hit);
+        hits += world.Raycast(r.origin, r.dir, 50, ~0u, false, hit, nullptr);
         benchmark::DoNotOptimize(hit);
     }
     state.SetItemsProcessed(state.iterations());
@@ -79,7 +79,7 @@ struct TriggerScene {
         zone.size = {3, 3, 3};
         for (int i = 0; i < 500; ++i)
             world.AddCollider(zone, {-50 + 4.5f * float(i % 23), 1.5f, -50 + 4.5f * float(i / 23)}, kIdentity,
-                              0, true, std::uintptr_t(100 + i));
+                              0, true, std::uintptr_t(100 + i), nullptr);
         std::mt19937 rng(11);
         ShapeDesc body;
         body.kind = ShapeDesc::Kind::Capsule;
@@ -87,8 +87,8 @@ struct TriggerScene {
         body.height = 1.8f;
         for (int i = 0; i < 200; ++i) {
             glm::vec3 home(Uniform(rng, -50, 50), 1, Uniform(rng, -50, 50));
-            BodyId id = world.AddCollider(body, home, kIdentity, 1, false, std::uintptr_t(1000 + i));
-            world.MakeBody(id, 70, false, true);
+            BodyId id = world.AddCollider(body, home, kIdentity, 1, false, std::uintptr_t(1000 + i), nullptr);
+            world.MakeBody(id, 70, false, true, nullptr);
             movers.push_back(id);
             homes.push_back(home);
         }
@@ -97,7 +97,8 @@ struct TriggerScene {
     void Move(int frame) {
         for (std::size_t i = 0; i < movers.size(); ++i) {
             float a = 0.05f * float(frame) + float(i);
-            world.SetPose(movers[i], homes[i] + 3.0f * glm::vec3(std::cos(a), 0, std::sin(a)), kIdentity);
+            world.SetPose(movers[i], homes[i] + 3.0f * glm::vec3(std::cos(a), 0, std::sin(a)), kIdentity,
+                          nullptr);
         }
     }
 };
@@ -131,11 +132,11 @@ void BM_MoveCharacter(benchmark::State& state) {
     std::mt19937 rng(7);
     PhysicsWorld world;
     Furnish(world, rng);
-    BodyId walker = world.AddCharacter(0.4f, 1.8f, {0, 0.9f, 0}, 0.3f, 45, 0.02f, {0, 0, 0}, 1, 1);
+    BodyId walker = world.AddCharacter(0.4f, 1.8f, {0, 0.9f, 0}, 0.3f, 45, 0.02f, {0, 0, 0}, 1, 1, nullptr);
     int frame = 0;
     for (auto _ : state) {
         float a = 0.01f * float(++frame);
-        glm::vec3 p = world.MoveCharacter(walker, {0.1f * std::cos(a), -0.1f, 0.1f * std::sin(a)});
+        glm::vec3 p = world.MoveCharacter(walker, {0.1f * std::cos(a), -0.1f, 0.1f * std::sin(a)}, nullptr);
         benchmark::DoNotOptimize(p);
     }
 }

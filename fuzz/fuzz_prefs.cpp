@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     kestrin::SqlitePrefsStorage store(path);
     if (!store.ok()) return 0;
-    auto before = store.LoadAll();
+    auto before = store.LoadAll(nullptr);
     std::vector<std::pair<std::string, kestrin::PrefValue>> writes = {
         {"Checkpoint", std::int32_t{3}}, {"Volume", 0.5f}, {"Scene", std::string("Facility")}};
     std::vector<std::string> deletes;
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool written = k == "Checkpoint" || k == "Volume" || k == "Scene";
         if (!written && deletes.size() < 4) deletes.push_back(k);
     }
-    if (!store.Commit(writes, deletes)) return 0; // refused whole: fine
-    auto after = store.LoadAll();
+    if (!store.Commit(writes, deletes, nullptr)) return 0; // refused whole: fine
+    auto after = store.LoadAll(nullptr);
     // A commit that reported success must read back.
     auto i = after.find("Checkpoint");
     if (i == after.end() || !std::holds_alternative<std::int32_t>(i->second) ||

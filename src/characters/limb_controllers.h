@@ -6,8 +6,9 @@
 
 namespace kestrin {
 
-class FootController : public Component {
-    KESTRIN_COMPONENT(FootController)
+// What foot and hand placement share: the fields, the placement step and its checks. Each component names
+// the pair of goals it places; the base is not a component of its own, so level files never name it.
+class LimbController : public Component {
   public:
     Ref<Animator> Anim;
     int Layer = 0; // layer mask
@@ -15,17 +16,24 @@ class FootController : public Component {
 
     void OnAnimatorIK(int layerIndex) override;
     void Validate(LevelWarnings& w) const override;
+
+  protected:
+    LimbController(AvatarIKGoal first, AvatarIKGoal second) : first_(first), second_(second) {}
+
+  private:
+    AvatarIKGoal first_, second_;
 };
 
-class HandController : public Component {
+class FootController : public LimbController {
+    KESTRIN_COMPONENT(FootController)
+  public:
+    FootController() : LimbController(AvatarIKGoal::LeftFoot, AvatarIKGoal::RightFoot) {}
+};
+
+class HandController : public LimbController {
     KESTRIN_COMPONENT(HandController)
   public:
-    Ref<Animator> Anim;
-    int Layer = 0; // layer mask
-    float Distances = 0.0f;
-
-    void OnAnimatorIK(int layerIndex) override;
-    void Validate(LevelWarnings& w) const override;
+    HandController() : LimbController(AvatarIKGoal::LeftHand, AvatarIKGoal::RightHand) {}
 };
 
 } // namespace kestrin

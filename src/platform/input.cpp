@@ -766,19 +766,20 @@ bool InputSystem::DeviceKeyDown(std::string_view key) const {
 // One finger of a scripted tap or drag: down in the first frame of its range, moving evenly, lifted in
 // the first frame at or past its end (a tap: the frame after it went down).
 void InputSystem::PointerStep(ScriptedInput& s) {
+    using State = ScriptedInput::Pointer::State;
     auto& p = s.pointer;
-    if (p.state == 2 || realTime_ < s.from) return;
+    if (p.state == State::Lifted || realTime_ < s.from) return;
     double span = s.to - s.from;
     float t = span > 0 ? static_cast<float>(std::clamp((realTime_ - s.from) / span, 0.0, 1.0)) : 1.0f;
     Vector2 pos = p.start + (p.end - p.start) * t;
     Touch touch;
     touch.fingerId = 0;
-    if (p.state == 0) {
-        p.state = 1;
+    if (p.state == State::NotYetDown) {
+        p.state = State::Down;
         pos = p.start;
         touch.phase = TouchPhase::Began;
     } else if (realTime_ >= s.to) {
-        p.state = 2;
+        p.state = State::Lifted;
         pos = p.end;
         touch.phase = TouchPhase::Ended;
     } else {

@@ -90,7 +90,7 @@ struct ScriptedInput {
     struct Pointer {
         bool on = false;
         Vector2 start{0}, end{0};
-        int state = 0; // 0 not yet down, 1 down, 2 lifted
+        enum class State { NotYetDown, Down, Lifted } state = State::NotYetDown;
         Vector2 last{0};
     } pointer;
     // What a recording of a run holds besides the devices, by frame, so that a live run replays frame for

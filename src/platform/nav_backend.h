@@ -1,5 +1,6 @@
 #pragma once
 // The navigation facility's backend interface (Recast/Detour in the game). Plain types only.
+#include "platform/backend_error.h"
 #include "platform/types.h"
 
 #include <string>
@@ -12,7 +13,9 @@ struct NavLine {
     Vector3 from{0}, to{0};
 };
 
-// A failed add (no mesh, a non-finite position or setting) returns the empty id.
+// A call given an unusable argument (an unknown id, a non-finite value) does nothing or falls back on a
+// default, and says so in `error` (backend_error.h). A failed add (no mesh, a non-finite position or setting)
+// returns the empty id.
 class NavBackend {
   public:
     virtual ~NavBackend() = default;
@@ -40,21 +43,21 @@ class NavBackend {
         (void)settings;
         return false;
     }
-    virtual AgentId AddAgent(const Vector3& pos, const NavAgentParams&) = 0;
-    virtual void RemoveAgent(AgentId id) = 0;
-    virtual void SetParams(AgentId id, const NavAgentParams&) = 0;
-    virtual bool SetDestination(AgentId id, const Vector3& target) = 0;
+    virtual AgentId AddAgent(const Vector3& pos, const NavAgentParams&, std::string* error) = 0;
+    virtual void RemoveAgent(AgentId id, std::string* error) = 0;
+    virtual void SetParams(AgentId id, const NavAgentParams&, std::string* error) = 0;
+    virtual bool SetDestination(AgentId id, const Vector3& target, std::string* error) = 0;
     virtual Vector3 Destination(AgentId id) const = 0;
-    virtual void Step(float dt) = 0;
+    virtual void Step(float dt, std::string* error) = 0;
     virtual Vector3 Position(AgentId id) const = 0;
     virtual Vector3 Velocity(AgentId id) const = 0;
-    virtual void Warp(AgentId id, const Vector3& pos) = 0;
+    virtual void Warp(AgentId id, const Vector3& pos, std::string* error) = 0;
     virtual float RemainingDistance(AgentId id) const = 0;
     virtual bool PathPending(AgentId id) const = 0;
     virtual bool HasPath(AgentId id) const = 0;
-    virtual void SetEnabled(AgentId id, bool on) = 0;
-    virtual void Stop(AgentId id) = 0;
-    virtual void Resume(AgentId id) = 0;
+    virtual void SetEnabled(AgentId id, bool on, std::string* error) = 0;
+    virtual void Stop(AgentId id, std::string* error) = 0;
+    virtual void Resume(AgentId id, std::string* error) = 0;
 
     // Debug lines, asked for only while they are shown. The mesh's polygon edges: those between two polygons
     // in `inner`, the borders where walking ends in `outer` (both appended; nothing without a mesh).

@@ -16,6 +16,11 @@ KESTRIN_DESCRIBE(NavAgent, "",
 
 namespace {
 NavBackend* Backend() { return Engine::Get().navigation().backend(); }
+// What the backend says of a call reaches the log, each message as a warning of its own.
+void LogBackend(const std::string& message) {
+    if (auto* e = Engine::TryGet()) e->LogWarning("navigation: " + message);
+}
+LoggedError Said() { return LoggedError(&LogBackend); }
 } // namespace
 
 NavAgentParams NavAgent::Params() const {
@@ -33,7 +38,7 @@ NavAgentParams NavAgent::Params() const {
 void NavAgent::Attach() {
     NavBackend* b = Backend();
     if (!b || !b->HasMesh() || id_) return;
-    id_ = b->AddAgent(transform().position(), Params());
+    id_ = b->AddAgent(transform().position(), Params(), Said().text());
     if (!id_) {
         // Left off the mesh: the object stays where it stands and the agent's calls change nothing.
         Vector3 p = transform().position();
@@ -43,30 +48,30 @@ void NavAgent::Attach() {
                                  "); it stays off the mesh");
         return;
     }
-    if (id_ && hasPendingDestination_) b->SetDestination(id_, pendingDestination_);
-    if (id_ && stopped_) b->Stop(id_);
-    if (id_ && !isActiveAndEnabled()) b->SetEnabled(id_, false);
+    if (id_ && hasPendingDestination_) b->SetDestination(id_, pendingDestination_, Said().text());
+    if (id_ && stopped_) b->Stop(id_, Said().text());
+    if (id_ && !isActiveAndEnabled()) b->SetEnabled(id_, false, Said().text());
 }
 
 void NavAgent::Detach() {
-    if (NavBackend* b = Backend(); b && id_) b->RemoveAgent(id_);
+    if (NavBackend* b = Backend(); b && id_) b->RemoveAgent(id_, Said().text());
     id_ = AgentId{};
 }
 
 void NavAgent::OnEnable() {
     Engine::Get().navigation().Register(this);
     Attach();
-    if (NavBackend* b = Backend(); b && id_) b->SetEnabled(id_, true);
+    if (NavBackend* b = Backend(); b && id_) b->SetEnabled(id_, true, Said().text());
 }
 
 void NavAgent::OnDisable() {
     // A disabled agent stands and keeps its destination.
-    if (NavBackend* b = Backend(); b && id_) b->SetEnabled(id_, false);
+    if (NavBackend* b = Backend(); b && id_) b->SetEnabled(id_, false, Said().text());
 }
 
 void NavAgent::OnDestroy() {
     Engine::Get().navigation().Unregister(this);
-    if (NavBackend* b = Backend(); b && id_) b->RemoveAgent(id_);
+    if (NavBackend* b = Backend(); b && id_) b->RemoveAgent(id_, Said().text());
     id_ = AgentId{};
 }
 
@@ -76,7 +81,7 @@ bool NavAgent::SetDestination(const Vector3& target) {
     hasPendingDestination_ = true;
     NavBackend* b = Backend();
     if (!b || !id_) return false;
-    return b->SetDestination(id_, target);
+    return b->SetDestination(id_, target, Said().text());
 }
 
 Vector3 NavAgent::destination() const {
@@ -107,26 +112,26 @@ Vector3 NavAgent::velocity() const {
 void NavAgent::SetStopped(bool s) {
     if (!isActiveAndEnabled()) return;
     stopped_ = s;
-    if (NavBackend* b = Backend(); b && id_) s ? b->Stop(id_) : b->Resume(id_);
+    if (NavBackend* b = Backend(); b && id_) s ? b->Stop(id_, Said().text()) : b->Resume(id_, Said().text());
 }
 
 void NavAgent::ResetPath() {
     if (!isActiveAndEnabled()) return;
     hasPendingDestination_ = false;
     if (NavBackend* b = Backend(); b && id_) {
-        b->SetDestination(id_, b->Position(id_));
+        b->SetDestination(id_, b->Position(id_), Said().text());
     }
 }
 
 void NavAgent::Warp(const Vector3& p) {
     transform().SetPosition(p);
-    if (NavBackend* b = Backend(); b && id_) b->Warp(id_, p);
+    if (NavBackend* b = Backend(); b && id_) b->Warp(id_, p, Said().text());
 }
 
 void NavAgent::AfterStep(float dt) {
     NavBackend* b = Backend();
     if (!b || !id_ || !isActiveAndEnabled()) return;
-    b->SetParams(id_, Params());
+    b->SetParams(id_, Params(), Said().text());
     Transform& t = transform();
     t.SetPosition(b->Position(id_));
     Vector3 v = b->Velocity(id_);
@@ -194,7 +199,7 @@ bool NavigationSystem::Bake() {
 
 void NavigationSystem::FrameNavigation(float dt) {
     if (!backend_) return;
-    backend_->Step(dt);
+    backend_->Step(dt, Said().text());
     for (std::size_t i = 0; i < agents_.size(); ++i)
         agents_[i]->AfterStep(dt);
 }

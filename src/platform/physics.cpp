@@ -27,6 +27,11 @@ KESTRIN_DESCRIBE(PhysicsBody, "",
 
 namespace {
 PhysicsSystem& Sys() { return Engine::Get().physics(); }
+// What the backend says of a call reaches the log, each message as a warning of its own.
+void LogBackend(const std::string& message) {
+    if (auto* e = Engine::TryGet()) e->LogWarning("physics: " + message);
+}
+LoggedError Said() { return LoggedError(&LogBackend); }
 float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 } // namespace
 
@@ -81,7 +86,7 @@ void Collider::OnDestroy() { Sys().Remove(*this); }
 
 void Collider::SetTrigger(bool t) {
     isTrigger = t;
-    if (auto* b = Sys().backend(); b && id_) b->SetTrigger(id_, t);
+    if (auto* b = Sys().backend(); b && id_) b->SetTrigger(id_, t, Said().text());
 }
 
 void Collider::SyncPose() {
@@ -94,9 +99,9 @@ void Collider::SyncPose() {
     syncedPosition = p;
     syncedRotation = r;
     if (IsCharacter())
-        b->SetCharacterPosition(id_, p);
+        b->SetCharacterPosition(id_, p, Said().text());
     else
-        b->SetPose(id_, p, r);
+        b->SetPose(id_, p, r, Said().text());
 }
 
 ShapeDesc BoxCollider::Shape() const {
@@ -173,7 +178,7 @@ void CharacterBody::Move(const Vector3& d) {
         grounded_ = false;
     } else {
         SyncPose();
-        Vector3 after = b->MoveCharacter(id_, d);
+        Vector3 after = b->MoveCharacter(id_, d, Said().text());
         grounded_ = b->IsGrounded(id_);
         t.SetPosition(after);
         syncedPosition = after;
@@ -200,7 +205,7 @@ void PhysicsBody::OnEnable() {
     Collider* c = collider();
     auto* b = Sys().backend();
     if (c && b && c->backendId()) {
-        b->MakeBody(c->backendId(), mass, useGravity, isKinematic);
+        b->MakeBody(c->backendId(), mass, useGravity, isKinematic, Said().text());
         attached = true;
     }
 }
@@ -208,7 +213,8 @@ void PhysicsBody::OnEnable() {
 void PhysicsBody::SetKinematic(bool k) {
     isKinematic = k;
     Collider* c = collider();
-    if (auto* b = Sys().backend(); b && c && c->backendId()) b->SetKinematic(c->backendId(), k);
+    if (auto* b = Sys().backend(); b && c && c->backendId())
+        b->SetKinematic(c->backendId(), k, Said().text());
 }
 
 Vector3 PhysicsBody::velocity() const {
@@ -219,7 +225,7 @@ Vector3 PhysicsBody::velocity() const {
 
 void PhysicsBody::SetVelocity(const Vector3& v) {
     Collider* c = collider();
-    if (auto* b = Sys().backend(); b && c && c->backendId()) b->SetVelocity(c->backendId(), v);
+    if (auto* b = Sys().backend(); b && c && c->backendId()) b->SetVelocity(c->backendId(), v, Said().text());
 }
 
 // ---- System ----
@@ -249,17 +255,17 @@ void PhysicsSystem::Add(Collider& c) {
     if (auto* ch = dynamic_cast<CharacterBody*>(&c))
         id = backend_->AddCharacter(ch->radius, std::max(ch->height, 2 * ch->radius), ch->center,
                                     ch->stepOffset, ch->slopeLimit, ch->skinWidth, t.position(),
-                                    c.gameObject().layer, user);
+                                    c.gameObject().layer, user, Said().text());
     else
         id = backend_->AddCollider(c.Shape(), t.position(), t.rotation(), c.gameObject().layer, c.isTrigger,
-                                   user);
+                                   user, Said().text());
     c.SetBackendId(id);
     if (!id) return; // the backend reported why
     c.syncedPosition = t.position();
     c.syncedRotation = t.rotation();
     if (auto* body = c.GetComponent<PhysicsBody>();
         body && body->enabled() && !dynamic_cast<CharacterBody*>(&c)) {
-        backend_->MakeBody(id, body->mass, body->useGravity, body->isKinematic);
+        backend_->MakeBody(id, body->mass, body->useGravity, body->isKinematic, Said().text());
         body->attached = true;
     }
 }
@@ -271,7 +277,7 @@ void PhysicsSystem::Remove(Collider& c) {
         c.physicsSlot = Collider::kNoSlot;
         ++holes_;
     }
-    if (backend_ && c.backendId()) backend_->Remove(c.backendId());
+    if (backend_ && c.backendId()) backend_->Remove(c.backendId(), Said().text());
     c.SetBackendId(ColliderId{});
     c.syncedPosition = Vector3(std::numeric_limits<float>::quiet_NaN());
 }
@@ -288,7 +294,8 @@ bool PhysicsSystem::Raycast(const Vector3& origin, const Vector3& dir, RaycastHi
     bool triggers = q == QueryTriggerInteraction::Collide ||
                     (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     RayHit h;
-    if (!backend_->Raycast(origin, Normalized(dir), maxDistance, mask, triggers, h)) return false;
+    if (!backend_->Raycast(origin, Normalized(dir), maxDistance, mask, triggers, h, Said().text()))
+        return false;
     hit.collider = reinterpret_cast<Collider*>(h.user);
     hit.point = h.point;
     hit.normal = h.normal;
@@ -369,7 +376,7 @@ void PhysicsSystem::FramePhysics(float dt) {
         }
         c->SyncPose();
     }
-    backend_->StepBodies(dt);
+    backend_->StepBodies(dt, Said().text());
     if (dt > 0)
         for (Collider* c : simulated_) {
             Vector3 p;

@@ -9,9 +9,10 @@ void Prefs::Open(std::unique_ptr<PrefsStorage> storage) {
     values_.clear();
     dirty_.clear();
     if (!storage_) return;
-    for (auto& [k, v] : storage_->LoadAll())
+    std::string why;
+    for (auto& [k, v] : storage_->LoadAll(&why))
         values_.emplace(k, std::move(v));
-    if (std::string why = storage_->LoadError(); !why.empty())
+    if (!why.empty())
         if (auto* e = Engine::TryGet())
             e->LogWarning("preferences could not all be read (" + why +
                           "): those not read start from their defaults in this run");
@@ -85,7 +86,8 @@ void Prefs::Commit() {
         else
             writes.emplace_back(k, it->second);
     }
-    if (storage_->Commit(writes, deletes)) {
+    std::string why;
+    if (storage_->Commit(writes, deletes, &why)) {
         dirty_.clear();
         if (!saveProblem_.empty()) {
             saveProblem_.clear();
@@ -95,7 +97,6 @@ void Prefs::Commit() {
     }
     // Kept dirty: the next frame tries again, quietly; nothing is lost from memory. The player is told once;
     // the trace has each frame whose writes did not reach the file, so that nothing reads as saved.
-    std::string why = storage_->LastError();
     if (why.empty()) why = "the store refused the write";
     auto* e = Engine::TryGet();
     if (e && e->tracing()) e->Emit("prefs_not_saved", {{"reason", why}});

@@ -18,14 +18,12 @@ using PrefValue = std::variant<std::int32_t, float, std::string>;
 class PrefsStorage {
   public:
     virtual ~PrefsStorage() = default;
-    virtual std::unordered_map<std::string, PrefValue> LoadAll() = 0;
-    // One transaction: every write and delete of a frame, or none.
+    // What was read; when the store stopped short, also why, in error (what was read is kept).
+    virtual std::unordered_map<std::string, PrefValue> LoadAll(std::string* error) = 0;
+    // One transaction: every write and delete of a frame, or none. On failure, why in error, for the player
+    // ("attempt to write a readonly database").
     virtual bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
-                        const std::vector<std::string>& deletes) = 0;
-    // Why the last commit failed, for the player ("attempt to write a readonly database").
-    virtual std::string LastError() const { return {}; }
-    // Why the last LoadAll stopped short, empty when it read everything.
-    virtual std::string LoadError() const { return {}; }
+                        const std::vector<std::string>& deletes, std::string* error) = 0;
 };
 
 class Prefs {

@@ -128,8 +128,8 @@ void RenderState::GatherItems() {
             } else if (&d == &lightDesc) {
                 auto& l = static_cast<Light&>(*c);
                 const Transform& t = l.transform();
-                frame_.lights.push_back({static_cast<int>(l.lightType), t.position(), t.forward(), l.color,
-                                         l.intensity, l.range, l.spotAngle, l.castShadows});
+                frame_.lights.push_back({l.lightType, t.position(), t.forward(), l.color, l.intensity,
+                                         l.range, l.spotAngle, l.castShadows});
             } else if (&d == &meshDesc) {
                 auto& r = static_cast<MeshRenderer&>(*c);
                 if (r.loadedFor_ != backendSerial_ || r.loadedMesh_ != r.mesh ||
@@ -158,7 +158,7 @@ void RenderState::GatherItems() {
                 static const std::string kEmissionFactor = "_EmissionFactor";
                 Material& m = r.material();
                 it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
-                it.castMode = static_cast<int>(r.shadowCastingMode);
+                it.castMode = r.shadowCastingMode;
                 it.receiveShadows = r.receiveShadows;
             }
         }
@@ -228,13 +228,13 @@ void RenderState::DrawFrame() {
         frame_.camera.rotation = viewRotation;
     }
     frame_.ambient = settings.ambientLight;
-    frame_.fog = {settings.fog,        static_cast<int>(settings.fogMode), settings.fogColor,
-                  settings.fogDensity, settings.fogStartDistance,          settings.fogEndDistance};
+    frame_.fog = {settings.fog,        settings.fogMode,          settings.fogColor,
+                  settings.fogDensity, settings.fogStartDistance, settings.fogEndDistance};
     int res = std::clamp(static_cast<int>(quality.shadowResolution), 0, 3);
     frame_.shadows.resolution = quality.shadows == ShadowQuality::Disable ? 0 : quality.mapSizes[res];
     frame_.shadows.distance = quality.shadowDistance;
     frame_.shadows.soft = quality.shadows == ShadowQuality::All;
-    frame_.antiAliasing = static_cast<int>(quality.antiAliasing);
+    frame_.antiAliasing = quality.antiAliasing;
     frame_.anisotropy = quality.anisotropy;
     // Nothing to gather for a backend that draws nothing (headless runs and most tests).
     if (dynamic_cast<NullRenderBackend*>(backend_.get())) {

@@ -15,21 +15,15 @@
 
 namespace kestrin {
 
-enum class FogMode { Linear, Exponential, ExponentialSquared };
 KESTRIN_ENUM(FogMode, Linear, Exponential, ExponentialSquared)
 enum class ShadowResolution { Low, Medium, High, VeryHigh };
 KESTRIN_ENUM(ShadowResolution, Low, Medium, High, VeryHigh)
 enum class ShadowQuality { Disable, HardOnly, All };
 KESTRIN_ENUM(ShadowQuality, Disable, HardOnly, All)
-// How a quality level smooths edges: not at all, a cheap filter over the finished picture, or four samples
-// a pixel for the 3D picture.
-enum class AntiAliasing { None, Edge, Msaa4 };
 KESTRIN_ENUM(AntiAliasing, None, Edge, Msaa4)
-enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 KESTRIN_ENUM(ShadowCastingMode, Off, On, TwoSided, ShadowsOnly)
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 KESTRIN_ENUM(CameraClearFlags, Skybox, SolidColor, Depth, Nothing)
-enum class LightType { Directional, Point, Spot, Area };
 KESTRIN_ENUM(LightType, Directional, Point, Spot, Area)
 
 struct RenderSettingsState {

@@ -14,6 +14,14 @@ namespace kestrin {
 using MeshId = Id<struct MeshTag>;
 using TextureId = Id<struct TextureTag>;
 
+// The kinds the frame's items carry, named as level files name them (their level names are in render.h).
+enum class FogMode { Linear, Exponential, ExponentialSquared };
+enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
+enum class LightType { Directional, Point, Spot, Area };
+// How a quality level smooths edges: not at all, a cheap filter over the finished picture, or four samples
+// a pixel for the 3D picture.
+enum class AntiAliasing { None, Edge, Msaa4 };
+
 struct CameraView {
     Vector3 position{0};
     Quaternion rotation{1, 0, 0, 0};
@@ -23,7 +31,7 @@ struct CameraView {
 };
 
 struct LightItem {
-    int type = 1; // LightType: 0 directional, 1 point, 2 spot
+    LightType type = LightType::Point;
     Vector3 position{0};
     Vector3 direction{0, 0, 1};
     Color color{1, 1, 1, 1};
@@ -38,7 +46,7 @@ struct DrawItem {
     TextureId texture;
     Color emission{0, 0, 0, 1};
     float emissionFactor = 0;
-    int castMode = 1; // ShadowCastingMode: 0 off, 1 on, 2 two-sided, 3 shadows only
+    ShadowCastingMode castMode = ShadowCastingMode::On;
     bool receiveShadows = true;
 };
 
@@ -56,7 +64,7 @@ struct LineItem {
 
 struct FogParams {
     bool enabled = false;
-    int mode = 0; // FogMode: 0 linear, 1 exponential, 2 exponential squared
+    FogMode mode = FogMode::Linear;
     Color color{0.5f, 0.5f, 0.5f, 1};
     float density = 0.01f, start = 0, end = 300;
 };
@@ -139,8 +147,8 @@ struct RenderFrame {
     std::vector<ParticleItem> particles;
     std::vector<LineItem> lines; // drawn over the scene, only while debug lines are on
     PostParams post;
-    int antiAliasing = 0; // AntiAliasing of the 3D picture: 0 none, 1 the edge filter, 2 four samples a pixel
-    int anisotropy = 1;   // textures' anisotropic filtering, as far as the driver offers it
+    AntiAliasing antiAliasing = AntiAliasing::None; // of the 3D picture
+    int anisotropy = 1; // textures' anisotropic filtering, as far as the driver offers it
     std::vector<UiQuad> ui;
     UiAtlas uiAtlas;
     OverlayList overlay; // empty unless the inspector is open

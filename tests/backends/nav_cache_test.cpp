@@ -36,10 +36,10 @@ class NavCache : public ::testing::Test {
         NavWorld nav;
         std::string error;
         ASSERT_TRUE(BuildNavMesh(nav, level.vertices, level.indices, settings, &error)) << error;
-        AgentId id = nav.AddAgent({0, 0, -4}, AgentParams{});
-        ASSERT_TRUE(nav.SetDestination(id, {0, 0, 4}));
+        AgentId id = nav.AddAgent({0, 0, -4}, AgentParams{}, nullptr);
+        ASSERT_TRUE(nav.SetDestination(id, {0, 0, 4}, nullptr));
         for (int i = 0; i < 600 && glm::length(nav.Position(id) - glm::vec3(0, 0, 4)) > 0.3f; ++i)
-            nav.Step(1.0f / 30);
+            nav.Step(1.0f / 30, nullptr);
         EXPECT_LT(glm::length(glm::vec2(nav.Position(id).x, nav.Position(id).z) - glm::vec2(0, 4)), 0.3f);
     }
     std::string File() const { return NavBakeFile(level.vertices, level.indices, settings); }

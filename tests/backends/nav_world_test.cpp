@@ -15,9 +15,6 @@ float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec
 
 class NavFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        nav.SetErrorHandler([this](const std::string& e) { errors.push_back(e); });
-    }
     void Bake(const TestLevel& level) {
         std::string error;
         ASSERT_TRUE(nav.Build(level.vertices, level.indices, NavBuildSettings{}, &error)) << error;
@@ -26,23 +23,29 @@ class NavFixture : public ::testing::Test {
     int RunToRest(AgentId id, float seconds = 20) {
         int steps = 0;
         do {
-            nav.Step(kDt);
+            nav.Step(kDt, &said);
             ++steps;
         } while (steps * kDt < seconds && glm::length(nav.Velocity(id)) > 0);
         return steps;
     }
+    // What the world said of the fixture's and the test's calls, a message each, in order.
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        ForEachError(said, [&](const std::string& m) { out.push_back(m); });
+        return out;
+    }
     NavWorld nav;
-    std::vector<std::string> errors;
+    std::string said; // every call the fixture and its tests make passes this
 };
 
 TEST_F(NavFixture, AgentWalksAroundAWallToItsDestination) {
     Bake(TestLevel().Floor(10).Box({-4, 0, -0.5f}, {4, 2, 0.5f}));
-    AgentId id = nav.AddAgent({0, 0, -5}, AgentParams{});
-    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 5}));
+    AgentId id = nav.AddAgent({0, 0, -5}, AgentParams{}, &said);
+    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 5}, &said));
     EXPECT_TRUE(nav.PathPending(id));
     EXPECT_TRUE(std::isinf(nav.RemainingDistance(id)));
 
-    nav.Step(kDt);
+    nav.Step(kDt, &said);
     EXPECT_FALSE(nav.PathPending(id));
     ASSERT_TRUE(nav.HasPath(id));
     EXPECT_FALSE(nav.PathPartial(id));
@@ -54,7 +57,7 @@ TEST_F(NavFixture, AgentWalksAroundAWallToItsDestination) {
 
     float previous = initial;
     for (int i = 0; i < 600 && glm::length(nav.Velocity(id)) > 0; ++i) {
-        nav.Step(kDt);
+        nav.Step(kDt, &said);
         // Clear of the wall by most of the radius; the baked outline may cut corners by a couple of cells.
         glm::vec3 p = nav.Position(id);
         glm::vec2 outside(std::max(std::abs(p.x) - 4, 0.0f), std::max(std::abs(p.z) - 0.5f, 0.0f));
@@ -66,7 +69,7 @@ TEST_F(NavFixture, AgentWalksAroundAWallToItsDestination) {
     EXPECT_NEAR(Flat(nav.Position(id), {0, 0, 5}), 0, 0.01f);
     EXPECT_NEAR(nav.RemainingDistance(id), 0, 1e-3f);
     EXPECT_EQ(nav.Velocity(id), glm::vec3(0));
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 struct ArrivalCase {
@@ -85,12 +88,12 @@ TEST_P(ArrivalTest, BrakingAndStoppingDistanceShapeTheArrival) {
     params.acceleration = 6;
     params.autoBraking = c.autoBraking;
     params.stoppingDistance = c.stoppingDistance;
-    AgentId id = nav.AddAgent({-8, 0, 0}, params);
-    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 0}));
+    AgentId id = nav.AddAgent({-8, 0, 0}, params, &said);
+    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 0}, &said));
 
     std::vector<float> speeds;
     for (int i = 0; i < 600; ++i) {
-        nav.Step(kDt);
+        nav.Step(kDt, &said);
         float v = glm::length(nav.Velocity(id));
         if (v == 0 && !speeds.empty()) break;
         speeds.push_back(v);
@@ -122,7 +125,7 @@ TEST_P(ArrivalTest, BrakingAndStoppingDistanceShapeTheArrival) {
     }
     // It stays put afterwards.
     glm::vec3 rest = nav.Position(id);
-    nav.Step(kDt);
+    nav.Step(kDt, &said);
     EXPECT_EQ(nav.Position(id), rest);
 }
 
@@ -137,96 +140,97 @@ INSTANTIATE_TEST_SUITE_P(Modes, ArrivalTest,
 
 TEST_F(NavFixture, DisabledAndStoppedAgentsStandButKeepTheirPlans) {
     Bake(TestLevel().Floor(10));
-    AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{});
-    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 2}));
+    AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{}, &said);
+    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 2}, &said));
     for (int i = 0; i < 30; ++i)
-        nav.Step(kDt);
+        nav.Step(kDt, &said);
     glm::vec3 halted = nav.Position(id);
     ASSERT_GT(halted.x, -7);
 
-    nav.SetEnabled(id, false);
+    nav.SetEnabled(id, false, &said);
     for (int i = 0; i < 30; ++i)
-        nav.Step(kDt);
+        nav.Step(kDt, &said);
     EXPECT_EQ(nav.Position(id), halted);
     EXPECT_EQ(nav.Velocity(id), glm::vec3(0));
     EXPECT_NEAR(Flat(nav.Destination(id), {8, 0, 2}), 0, 0.01f);
     EXPECT_TRUE(nav.HasPath(id));
 
-    nav.SetEnabled(id, true);
-    nav.Stop(id);
-    nav.Step(kDt);
+    nav.SetEnabled(id, true, &said);
+    nav.Stop(id, &said);
+    nav.Step(kDt, &said);
     EXPECT_EQ(nav.Position(id), halted);
     EXPECT_TRUE(nav.HasPath(id));
     EXPECT_GT(nav.RemainingDistance(id), 10);
 
-    nav.Resume(id);
+    nav.Resume(id, &said);
     RunToRest(id);
     EXPECT_NEAR(Flat(nav.Position(id), {8, 0, 2}), 0, 0.01f);
 }
 
 TEST_F(NavFixture, ADisabledAgentsNewPathWaitsUntilItIsEnabled) {
     Bake(TestLevel().Floor(10));
-    AgentId id = nav.AddAgent({0, 0, 0}, AgentParams{});
-    nav.SetEnabled(id, false);
-    ASSERT_TRUE(nav.SetDestination(id, {5, 0, 0}));
-    nav.Step(kDt);
+    AgentId id = nav.AddAgent({0, 0, 0}, AgentParams{}, &said);
+    nav.SetEnabled(id, false, &said);
+    ASSERT_TRUE(nav.SetDestination(id, {5, 0, 0}, &said));
+    nav.Step(kDt, &said);
     EXPECT_TRUE(nav.PathPending(id));
-    nav.SetEnabled(id, true);
-    nav.Step(kDt);
+    nav.SetEnabled(id, true, &said);
+    nav.Step(kDt, &said);
     EXPECT_FALSE(nav.PathPending(id));
     EXPECT_GT(nav.Position(id).x, 0);
 }
 
 TEST_F(NavFixture, DestinationsAndPlacesAwayFromTheMeshAreRefused) {
     Bake(TestLevel().Floor(10));
-    AgentId id = nav.AddAgent({0, 0.3f, 0}, AgentParams{});
+    AgentId id = nav.AddAgent({0, 0.3f, 0}, AgentParams{}, &said);
     EXPECT_TRUE(nav.IsOnMesh(id));
     EXPECT_NEAR(nav.Position(id).y, 0, 0.15f);
-    EXPECT_FALSE(nav.SetDestination(id, {50, 0, 0}));
+    EXPECT_FALSE(nav.SetDestination(id, {50, 0, 0}, &said));
     EXPECT_FALSE(nav.PathPending(id));
     EXPECT_EQ(nav.RemainingDistance(id), 0);
     EXPECT_EQ(nav.Destination(id), nav.Position(id));
 
-    nav.Warp(id, {50, 0, 0});
-    EXPECT_FALSE(errors.empty());
+    nav.Warp(id, {50, 0, 0}, &said);
+    EXPECT_FALSE(Errors().empty());
     EXPECT_TRUE(nav.IsOnMesh(id));
 
-    AgentId far = nav.AddAgent({50, 0, 0}, AgentParams{});
+    AgentId far = nav.AddAgent({50, 0, 0}, AgentParams{}, &said);
     EXPECT_FALSE(nav.IsOnMesh(far));
-    EXPECT_FALSE(nav.SetDestination(far, {0, 0, 0}));
-    nav.Warp(far, {1, 0, 1});
+    EXPECT_FALSE(nav.SetDestination(far, {0, 0, 0}, &said));
+    nav.Warp(far, {1, 0, 1}, &said);
     EXPECT_TRUE(nav.IsOnMesh(far));
-    EXPECT_TRUE(nav.SetDestination(far, {3, 0, 1}));
+    EXPECT_TRUE(nav.SetDestination(far, {3, 0, 1}, &said));
 }
 
 TEST_F(NavFixture, AgentsAreReachedByIdAfterOthersAreRemovedAndBadCallsNameTheirAgent) {
     Bake(TestLevel().Floor(10));
-    AgentId a = nav.AddAgent({-4, 0, 0}, AgentParams{});
-    AgentId b = nav.AddAgent({0, 0, 0}, AgentParams{});
-    AgentId c = nav.AddAgent({4, 0, 0}, AgentParams{});
-    nav.RemoveAgent(b);
+    AgentId a = nav.AddAgent({-4, 0, 0}, AgentParams{}, &said);
+    AgentId b = nav.AddAgent({0, 0, 0}, AgentParams{}, &said);
+    AgentId c = nav.AddAgent({4, 0, 0}, AgentParams{}, &said);
+    nav.RemoveAgent(b, &said);
     EXPECT_EQ(nav.AgentCount(), 2u);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(Errors().empty());
     EXPECT_NEAR(nav.Position(a).x, -4, 0.05f);
     EXPECT_NEAR(nav.Position(c).x, 4, 0.05f);
-    ASSERT_TRUE(nav.SetDestination(c, {4, 0, 4}));
+    ASSERT_TRUE(nav.SetDestination(c, {4, 0, 4}, &said));
 
-    nav.RemoveAgent(b);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "RemoveAgent(" + std::to_string(b.value) + "): no such agent");
+    nav.RemoveAgent(b, &said);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "RemoveAgent(" + std::to_string(b.value) + "): no such agent");
     AgentParams bad;
     bad.speed = -1;
-    nav.SetParams(a, bad);
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[1], "SetParams(" + std::to_string(a.value) + "): speed -1.000000 is negative; using 0");
+    nav.SetParams(a, bad, &said);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1],
+              "SetParams(" + std::to_string(a.value) + "): speed -1.000000 is negative; using 0");
     bad.radius = std::nanf("");
-    nav.SetParams(a, bad);
-    ASSERT_EQ(errors.size(), 3u);
-    EXPECT_EQ(errors[2], "SetParams(" + std::to_string(a.value) + "): radius is not finite");
-    EXPECT_FALSE(nav.AddAgent({0, 0, 0}, bad));
-    EXPECT_EQ(errors.back(), "AddAgent: radius is not finite");
+    nav.SetParams(a, bad, &said);
+    ASSERT_EQ(Errors().size(), 3u);
+    EXPECT_EQ(Errors()[2], "SetParams(" + std::to_string(a.value) + "): radius is not finite");
+    EXPECT_FALSE(nav.AddAgent({0, 0, 0}, bad, &said));
+    EXPECT_EQ(Errors().back(), "AddAgent: radius is not finite");
     // The removed agent's id is not handed out again.
-    AgentId d = nav.AddAgent({0, 0, 2}, AgentParams{});
+    AgentId d = nav.AddAgent({0, 0, 2}, AgentParams{}, &said);
     EXPECT_NE(d, b);
     EXPECT_NEAR(nav.Position(d).z, 2, 0.05f);
     RunToRest(c);
@@ -235,12 +239,12 @@ TEST_F(NavFixture, AgentsAreReachedByIdAfterOthersAreRemovedAndBadCallsNameTheir
 
 TEST_F(NavFixture, WarpPlansAgainFromTheNewPlace) {
     Bake(TestLevel().Floor(10));
-    AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{});
-    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 0}));
-    nav.Step(kDt);
-    nav.Warp(id, {6, 0, 0});
+    AgentId id = nav.AddAgent({-8, 0, 0}, AgentParams{}, &said);
+    ASSERT_TRUE(nav.SetDestination(id, {8, 0, 0}, &said));
+    nav.Step(kDt, &said);
+    nav.Warp(id, {6, 0, 0}, &said);
     EXPECT_TRUE(nav.PathPending(id));
-    nav.Step(kDt);
+    nav.Step(kDt, &said);
     EXPECT_LT(nav.RemainingDistance(id), 2.01f);
     RunToRest(id);
     EXPECT_NEAR(nav.Position(id).x, 8, 0.05f);
@@ -268,7 +272,7 @@ TEST_F(NavFixture, AFailedBakeSaysWhyAndKeepsTheOldMesh) {
         {"too big for one tile", huge, {}, "raise cellSize"},
     };
     Bake(TestLevel().Floor(10));
-    AgentId id = nav.AddAgent({0, 0, 0}, AgentParams{});
+    AgentId id = nav.AddAgent({0, 0, 0}, AgentParams{}, &said);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -276,32 +280,32 @@ TEST_F(NavFixture, AFailedBakeSaysWhyAndKeepsTheOldMesh) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_TRUE(nav.HasMesh());
     }
-    EXPECT_TRUE(nav.SetDestination(id, {5, 0, 5}));
-    nav.Step(kDt);
+    EXPECT_TRUE(nav.SetDestination(id, {5, 0, 5}, &said));
+    nav.Step(kDt, &said);
     EXPECT_TRUE(nav.HasPath(id));
 }
 
 TEST_F(NavFixture, RebakingReplacesAgentsAndReplansTheirPaths) {
     Bake(TestLevel().Floor(10));
-    AgentId id = nav.AddAgent({0, 0, -5}, AgentParams{});
-    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 5}));
-    nav.Step(kDt);
+    AgentId id = nav.AddAgent({0, 0, -5}, AgentParams{}, &said);
+    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 5}, &said));
+    nav.Step(kDt, &said);
     EXPECT_NEAR(nav.RemainingDistance(id), 10, 0.05f);
     Bake(TestLevel().Floor(10).Box({-4, 0, -0.5f}, {4, 2, 0.5f}));
     EXPECT_TRUE(nav.PathPending(id));
-    nav.Step(kDt);
+    nav.Step(kDt, &said);
     EXPECT_GT(nav.RemainingDistance(id), 12.5f);
 }
 
 TEST_F(NavFixture, AgentsOnTheSameSpotMoveApart) {
     Bake(TestLevel().Floor(10));
-    AgentId a = nav.AddAgent({-5, 0, 0}, AgentParams{});
-    AgentId b = nav.AddAgent({-5, 0, 0}, AgentParams{});
-    ASSERT_TRUE(nav.SetDestination(a, {5, 0, 0}));
-    ASSERT_TRUE(nav.SetDestination(b, {5, 0, 0}));
+    AgentId a = nav.AddAgent({-5, 0, 0}, AgentParams{}, &said);
+    AgentId b = nav.AddAgent({-5, 0, 0}, AgentParams{}, &said);
+    ASSERT_TRUE(nav.SetDestination(a, {5, 0, 0}, &said));
+    ASSERT_TRUE(nav.SetDestination(b, {5, 0, 0}, &said));
     float closest = 100;
     for (int i = 0; i < 60; ++i) {
-        nav.Step(kDt);
+        nav.Step(kDt, &said);
         if (i > 30) closest = std::min(closest, glm::length(nav.Position(a) - nav.Position(b)));
     }
     EXPECT_GT(closest, 0.5f);
@@ -314,11 +318,11 @@ TEST(NavDeterminism, TheSameCallsGiveTheSameRun) {
         nav.Build(level.vertices, level.indices, NavBuildSettings{}, nullptr);
         std::vector<AgentId> ids;
         for (int i = 0; i < 12; ++i) {
-            ids.push_back(nav.AddAgent({-6 + float(i), 0, -5}, AgentParams{}));
-            nav.SetDestination(ids.back(), {6 - float(i), 0, 5});
+            ids.push_back(nav.AddAgent({-6 + float(i), 0, -5}, AgentParams{}, nullptr));
+            nav.SetDestination(ids.back(), {6 - float(i), 0, 5}, nullptr);
         }
         for (int i = 0; i < 200; ++i)
-            nav.Step(kDt);
+            nav.Step(kDt, nullptr);
         std::vector<float> out;
         for (AgentId id : ids) {
             glm::vec3 p = nav.Position(id);

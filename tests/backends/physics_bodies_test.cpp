@@ -19,20 +19,20 @@ BodyId Ball(PhysicsWorld& world, const glm::vec3& pos, std::uintptr_t user = 0) 
     ShapeDesc sphere;
     sphere.kind = ShapeDesc::Kind::Sphere;
     sphere.radius = 0.5f;
-    return world.AddCollider(sphere, pos, glm::quat(1, 0, 0, 0), 0, false, user);
+    return world.AddCollider(sphere, pos, glm::quat(1, 0, 0, 0), 0, false, user, nullptr);
 }
 
 void StepFrames(PhysicsWorld& world, int frames) {
     for (int i = 0; i < frames; ++i)
-        world.StepBodies(kFrame);
+        world.StepBodies(kFrame, nullptr);
 }
 
 TEST_F(PhysicsFixture, DynamicBodyFallsAndLandsWhileKinematicStays) {
     Floor();
     BodyId ball = Ball(world, {0, 5, 0});
-    world.MakeBody(ball, 1, true, false);
+    world.MakeBody(ball, 1, true, false, &said);
     BodyId crate = Box({3, 5, 0}, {1, 1, 1});
-    world.MakeBody(crate, 1, true, true);
+    world.MakeBody(crate, 1, true, true, &said);
 
     StepFrames(world, 30);
     // Half a second of free fall: 5 - g t^2 / 2, give or take the integrator's first-order error.
@@ -44,30 +44,30 @@ TEST_F(PhysicsFixture, DynamicBodyFallsAndLandsWhileKinematicStays) {
     EXPECT_NEAR(PositionOf(world, ball).y, 0.5f, 0.02f);
     EXPECT_LT(glm::length(world.Velocity(ball)), 0.1f);
 
-    world.SetPose(ball, {0, 4, 0}, glm::quat(1, 0, 0, 0));
+    world.SetPose(ball, {0, 4, 0}, glm::quat(1, 0, 0, 0), &said);
     glm::vec3 paused = PositionOf(world, ball);
-    world.StepBodies(0);
+    world.StepBodies(0, &said);
     EXPECT_EQ(PositionOf(world, ball), paused);
-    world.StepBodies(kFrame);
+    world.StepBodies(kFrame, &said);
     EXPECT_LT(PositionOf(world, ball).y, paused.y);
 }
 
 TEST_F(PhysicsFixture, GravityCanBeSwitchedAndVelocitySet) {
     BodyId ball = Ball(world, {0, 5, 0});
-    world.MakeBody(ball, 2, false, false);
-    world.SetVelocity(ball, {1, 0, 0});
+    world.MakeBody(ball, 2, false, false, &said);
+    world.SetVelocity(ball, {1, 0, 0}, &said);
     StepFrames(world, 60);
     EXPECT_NEAR(PositionOf(world, ball).x, 1, 1e-3f);
     EXPECT_NEAR(PositionOf(world, ball).y, 5, 1e-4f);
-    world.SetUseGravity(ball, true);
+    world.SetUseGravity(ball, true, &said);
     StepFrames(world, 10);
     EXPECT_LT(world.Velocity(ball).y, -1);
 
-    world.SetKinematic(ball, true);
+    world.SetKinematic(ball, true, &said);
     glm::vec3 held = PositionOf(world, ball);
     StepFrames(world, 10);
     EXPECT_EQ(PositionOf(world, ball), held);
-    world.SetKinematic(ball, false);
+    world.SetKinematic(ball, false, &said);
     StepFrames(world, 10);
     EXPECT_LT(PositionOf(world, ball).y, held.y);
 }
@@ -78,8 +78,8 @@ TEST_F(PhysicsFixture, ADynamicMeshFallsAsItsConvexHull) {
     tetra.kind = ShapeDesc::Kind::Mesh;
     tetra.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
     tetra.indices = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
-    BodyId id = world.AddCollider(tetra, {0, 3, 0}, glm::quat(1, 0, 0, 0), 0, false, 9);
-    world.MakeBody(id, 1, true, false);
+    BodyId id = world.AddCollider(tetra, {0, 3, 0}, glm::quat(1, 0, 0, 0), 0, false, 9, &said);
+    world.MakeBody(id, 1, true, false, &said);
     StepFrames(world, 180);
     glm::vec3 pos = PositionOf(world, id);
     EXPECT_LT(pos.y, 1);
@@ -94,21 +94,21 @@ TEST_P(SupportTest, ABodyAsleepOnItsSupportFallsWhenTheSupportGoes) {
     Floor();
     BodyId shelf = Box({0, 2, 0}, {2, 0.2f, 2});
     BodyId box = Box({0, 2.6f, 0}, {1, 1, 1});
-    world.MakeBody(box, 1, true, false);
+    world.MakeBody(box, 1, true, false, &said);
     StepFrames(world, 360); // long enough to fall asleep
     ASSERT_NEAR(PositionOf(world, box).y, 2.6f, 0.02f);
     switch (GetParam()) {
     case TakeAway::Remove:
-        world.Remove(shelf);
+        world.Remove(shelf, &said);
         break;
     case TakeAway::Disable:
-        world.SetEnabled(shelf, false);
+        world.SetEnabled(shelf, false, &said);
         break;
     case TakeAway::MakeTrigger:
-        world.SetTrigger(shelf, true);
+        world.SetTrigger(shelf, true, &said);
         break;
     case TakeAway::MoveAway:
-        world.SetPose(shelf, {10, 2, 0}, glm::quat(1, 0, 0, 0));
+        world.SetPose(shelf, {10, 2, 0}, glm::quat(1, 0, 0, 0), &said);
         break;
     }
     StepFrames(world, 60);
@@ -124,19 +124,19 @@ TEST(PhysicsDeterminism, TheSameCallsGiveTheSameResult) {
         PhysicsWorld world;
         ShapeDesc floor;
         floor.size = {20, 1, 20};
-        world.AddCollider(floor, {0, -0.5f, 0}, glm::quat(1, 0, 0, 0), 0, false, 0);
+        world.AddCollider(floor, {0, -0.5f, 0}, glm::quat(1, 0, 0, 0), 0, false, 0, nullptr);
         std::vector<BodyId> boxes;
         for (int i = 0; i < 8; ++i) {
             ShapeDesc box;
             box.size = {1, 1, 1};
             glm::quat tilt = glm::angleAxis(0.1f * float(i), glm::normalize(glm::vec3(1, 0, 1)));
-            BodyId id =
-                world.AddCollider(box, {0.3f * float(i % 3), 1.0f + 1.2f * float(i), 0}, tilt, 0, false, 0);
-            world.MakeBody(id, 1, true, false);
+            BodyId id = world.AddCollider(box, {0.3f * float(i % 3), 1.0f + 1.2f * float(i), 0}, tilt, 0,
+                                          false, 0, nullptr);
+            world.MakeBody(id, 1, true, false, nullptr);
             boxes.push_back(id);
         }
         for (int i = 0; i < 240; ++i)
-            world.StepBodies(kFrame);
+            world.StepBodies(kFrame, nullptr);
         std::vector<float> out;
         for (BodyId id : boxes) {
             glm::vec3 p = PositionOf(world, id);
@@ -150,42 +150,42 @@ TEST(PhysicsDeterminism, TheSameCallsGiveTheSameResult) {
 TEST_F(PhysicsFixture, BadInputIsReportedAndNothingBreaks) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     ShapeDesc box;
-    EXPECT_FALSE(world.AddCollider(box, {0, 0, 0}, glm::quat(1, 0, 0, 0), 32, false, 0));
-    EXPECT_NE(world.LastError().find("layer 32"), std::string::npos);
+    EXPECT_FALSE(world.AddCollider(box, {0, 0, 0}, glm::quat(1, 0, 0, 0), 32, false, 0, &said));
+    EXPECT_NE(LastError().find("layer 32"), std::string::npos);
 
     ShapeDesc mesh;
     mesh.kind = ShapeDesc::Kind::Mesh;
     mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     mesh.indices = {0, 1, 5};
-    EXPECT_FALSE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
-    EXPECT_NE(world.LastError().find("index 2 is 5"), std::string::npos);
+    EXPECT_FALSE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0, &said));
+    EXPECT_NE(LastError().find("index 2 is 5"), std::string::npos);
     mesh.indices = {0, 1};
-    EXPECT_FALSE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
+    EXPECT_FALSE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0, &said));
 
-    EXPECT_FALSE(world.AddCollider(box, {nan, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
-    EXPECT_FALSE(world.AddCharacter(0, 2, {0, 1, 0}, 0.3f, 45, 0.01f, {0, 0, 0}, 0, 0));
+    EXPECT_FALSE(world.AddCollider(box, {nan, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 0, &said));
+    EXPECT_FALSE(world.AddCharacter(0, 2, {0, 1, 0}, 0.3f, 45, 0.01f, {0, 0, 0}, 0, 0, &said));
     EXPECT_EQ(world.BodyCount(), 0u);
 
-    world.MakeBody(BodyId{999}, 1, true, false);
-    EXPECT_NE(world.LastError().find("MakeBody(999): no such body"), std::string::npos);
+    world.MakeBody(BodyId{999}, 1, true, false, &said);
+    EXPECT_NE(LastError().find("MakeBody(999): no such body"), std::string::npos);
 
     BodyId ball = Ball(world, {0, 5, 0}, 4);
-    world.MakeBody(ball, -1, true, false);
-    EXPECT_NE(world.LastError().find("mass"), std::string::npos);
+    world.MakeBody(ball, -1, true, false, &said);
+    EXPECT_NE(LastError().find("mass"), std::string::npos);
     StepFrames(world, 10);
     EXPECT_LT(PositionOf(world, ball).y, 5);
 
-    world.SetLayer(ball, -1); // kept on layer 0
+    world.SetLayer(ball, -1, &said); // kept on layer 0
     RayHit hit;
-    EXPECT_TRUE(world.Raycast({0, 10, 0}, {0, -1, 0}, 20, 1u, false, hit));
+    EXPECT_TRUE(world.Raycast({0, 10, 0}, {0, -1, 0}, 20, 1u, false, hit, &said));
     glm::vec3 before = PositionOf(world, ball);
-    world.StepBodies(nan);
-    world.SetPose(ball, {nan, 0, 0}, glm::quat(1, 0, 0, 0));
+    world.StepBodies(nan, &said);
+    world.SetPose(ball, {nan, 0, 0}, glm::quat(1, 0, 0, 0), &said);
     EXPECT_EQ(PositionOf(world, ball), before);
     // A zero-thickness or mirrored box still collides as a box.
     box.size = {-2, 0, 2};
-    EXPECT_TRUE(world.AddCollider(box, {0, -3, 0}, glm::quat(1, 0, 0, 0), 0, false, 0));
-    EXPECT_TRUE(world.Raycast({0.9f, -1, 0.9f}, {0, -1, 0}, 5, ~0u, false, hit));
+    EXPECT_TRUE(world.AddCollider(box, {0, -3, 0}, glm::quat(1, 0, 0, 0), 0, false, 0, &said));
+    EXPECT_TRUE(world.Raycast({0.9f, -1, 0.9f}, {0, -1, 0}, 5, ~0u, false, hit, &said));
     EXPECT_NEAR(hit.point.y, -3, 0.01f);
 }
 

@@ -10,25 +10,25 @@ constexpr float kEps = 3e-3f;
 TEST_F(PhysicsFixture, GroundedNeedsGroundWithinTheSkinAfterADownwardMove) {
     Floor();
     BodyId c = Character({0, 0.3f, 0});
-    glm::vec3 p = world.MoveCharacter(c, {0, -1, 0});
+    glm::vec3 p = world.MoveCharacter(c, {0, -1, 0}, &said);
     EXPECT_NEAR(p.y, kSkin, kEps);
     EXPECT_TRUE(world.IsGrounded(c));
     EXPECT_TRUE(world.LastMoveFlags(c) & kCharacterBelow);
 
-    p = world.MoveCharacter(c, {0, -0.001f, 0}); // pressed on, still within the skin
+    p = world.MoveCharacter(c, {0, -0.001f, 0}, &said); // pressed on, still within the skin
     EXPECT_NEAR(p.y, kSkin, kEps);
     EXPECT_TRUE(world.IsGrounded(c));
 
-    world.MoveCharacter(c, {0.1f, 0, 0}); // no downward component
+    world.MoveCharacter(c, {0.1f, 0, 0}, &said); // no downward component
     EXPECT_FALSE(world.IsGrounded(c));
 
-    world.MoveCharacter(c, {0, -0.1f, 0});
-    p = world.MoveCharacter(c, {0, 0.5f, 0}); // jump
+    world.MoveCharacter(c, {0, -0.1f, 0}, &said);
+    p = world.MoveCharacter(c, {0, 0.5f, 0}, &said); // jump
     EXPECT_NEAR(p.y, kSkin + 0.5f, kEps);
     EXPECT_FALSE(world.IsGrounded(c));
 
     BodyId high = Character({5, 3, 0});
-    p = world.MoveCharacter(high, {0, -0.1f, 0});
+    p = world.MoveCharacter(high, {0, -0.1f, 0}, &said);
     EXPECT_NEAR(p.y, 2.9f, 1e-4f);
     EXPECT_FALSE(world.IsGrounded(high));
     EXPECT_EQ(world.LastMoveFlags(high), kCharacterNone);
@@ -41,12 +41,13 @@ TEST_F(PhysicsFixture, WallsStopTheCharacterAndItSlidesAlongThem) {
     BodyId c = Character({0, 0, 0});
     const float stop = 2 - 0.5f - kSkin;
 
-    glm::vec3 p = world.MoveCharacter(c, {3, -0.05f, 0});
+    glm::vec3 p = world.MoveCharacter(c, {3, -0.05f, 0}, &said);
     EXPECT_NEAR(p.x, stop, kEps);
     EXPECT_NEAR(p.z, 0, kEps);
     EXPECT_TRUE(world.LastMoveFlags(c) & kCharacterSides);
 
-    p = world.MoveCharacter(c, {1, -0.05f, 1}); // into the wall at 45 degrees: the tangential part survives
+    p = world.MoveCharacter(c, {1, -0.05f, 1},
+                            &said); // into the wall at 45 degrees: the tangential part survives
     EXPECT_NEAR(p.x, stop, kEps);
     EXPECT_NEAR(p.z, 1, kEps);
 
@@ -60,20 +61,20 @@ TEST_F(PhysicsFixture, ADisabledCharacterNeitherMovesNorBlocks) {
     Floor();
     BodyId blocker = Character({2, 0, 0});
     BodyId walker = Character({0, 0, 0});
-    world.SetEnabled(blocker, false);
+    world.SetEnabled(blocker, false, &said);
     glm::vec3 p = Walk(walker, {0.1f, 0, 0}, 40);
     EXPECT_NEAR(p.x, 4, kEps);
-    EXPECT_TRUE(errors.empty());
-    p = world.MoveCharacter(blocker, {1, 0, 0});
+    EXPECT_TRUE(Errors().empty());
+    p = world.MoveCharacter(blocker, {1, 0, 0}, &said);
     EXPECT_EQ(p, glm::vec3(2, 0, 0));
-    EXPECT_FALSE(errors.empty());
+    EXPECT_FALSE(Errors().empty());
 }
 
 TEST_F(PhysicsFixture, ACharacterPlacedInsideAWallIsPushedOut) {
     Floor();
     Box({0, 1, 0.3f}, {4, 2, 0.4f}); // slab over z 0.1..0.5; the capsule reaches z 0.5
     BodyId c = Character({0, 0.02f, 0});
-    glm::vec3 p = world.MoveCharacter(c, {0, -0.05f, 0});
+    glm::vec3 p = world.MoveCharacter(c, {0, -0.05f, 0}, &said);
     EXPECT_LE(p.z, 0.1f - 0.5f + kEps);
     EXPECT_NEAR(p.y, kSkin, kEps);
 }
@@ -86,9 +87,9 @@ TEST_F(PhysicsFixture, TriangleMeshFloorsAndWallsHoldTheCharacterLikeBoxes) {
     mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5},
                      {2, 0, -5},  {2, 3, -5}, {2, 3, 5}, {2, 0, 5}};
     mesh.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7};
-    ASSERT_TRUE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 1));
+    ASSERT_TRUE(world.AddCollider(mesh, {0, 0, 0}, glm::quat(1, 0, 0, 0), 0, false, 1, &said));
     BodyId c = Character({0, 0.5f, 0});
-    glm::vec3 p = world.MoveCharacter(c, {0, -1, 0});
+    glm::vec3 p = world.MoveCharacter(c, {0, -1, 0}, &said);
     EXPECT_NEAR(p.y, kSkin, kEps);
     EXPECT_TRUE(world.IsGrounded(c));
     p = Walk(c, {0.1f, 0, 0.02f}, 40);

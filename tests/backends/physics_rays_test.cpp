@@ -39,7 +39,7 @@ TEST_F(RaycastTest, LengthMaskAndTriggerSettingDecideTheNearestHit) {
     for (const RayCase& c : cases) {
         SCOPED_TRACE(c.name);
         RayHit hit;
-        bool found = world.Raycast({0, 1, 0}, {0, 0, 2}, c.length, c.mask, c.hitTriggers, hit);
+        bool found = world.Raycast({0, 1, 0}, {0, 0, 2}, c.length, c.mask, c.hitTriggers, hit, &said);
         ASSERT_EQ(found, c.user.has_value());
         if (!found) continue;
         EXPECT_EQ(hit.user, *c.user);
@@ -51,32 +51,32 @@ TEST_F(RaycastTest, LengthMaskAndTriggerSettingDecideTheNearestHit) {
 
 TEST_F(RaycastTest, DefaultTriggerSettingIsUsedByTheShortForm) {
     RayHit hit;
-    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, hit));
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, hit, &said));
     EXPECT_EQ(hit.user, kTrigger);
     world.SetRaysHitTriggers(false);
-    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, hit));
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, hit, &said));
     EXPECT_EQ(hit.user, kWall);
 }
 
 TEST_F(RaycastTest, DisabledRemovedAndSwitchedOffCharactersAreNeverHit) {
     BodyId character = Character({0, 0, 1}, 7); // stands in front of the trigger
     RayHit hit;
-    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit));
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit, &said));
     EXPECT_EQ(hit.user, 7u);
     EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
 
-    world.SetEnabled(character, false);
-    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit));
+    world.SetEnabled(character, false, &said);
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit, &said));
     EXPECT_EQ(hit.user, kWall);
 
-    world.SetEnabled(character, true);
-    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit));
+    world.SetEnabled(character, true, &said);
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit, &said));
     EXPECT_EQ(hit.user, 7u);
 
-    world.Remove(character);
-    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit));
+    world.Remove(character, &said);
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, ~0u, false, hit, &said));
     EXPECT_EQ(hit.user, kWall);
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(PhysicsFixture, RayHitsATriangleMeshFromEitherSide) {
@@ -84,13 +84,13 @@ TEST_F(PhysicsFixture, RayHitsATriangleMeshFromEitherSide) {
     mesh.kind = ShapeDesc::Kind::Mesh;
     mesh.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
     mesh.indices = {0, 2, 1, 0, 3, 2};
-    ASSERT_TRUE(world.AddCollider(mesh, {0, 2, 0}, glm::quat(1, 0, 0, 0), 0, false, kMesh));
+    ASSERT_TRUE(world.AddCollider(mesh, {0, 2, 0}, glm::quat(1, 0, 0, 0), 0, false, kMesh, &said));
     RayHit hit;
-    ASSERT_TRUE(world.Raycast({1, 5, 1}, {0, -1, 0}, 10, ~0u, false, hit));
+    ASSERT_TRUE(world.Raycast({1, 5, 1}, {0, -1, 0}, 10, ~0u, false, hit, &said));
     EXPECT_EQ(hit.user, kMesh);
     EXPECT_NEAR(hit.distance, 3, 1e-3f);
     EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
-    ASSERT_TRUE(world.Raycast({1, 0, 1}, {0, 1, 0}, 10, ~0u, false, hit));
+    ASSERT_TRUE(world.Raycast({1, 0, 1}, {0, 1, 0}, 10, ~0u, false, hit, &said));
     EXPECT_NEAR(hit.distance, 2, 1e-3f);
     EXPECT_NEAR(hit.normal.y, -1, 1e-3f);
 }
@@ -101,9 +101,9 @@ TEST_F(PhysicsFixture, ShapeCentreOffsetsTheShapeButNotThePose) {
     sphere.radius = 0.5f;
     sphere.center = {0, 0, 2};
     glm::quat quarterTurn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)); // +Z turns to +X
-    BodyId id = world.AddCollider(sphere, {0, 1, 0}, quarterTurn, 0, false, 5);
+    BodyId id = world.AddCollider(sphere, {0, 1, 0}, quarterTurn, 0, false, 5, &said);
     RayHit hit;
-    ASSERT_TRUE(world.Raycast({-5, 1, 0}, {1, 0, 0}, 20, ~0u, false, hit));
+    ASSERT_TRUE(world.Raycast({-5, 1, 0}, {1, 0, 0}, 20, ~0u, false, hit, &said));
     EXPECT_NEAR(hit.point.x, 1.5f, 1e-3f); // sphere centre at x = 2
     glm::vec3 pos;
     glm::quat rot;

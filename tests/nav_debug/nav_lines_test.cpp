@@ -86,12 +86,12 @@ TEST_F(NavLines, TheMeshsEdgesLieOnTheFloorAndItsBorderGoesRoundTheBlock) {
 
 TEST_F(NavLines, AnAgentsPathRunsFromItRoundTheBlockToItsDestination) {
     Bake(TestLevel().Floor(kHalf).Box(kBlockLo, kBlockHi));
-    AgentId id = nav.AddAgent({0, 0, -3}, detour::AgentParams{});
-    AgentId idle = nav.AddAgent({3, 0, 3}, detour::AgentParams{});
+    AgentId id = nav.AddAgent({0, 0, -3}, detour::AgentParams{}, nullptr);
+    AgentId idle = nav.AddAgent({3, 0, 3}, detour::AgentParams{}, nullptr);
     nav.PathLines(id, path);
     EXPECT_TRUE(path.empty()) << "no destination, no path";
-    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 3}));
-    nav.Step(1.0f / 30);
+    ASSERT_TRUE(nav.SetDestination(id, {0, 0, 3}, nullptr));
+    nav.Step(1.0f / 30, nullptr);
     ASSERT_TRUE(nav.HasPath(id));
     nav.PathLines(id, path);
     ASSERT_GE(path.size(), 2u) << "the way round the block bends";
@@ -135,21 +135,25 @@ class CountingNav final : public NavBackend {
         return nav.Build(v, i, s, e);
     }
     bool HasMesh() const override { return nav.HasMesh(); }
-    AgentId AddAgent(const Vector3& p, const NavAgentParams& a) override { return nav.AddAgent(p, a); }
-    void RemoveAgent(AgentId id) override { nav.RemoveAgent(id); }
-    void SetParams(AgentId id, const NavAgentParams& a) override { nav.SetParams(id, a); }
-    bool SetDestination(AgentId id, const Vector3& t) override { return nav.SetDestination(id, t); }
+    AgentId AddAgent(const Vector3& p, const NavAgentParams& a, std::string* e) override {
+        return nav.AddAgent(p, a, e);
+    }
+    void RemoveAgent(AgentId id, std::string* e) override { nav.RemoveAgent(id, e); }
+    void SetParams(AgentId id, const NavAgentParams& a, std::string* e) override { nav.SetParams(id, a, e); }
+    bool SetDestination(AgentId id, const Vector3& t, std::string* e) override {
+        return nav.SetDestination(id, t, e);
+    }
     Vector3 Destination(AgentId id) const override { return nav.Destination(id); }
-    void Step(float dt) override { nav.Step(dt); }
+    void Step(float dt, std::string* e) override { nav.Step(dt, e); }
     Vector3 Position(AgentId id) const override { return nav.Position(id); }
     Vector3 Velocity(AgentId id) const override { return nav.Velocity(id); }
-    void Warp(AgentId id, const Vector3& p) override { nav.Warp(id, p); }
+    void Warp(AgentId id, const Vector3& p, std::string* e) override { nav.Warp(id, p, e); }
     float RemainingDistance(AgentId id) const override { return nav.RemainingDistance(id); }
     bool PathPending(AgentId id) const override { return nav.PathPending(id); }
     bool HasPath(AgentId id) const override { return nav.HasPath(id); }
-    void SetEnabled(AgentId id, bool on) override { nav.SetEnabled(id, on); }
-    void Stop(AgentId id) override { nav.Stop(id); }
-    void Resume(AgentId id) override { nav.Resume(id); }
+    void SetEnabled(AgentId id, bool on, std::string* e) override { nav.SetEnabled(id, on, e); }
+    void Stop(AgentId id, std::string* e) override { nav.Stop(id, e); }
+    void Resume(AgentId id, std::string* e) override { nav.Resume(id, e); }
     void MeshLines(std::vector<NavLine>& i, std::vector<NavLine>& o) const override {
         ++lineCalls;
         nav.MeshLines(i, o);

@@ -47,9 +47,9 @@ class ScriptedWindow final : public WindowBackend {
 class CountingStorage final : public PrefsStorage {
   public:
     explicit CountingStorage(Journal& j) : journal_(j) {}
-    std::unordered_map<std::string, PrefValue> LoadAll() override { return {}; }
-    bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
-                const std::vector<std::string>&) override {
+    std::unordered_map<std::string, PrefValue> LoadAll(std::string*) override { return {}; }
+    bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes, const std::vector<std::string>&,
+                std::string*) override {
         std::string line = "commit";
         for (auto& [key, value] : writes)
             line += " " + key;

@@ -253,3 +253,25 @@ TEST(TriggerTrace, NamesTheVolumeAndWhatEntersIt) {
         {"Big reach", "Room"}, {"Small walker", "Big reach"}, {"Small walker", "Room"}};
     EXPECT_EQ(enters, expected);
 }
+
+// A backend's word on a call reaches the log where the call returned, each message a warning of its own with
+// the facility's name, in the order said, including those of a frame's step.
+TEST(Facilities, WhatTheBackendsSayOfACallIsLoggedOneWarningAMessage) {
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [
+      {"id": "floor", "static": true, "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [30, 1, 30]}]},
+      {"id": "walker", "position": [0, 0, 0], "components": [{"type": "NavAgent", "speed": -1, "acceleration": -2}]},
+      {"id": "body", "position": [5, 1, 0], "components": [{"type": "CharacterBody", "stepOffset": -1}]}]})"));
+    w.Step();
+    std::vector<std::string> said;
+    for (auto& m : w.engine().warnings())
+        if (m.rfind("navigation: ", 0) == 0 || m.rfind("physics: ", 0) == 0) said.push_back(m);
+    const std::vector<std::string> expected = {
+        "physics: AddCharacter: step offset -1.000000 is not usable; using 0",
+        "navigation: AddAgent: speed -1.000000 is negative; using 0",
+        "navigation: AddAgent: acceleration -2.000000 is negative; using 0",
+        "navigation: SetParams(1): speed -1.000000 is negative; using 0",
+        "navigation: SetParams(1): acceleration -2.000000 is negative; using 0",
+    };
+    EXPECT_EQ(said, expected);
+}

@@ -249,14 +249,16 @@ namespace {
 struct RefusingStore : PrefsStorage {
     bool refuse = true;
     std::vector<std::pair<std::string, PrefValue>> saved;
-    std::unordered_map<std::string, PrefValue> LoadAll() override { return {}; }
-    bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
-                const std::vector<std::string>&) override {
-        if (refuse) return false;
+    std::unordered_map<std::string, PrefValue> LoadAll(std::string*) override { return {}; }
+    bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes, const std::vector<std::string>&,
+                std::string* error) override {
+        if (refuse) {
+            if (error) *error = "attempt to write a readonly database";
+            return false;
+        }
         saved.insert(saved.end(), writes.begin(), writes.end());
         return true;
     }
-    std::string LastError() const override { return "attempt to write a readonly database"; }
 };
 } // namespace
 
@@ -288,13 +290,13 @@ TEST(HostileStore, AStoreThatRefusesWritesIsReportedOnceAndRetriedQuietly) {
 // A store that could read only some of its values says so; what it did read is there.
 TEST(HostileStore, AStoreThatReadsOnlyPartOfItsValuesSaysSo) {
     struct ShortRead : PrefsStorage {
-        std::unordered_map<std::string, PrefValue> LoadAll() override { return {{"Kestrin_FPS", 1}}; }
-        bool Commit(const std::vector<std::pair<std::string, PrefValue>>&,
-                    const std::vector<std::string>&) override {
-            return true;
+        std::unordered_map<std::string, PrefValue> LoadAll(std::string* error) override {
+            if (error) *error = "reading took longer than 5 s in preferences store x";
+            return {{"Kestrin_FPS", 1}};
         }
-        std::string LoadError() const override {
-            return "reading took longer than 5 s in preferences store x";
+        bool Commit(const std::vector<std::pair<std::string, PrefValue>>&, const std::vector<std::string>&,
+                    std::string*) override {
+            return true;
         }
     };
     World w;

@@ -183,9 +183,10 @@ TEST(Prefs, TheJournalStaysSmallUnderCommitsWithoutPause) {
 
 TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
     std::string path = FreshPath("refused.db");
-    SqlitePrefsStorage store(path);
-    ASSERT_TRUE(store.ok()) << store.report();
-    ASSERT_TRUE(store.Commit({{"Kept", std::int32_t{1}}}, {}));
+    std::string report, error;
+    SqlitePrefsStorage store(path, &report);
+    ASSERT_TRUE(store.ok()) << report;
+    ASSERT_TRUE(store.Commit({{"Kept", std::int32_t{1}}}, {}, &error));
     // A full disk: the file-size limit stops the journal where it ends now, so every commit fails to write
     // (with the signal ignored, the write returns an error instead of ending the process).
     rlimit was{};
@@ -205,18 +206,19 @@ TEST(Prefs, ARefusedCommitWritesNothingOfItsFrameAndSaysWhy) {
         {"with a delete", {{"Refused", std::string("x")}}, {"Kept"}},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(store.Commit(c.writes, c.deletes)) << c.name;
-        EXPECT_NE(store.LastError().find(path), std::string::npos) << c.name << ": " << store.LastError();
-        auto all = store.LoadAll();
+        EXPECT_FALSE(store.Commit(c.writes, c.deletes, &error)) << c.name;
+        EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
+        auto all = store.LoadAll(nullptr);
         EXPECT_EQ(all.size(), 1u) << c.name;
         EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 1) << c.name;
     }
     // Once the cause is gone the same commit goes through, and the store still takes commits of one value.
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
     std::signal(SIGXFSZ, handler);
-    EXPECT_TRUE(store.Commit(cases[1].writes, {})) << store.LastError();
-    EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {})) << store.LastError();
-    auto all = store.LoadAll();
+    error.clear();
+    EXPECT_TRUE(store.Commit(cases[1].writes, {}, &error)) << error;
+    EXPECT_TRUE(store.Commit({{"Refused", std::int32_t{4}}}, {}, &error)) << error;
+    auto all = store.LoadAll(nullptr);
     EXPECT_EQ(std::get<std::int32_t>(all["Kept"]), 3);
     EXPECT_EQ(std::get<std::int32_t>(all["Refused"]), 4);
     EXPECT_FLOAT_EQ(std::get<float>(all["New"]), 1.5f);
@@ -336,9 +338,9 @@ TEST(Prefs, AStoreWithAnythingTheGameDidNotMakeIsSetAsideAndWritesAreSaved) {
         ClearAside(path);
         MakeStore(path, c.sql);
         Bounded(c.name, [&] {
-            auto storage = std::make_unique<SqlitePrefsStorage>(path);
-            EXPECT_TRUE(storage->ok()) << c.name << ": " << storage->report();
-            const std::string report = storage->report();
+            std::string report;
+            auto storage = std::make_unique<SqlitePrefsStorage>(path, &report);
+            EXPECT_TRUE(storage->ok()) << c.name << ": " << report;
             EXPECT_NE(report.find("preferences store " + path + " " + c.said), std::string::npos)
                 << c.name << ": " << report;
             std::string aside = AsideOf(path);
@@ -357,8 +359,9 @@ TEST(Prefs, AStoreWithAnythingTheGameDidNotMakeIsSetAsideAndWritesAreSaved) {
                 p.Commit();
                 EXPECT_EQ(p.saveProblem(), "") << c.name;
             }
-            auto again = std::make_unique<SqlitePrefsStorage>(path);
-            EXPECT_EQ(again->report(), "") << c.name;
+            std::string againReport;
+            auto again = std::make_unique<SqlitePrefsStorage>(path, &againReport);
+            EXPECT_EQ(againReport, "") << c.name;
             Prefs q;
             q.Open(std::move(again));
             EXPECT_EQ(q.GetInt("Checkpoint", -1), 4) << c.name;
@@ -374,7 +377,7 @@ TEST(Prefs, StoresTheGameMadeOpenAndKeepTheirValues) {
     std::string current = FreshPath("made_now.db");
     {
         SqlitePrefsStorage made(current);
-        ASSERT_TRUE(made.Commit({{"Kept", std::int32_t{1}}, {"Volume", 0.75f}}, {}));
+        ASSERT_TRUE(made.Commit({{"Kept", std::int32_t{1}}, {"Volume", 0.75f}}, {}, nullptr));
     }
     std::string older = FreshPath("made_before.db");
     MakeStore(older, "PRAGMA journal_mode=WAL; INSERT OR REPLACE INTO prefs (key, kind, fvalue) VALUES "
@@ -382,9 +385,10 @@ TEST(Prefs, StoresTheGameMadeOpenAndKeepTheirValues) {
     for (const std::string& path : {current, older}) {
         ClearAside(path);
         Bounded(path, [&] {
-            auto storage = std::make_unique<SqlitePrefsStorage>(path);
+            std::string report;
+            auto storage = std::make_unique<SqlitePrefsStorage>(path, &report);
             EXPECT_TRUE(storage->ok());
-            EXPECT_EQ(storage->report(), "") << path;
+            EXPECT_EQ(report, "") << path;
             {
                 Prefs p;
                 p.Open(std::move(storage));
@@ -410,16 +414,18 @@ TEST(Prefs, AStatementPastItsTimeLimitIsReportedAndTheStoreIsLeftAlone) {
     MakeStore(path, "INSERT INTO prefs (key, kind, svalue) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
                     "x + 1 FROM c WHERE x < 20000) SELECT 'key' || x, 2, printf('%.100c', 'v') FROM c");
     Bounded("slow store", [&] {
-        SqlitePrefsStorage slow(path, std::chrono::milliseconds(1));
+        std::string report;
+        SqlitePrefsStorage slow(path, &report, std::chrono::milliseconds(1));
         EXPECT_FALSE(slow.ok());
-        EXPECT_NE(slow.report().find("preferences store " + path), std::string::npos) << slow.report();
-        EXPECT_NE(slow.report().find("took longer than 0.001 s"), std::string::npos) << slow.report();
-        EXPECT_NE(slow.report().find("left alone"), std::string::npos) << slow.report();
+        EXPECT_NE(report.find("preferences store " + path), std::string::npos) << report;
+        EXPECT_NE(report.find("took longer than 0.001 s"), std::string::npos) << report;
+        EXPECT_NE(report.find("left alone"), std::string::npos) << report;
     });
     EXPECT_EQ(AsideOf(path), "");
-    SqlitePrefsStorage store(path);
-    EXPECT_EQ(store.report(), "");
-    EXPECT_EQ(store.LoadAll().size(), 20001u);
+    std::string report;
+    SqlitePrefsStorage store(path, &report);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(store.LoadAll(nullptr).size(), 20001u);
 }
 
 TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
@@ -429,9 +435,10 @@ TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
         f << "this is not a database, just bytes that a crash left "
              "behind......................................";
     }
-    auto storage = std::make_unique<SqlitePrefsStorage>(path);
+    std::string report;
+    auto storage = std::make_unique<SqlitePrefsStorage>(path, &report);
     EXPECT_TRUE(storage->ok());
-    EXPECT_NE(storage->report().find("moved to"), std::string::npos) << storage->report();
+    EXPECT_NE(report.find("moved to"), std::string::npos) << report;
     bool asideKept = false;
     for (auto& e : fs::directory_iterator(fs::path(path).parent_path()))
         if (e.path().filename().string().rfind("corrupt.db.corrupt-", 0) == 0) {
@@ -458,9 +465,10 @@ TEST(Prefs, ACorruptStoreIsSetAsideAndReported) {
 TEST(Prefs, AStoreWithADamagedIndexIsRebuiltAndKeepsWhatIsWritten) {
     std::string path = FreshPath("damaged_index.db");
     fs::copy_file(kestrin::testing::FixturesDir() + "/prefs/index_misses_a_row.db", path);
-    auto storage = std::make_unique<SqlitePrefsStorage>(path);
+    std::string report;
+    auto storage = std::make_unique<SqlitePrefsStorage>(path, &report);
     ASSERT_TRUE(storage->ok());
-    EXPECT_NE(storage->report().find("rebuilt"), std::string::npos) << storage->report();
+    EXPECT_NE(report.find("rebuilt"), std::string::npos) << report;
     std::size_t before = 0;
     {
         Prefs p;
@@ -512,9 +520,10 @@ TEST(Prefs, AStoreInUseByAnotherRunIsLeftAloneAndTheFirstKeepsSaving) {
     first->SetInt("Kestrin_FPS", 1);
     first->Commit();
     {
-        SqlitePrefsStorage second(path);
+        std::string report;
+        SqlitePrefsStorage second(path, &report);
         EXPECT_FALSE(second.ok());
-        EXPECT_NE(second.report().find("in use by another run"), std::string::npos) << second.report();
+        EXPECT_NE(report.find("in use by another run"), std::string::npos) << report;
         Prefs p;
         p.Open(std::make_unique<SqlitePrefsStorage>(path));
         p.SetInt("Kestrin_FPS", 2); // memory only
@@ -536,9 +545,10 @@ TEST(Prefs, APathThatIsNotAFileIsReportedAndLeftAlone) {
     std::string path = FreshPath("a-folder.db");
     fs::remove_all(path);
     fs::create_directories(path + "/keep");
-    SqlitePrefsStorage storage(path);
+    std::string report;
+    SqlitePrefsStorage storage(path, &report);
     EXPECT_FALSE(storage.ok());
-    EXPECT_NE(storage.report().find("is not a file"), std::string::npos) << storage.report();
+    EXPECT_NE(report.find("is not a file"), std::string::npos) << report;
     EXPECT_TRUE(fs::is_directory(path + "/keep")); // not moved aside, not replaced
     Prefs p;
     p.Open(std::make_unique<SqlitePrefsStorage>(path));

@@ -7,20 +7,9 @@
 
 namespace kestrin {
 
-namespace {
-// A backend's report of a bad call reaches the engine's log.
-template <typename W> std::unique_ptr<W> Reporting(const char* facility) {
-    auto w = std::make_unique<W>();
-    w->SetErrorHandler([facility](const std::string& m) {
-        if (auto* e = Engine::TryGet()) e->LogWarning(std::string(facility) + ": " + m);
-    });
-    return w;
-}
-} // namespace
-
 void InstallDefaultBackends(Engine& engine) {
-    engine.physics().SetBackend(Reporting<bullet::PhysicsWorld>("physics"));
-    engine.navigation().SetBackend(Reporting<detour::NavWorld>("navigation"));
+    engine.physics().SetBackend(std::make_unique<bullet::PhysicsWorld>());
+    engine.navigation().SetBackend(std::make_unique<detour::NavWorld>());
 }
 
 } // namespace kestrin

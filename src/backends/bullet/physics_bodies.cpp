@@ -76,16 +76,16 @@ void PhysicsWorld::Impl::Rebuild(Body& body) {
     AddToWorld(body);
 }
 
-void PhysicsWorld::MakeBody(BodyId id, float mass, bool useGravity, bool isKinematic) {
-    Body* body = impl->Find(id, "MakeBody");
+void PhysicsWorld::MakeBody(BodyId id, float mass, bool useGravity, bool isKinematic, std::string* error) {
+    Body* body = impl->Find(id, "MakeBody", error);
     if (!body) return;
     if (body->motion == Motion::Character) {
-        impl->Report(Call("MakeBody", id) + ": a character body cannot be a rigid body");
+        AddError(error, Call("MakeBody", id) + ": a character body cannot be a rigid body");
         return;
     }
     if (!(mass > 0) || !std::isfinite(mass)) {
-        impl->Report(Call("MakeBody", id) + ": mass " + std::to_string(mass) +
-                     " is not a positive number; using 1");
+        AddError(error, Call("MakeBody", id) + ": mass " + std::to_string(mass) +
+                            " is not a positive number; using 1");
         mass = 1;
     }
     body->mass = mass;
@@ -94,11 +94,11 @@ void PhysicsWorld::MakeBody(BodyId id, float mass, bool useGravity, bool isKinem
     impl->Rebuild(*body);
 }
 
-void PhysicsWorld::SetKinematic(BodyId id, bool isKinematic) {
-    Body* body = impl->Find(id, "SetKinematic");
+void PhysicsWorld::SetKinematic(BodyId id, bool isKinematic, std::string* error) {
+    Body* body = impl->Find(id, "SetKinematic", error);
     if (!body) return;
     if (body->motion != Motion::Dynamic && body->motion != Motion::Kinematic) {
-        impl->Report(Call("SetKinematic", id) + ": not a rigid body (call MakeBody first)");
+        AddError(error, Call("SetKinematic", id) + ": not a rigid body (call MakeBody first)");
         return;
     }
     Motion motion = isKinematic ? Motion::Kinematic : Motion::Dynamic;
@@ -107,8 +107,8 @@ void PhysicsWorld::SetKinematic(BodyId id, bool isKinematic) {
     impl->Rebuild(*body);
 }
 
-void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
-    Body* body = impl->Find(id, "SetUseGravity");
+void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity, std::string* error) {
+    Body* body = impl->Find(id, "SetUseGravity", error);
     if (!body) return;
     body->useGravity = useGravity;
     btRigidBody* rigid = body->Rigid();
@@ -123,15 +123,15 @@ void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
     rigid->activate(true);
 }
 
-void PhysicsWorld::SetVelocity(BodyId id, const glm::vec3& velocity) {
-    Body* body = impl->Find(id, "SetVelocity");
+void PhysicsWorld::SetVelocity(BodyId id, const glm::vec3& velocity, std::string* error) {
+    Body* body = impl->Find(id, "SetVelocity", error);
     if (!body) return;
     if (body->motion != Motion::Dynamic) {
-        impl->Report(Call("SetVelocity", id) + ": only a dynamic body has a velocity to set");
+        AddError(error, Call("SetVelocity", id) + ": only a dynamic body has a velocity to set");
         return;
     }
     if (!detail::Finite(velocity)) {
-        impl->Report(Call("SetVelocity", id) + ": velocity is not finite");
+        AddError(error, Call("SetVelocity", id) + ": velocity is not finite");
         return;
     }
     body->Rigid()->setLinearVelocity(ToBt(velocity));
@@ -144,9 +144,9 @@ glm::vec3 PhysicsWorld::Velocity(BodyId id) const {
     return rigid ? ToGlm(rigid->getLinearVelocity()) : glm::vec3(0);
 }
 
-void PhysicsWorld::StepBodies(float dt) {
+void PhysicsWorld::StepBodies(float dt, std::string* error) {
     if (!std::isfinite(dt)) {
-        impl->Report("StepBodies: dt is not finite");
+        AddError(error, "StepBodies: dt is not finite");
         return;
     }
     if (dt <= 0) return;

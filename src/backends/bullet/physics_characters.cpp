@@ -26,30 +26,31 @@ void PlaceCharacter(btCollisionWorld& world, Body& body) {
 
 BodyId PhysicsWorld::AddCharacter(float radius, float height, const glm::vec3& center, float stepOffset,
                                   float slopeLimitDeg, float skinWidth, const glm::vec3& pos, int layer,
-                                  std::uintptr_t user) {
+                                  std::uintptr_t user, std::string* error) {
     if (!std::isfinite(radius) || radius <= 0 || !std::isfinite(height)) {
-        impl->Report("AddCharacter: radius " + std::to_string(radius) + " and height " +
-                     std::to_string(height) + " do not make a capsule");
+        AddError(error, "AddCharacter: radius " + std::to_string(radius) + " and height " +
+                            std::to_string(height) + " do not make a capsule");
         return {};
     }
     if (!detail::Finite(pos) || !detail::Finite(center)) {
-        impl->Report("AddCharacter: position or centre is not finite");
+        AddError(error, "AddCharacter: position or centre is not finite");
         return {};
     }
     if (!ValidLayer(layer)) {
-        impl->Report("AddCharacter: layer " + std::to_string(layer) + " is outside 0..31");
+        AddError(error, "AddCharacter: layer " + std::to_string(layer) + " is outside 0..31");
         return {};
     }
     if (!std::isfinite(stepOffset) || stepOffset < 0) {
-        impl->Report("AddCharacter: step offset " + std::to_string(stepOffset) + " is not usable; using 0");
+        AddError(error,
+                 "AddCharacter: step offset " + std::to_string(stepOffset) + " is not usable; using 0");
         stepOffset = 0;
     }
     if (!std::isfinite(slopeLimitDeg)) {
-        impl->Report("AddCharacter: slope limit is not finite; using 45");
+        AddError(error, "AddCharacter: slope limit is not finite; using 45");
         slopeLimitDeg = 45;
     }
     if (!std::isfinite(skinWidth)) {
-        impl->Report("AddCharacter: skin width is not finite; using " + std::to_string(kMinSkin));
+        AddError(error, "AddCharacter: skin width is not finite; using " + std::to_string(kMinSkin));
         skinWidth = kMinSkin;
     }
 
@@ -74,23 +75,23 @@ BodyId PhysicsWorld::AddCharacter(float radius, float height, const glm::vec3& c
     return impl->Adopt(std::move(body));
 }
 
-glm::vec3 PhysicsWorld::MoveCharacter(BodyId id, const glm::vec3& displacement) {
-    Body* body = impl->Find(id, "MoveCharacter");
+glm::vec3 PhysicsWorld::MoveCharacter(BodyId id, const glm::vec3& displacement, std::string* error) {
+    Body* body = impl->Find(id, "MoveCharacter", error);
     if (!body) return glm::vec3(0);
     detail::CharacterState& c = body->character;
     if (body->motion != Motion::Character) {
-        impl->Report(Call("MoveCharacter", id) + ": not a character body");
+        AddError(error, Call("MoveCharacter", id) + ": not a character body");
         glm::vec3 pos;
         glm::quat rot;
         Pose(id, pos, rot);
         return pos;
     }
     if (!body->enabled) {
-        impl->Report(Call("MoveCharacter", id) + ": the character is disabled and does not move");
+        AddError(error, Call("MoveCharacter", id) + ": the character is disabled and does not move");
         return c.position;
     }
     if (!detail::Finite(displacement)) {
-        impl->Report(Call("MoveCharacter", id) + ": displacement is not finite");
+        AddError(error, Call("MoveCharacter", id) + ": displacement is not finite");
         return c.position;
     }
     detail::MoveOutcome outcome = detail::MoveCapsule(impl->world, *body->object, c, displacement);
@@ -111,15 +112,15 @@ std::uint32_t PhysicsWorld::LastMoveFlags(BodyId id) const {
     return body && body->motion == Motion::Character ? body->character.flags : kCharacterNone;
 }
 
-void PhysicsWorld::SetCharacterPosition(BodyId id, const glm::vec3& pos) {
-    Body* body = impl->Find(id, "SetCharacterPosition");
+void PhysicsWorld::SetCharacterPosition(BodyId id, const glm::vec3& pos, std::string* error) {
+    Body* body = impl->Find(id, "SetCharacterPosition", error);
     if (!body) return;
     if (body->motion != Motion::Character) {
-        impl->Report(Call("SetCharacterPosition", id) + ": not a character body");
+        AddError(error, Call("SetCharacterPosition", id) + ": not a character body");
         return;
     }
     if (!detail::Finite(pos)) {
-        impl->Report(Call("SetCharacterPosition", id) + ": position is not finite");
+        AddError(error, Call("SetCharacterPosition", id) + ": position is not finite");
         return;
     }
     body->character.position = pos;

@@ -85,10 +85,10 @@ bool Overlapping(btCollisionWorld& world, btCollisionObject* a, btCollisionObjec
 } // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, float length, std::uint32_t mask,
-                           bool hitTriggers, RayHit& out) const {
+                           bool hitTriggers, RayHit& out, std::string* error) const {
     float dirLength = glm::length(dir);
     if (!detail::Finite(origin) || !std::isfinite(dirLength) || dirLength < 1e-8f || std::isnan(length)) {
-        impl->Report("Raycast: origin or direction is not usable");
+        AddError(error, "Raycast: origin or direction is not usable");
         return false;
     }
     if (length <= 0 || mask == 0) return false;

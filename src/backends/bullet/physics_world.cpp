@@ -48,15 +48,10 @@ PhysicsWorld::Impl::Impl() {
     broadphase.m_deferedcollide = true;
 }
 
-void PhysicsWorld::Impl::Report(const std::string& message) {
-    lastError = message;
-    if (onError) onError(lastError);
-}
-
-Body* PhysicsWorld::Impl::Find(BodyId id, const char* call) {
+Body* PhysicsWorld::Impl::Find(BodyId id, const char* call, std::string* error) {
     auto it = bodies.find(id);
     if (it != bodies.end()) return it->second.get();
-    Report(Call(call, id) + ": no such body");
+    AddError(error, Call(call, id) + ": no such body");
     return nullptr;
 }
 
@@ -126,29 +121,23 @@ PhysicsWorld::~PhysicsWorld() {
         impl->RemoveFromWorld(*entry.second);
 }
 
-void PhysicsWorld::SetErrorHandler(std::function<void(const std::string&)> handler) {
-    impl->onError = std::move(handler);
-}
-
-const std::string& PhysicsWorld::LastError() const { return impl->lastError; }
-
 std::size_t PhysicsWorld::BodyCount() const { return impl->bodies.size(); }
 
 BodyId PhysicsWorld::AddCollider(const ShapeDesc& desc, const glm::vec3& pos, const glm::quat& rot, int layer,
-                                 bool isTrigger, std::uintptr_t user) {
+                                 bool isTrigger, std::uintptr_t user, std::string* error) {
     if (!ValidLayer(layer)) {
-        impl->Report("AddCollider: layer " + std::to_string(layer) + " is outside 0..31");
+        AddError(error, "AddCollider: layer " + std::to_string(layer) + " is outside 0..31");
         return {};
     }
     if (!detail::Finite(pos) || !detail::Finite(rot)) {
-        impl->Report("AddCollider: pose is not finite");
+        AddError(error, "AddCollider: pose is not finite");
         return {};
     }
-    std::string error;
+    std::string why;
     auto body = std::make_unique<Body>();
-    body->shape = detail::BuildShape(desc, error);
+    body->shape = detail::BuildShape(desc, why);
     if (!body->shape.shape) {
-        impl->Report("AddCollider: " + error);
+        AddError(error, "AddCollider: " + why);
         return {};
     }
     body->user = user;
@@ -166,16 +155,16 @@ BodyId PhysicsWorld::AddCollider(const ShapeDesc& desc, const glm::vec3& pos, co
     return impl->Adopt(std::move(body));
 }
 
-void PhysicsWorld::Remove(BodyId id) {
-    Body* body = impl->Find(id, "Remove");
+void PhysicsWorld::Remove(BodyId id, std::string* error) {
+    Body* body = impl->Find(id, "Remove", error);
     if (!body) return;
     impl->WakeAround(*body);
     impl->RemoveFromWorld(*body);
     impl->bodies.erase(id);
 }
 
-void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
-    Body* body = impl->Find(id, "SetEnabled");
+void PhysicsWorld::SetEnabled(BodyId id, bool enabled, std::string* error) {
+    Body* body = impl->Find(id, "SetEnabled", error);
     if (!body || body->enabled == enabled) return;
     if (!enabled) {
         impl->WakeAround(*body);
@@ -193,15 +182,15 @@ bool PhysicsWorld::IsEnabled(BodyId id) const {
     return body && body->enabled;
 }
 
-void PhysicsWorld::SetPose(BodyId id, const glm::vec3& pos, const glm::quat& rot) {
-    Body* body = impl->Find(id, "SetPose");
+void PhysicsWorld::SetPose(BodyId id, const glm::vec3& pos, const glm::quat& rot, std::string* error) {
+    Body* body = impl->Find(id, "SetPose", error);
     if (!body) return;
     if (!detail::Finite(pos) || !detail::Finite(rot)) {
-        impl->Report(Call("SetPose", id) + ": pose is not finite; the body stays where it was");
+        AddError(error, Call("SetPose", id) + ": pose is not finite; the body stays where it was");
         return;
     }
     if (body->motion == Motion::Character) {
-        SetCharacterPosition(id, pos);
+        SetCharacterPosition(id, pos, error);
         return;
     }
     if (body->motion == Motion::Static) impl->WakeAround(*body);
@@ -210,11 +199,11 @@ void PhysicsWorld::SetPose(BodyId id, const glm::vec3& pos, const glm::quat& rot
     if (body->motion == Motion::Dynamic) body->object->activate(true);
 }
 
-void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
-    Body* body = impl->Find(id, "SetTrigger");
+void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger, std::string* error) {
+    Body* body = impl->Find(id, "SetTrigger", error);
     if (!body || body->trigger == isTrigger) return;
     if (body->motion == Motion::Character) {
-        impl->Report(Call("SetTrigger", id) + ": a character body cannot be a trigger");
+        AddError(error, Call("SetTrigger", id) + ": a character body cannot be a trigger");
         return;
     }
     if (isTrigger) impl->WakeAround(*body);
@@ -223,12 +212,12 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     impl->Rebuild(*body);
 }
 
-void PhysicsWorld::SetLayer(BodyId id, int layer) {
-    Body* body = impl->Find(id, "SetLayer");
+void PhysicsWorld::SetLayer(BodyId id, int layer, std::string* error) {
+    Body* body = impl->Find(id, "SetLayer", error);
     if (!body) return;
     if (!ValidLayer(layer)) {
-        impl->Report(Call("SetLayer", id) + ": layer " + std::to_string(layer) + " is outside 0..31; kept " +
-                     std::to_string(body->layer));
+        AddError(error, Call("SetLayer", id) + ": layer " + std::to_string(layer) +
+                            " is outside 0..31; kept " + std::to_string(body->layer));
         return;
     }
     body->layer = layer;

@@ -2,7 +2,6 @@
 // The state behind PhysicsWorld, shared by its translation units.
 #include "backends/bullet/physics_internal.h"
 
-#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -29,8 +28,6 @@ struct PhysicsWorld::Impl {
 
     std::unordered_map<BodyId, std::unique_ptr<detail::Body>> bodies;
     std::uint32_t nextId = 1; // ids are never reused, so a stale id cannot reach a newer body
-    std::string lastError;
-    std::function<void(const std::string&)> onError;
     // The trigger pass's pairs, kept so that a steady pass allocates nothing.
     struct TriggerPair {
         BodyId first, second;
@@ -39,8 +36,8 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerPair> triggerPairs;
 
     Impl();
-    void Report(const std::string& message);
-    detail::Body* Find(BodyId id, const char* call);
+    // The body, or null having said that the call names none.
+    detail::Body* Find(BodyId id, const char* call, std::string* error);
     const detail::Body* Find(BodyId id) const;
     BodyId Adopt(std::unique_ptr<detail::Body> body);
 

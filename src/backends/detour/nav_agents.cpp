@@ -99,9 +99,9 @@ glm::vec3 NavWorld::Impl::Separation(const Agent& agent, int selfIndex,
     return push * std::min(1.0f, kSeparationRate * dt);
 }
 
-void NavWorld::Step(float dt) {
+void NavWorld::Step(float dt, std::string* error) {
     if (!std::isfinite(dt)) {
-        impl->Report("Step: dt is not finite");
+        AddError(error, "Step: dt is not finite");
         return;
     }
     if (dt <= 0 || !impl->query) return;
@@ -124,7 +124,7 @@ void NavWorld::Step(float dt) {
         impl->grid.reset(dtAllocProximityGrid());
         if (!impl->grid || !impl->grid->init(std::min(capacity, 65535), cell)) {
             impl->grid.reset();
-            impl->Report("Step: out of memory for the agent grid");
+            AddError(error, "Step: out of memory for the agent grid");
             return;
         }
         impl->gridCapacity = capacity;

@@ -25,15 +25,10 @@ bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 } // namespace
 
-void NavWorld::Impl::Report(const std::string& message) {
-    lastError = message;
-    if (onError) onError(lastError);
-}
-
-Agent* NavWorld::Impl::Find(AgentId id, const char* call) {
+Agent* NavWorld::Impl::Find(AgentId id, const char* call, std::string* error) {
     auto it = byId.find(id.value);
     if (it != byId.end()) return it->second;
-    Report(Call(call, id) + ": no such agent");
+    AddError(error, Call(call, id) + ": no such agent");
     return nullptr;
 }
 
@@ -42,19 +37,20 @@ const Agent* NavWorld::Impl::Find(AgentId id) const {
     return it == byId.end() ? nullptr : it->second;
 }
 
-bool NavWorld::Impl::CheckParams(const char* name, AgentParams& p, AgentId id) {
+bool NavWorld::Impl::CheckParams(const char* name, AgentParams& p, AgentId id, std::string* error) {
     auto call = [&] { return id ? Call(name, id) : std::string(name); };
     float* fields[] = {&p.radius, &p.height, &p.speed, &p.acceleration, &p.angularSpeed, &p.stoppingDistance};
     const char* names[] = {"radius", "height", "speed", "acceleration", "angularSpeed", "stoppingDistance"};
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(*fields[i])) {
-            Report(call() + ": " + names[i] + " is not finite");
+            AddError(error, call() + ": " + names[i] + " is not finite");
             return false;
         }
     }
     for (int i = 0; i < 6; ++i) {
         if (i != 4 && *fields[i] < 0) {
-            Report(call() + ": " + names[i] + " " + std::to_string(*fields[i]) + " is negative; using 0");
+            AddError(error,
+                     call() + ": " + names[i] + " " + std::to_string(*fields[i]) + " is negative; using 0");
             *fields[i] = 0;
         }
     }
@@ -144,12 +140,6 @@ void NavWorld::Impl::UpdateCorners(Agent& agent) {
 NavWorld::NavWorld() : impl((static_cast<void>(BackendAllocatorsInstalled()), std::make_unique<Impl>())) {}
 NavWorld::~NavWorld() = default;
 
-void NavWorld::SetErrorHandler(std::function<void(const std::string&)> handler) {
-    impl->onError = std::move(handler);
-}
-
-const std::string& NavWorld::LastError() const { return impl->lastError; }
-
 bool NavWorld::Impl::Take(detail::NavMeshPtr fresh, std::string& reason) {
     std::unique_ptr<dtNavMeshQuery, detail::QueryDeleter> q(dtAllocNavMeshQuery());
     if (!q || dtStatusFailed(q->init(fresh.get(), kMaxSearchNodes))) {
@@ -176,11 +166,9 @@ bool NavWorld::Build(const std::vector<glm::vec3>& vertices, const std::vector<s
     std::string reason;
     detail::NavMeshPtr mesh = detail::BakeNavMesh(vertices, indices, settings, reason);
     if (!mesh || !impl->Take(std::move(mesh), reason)) {
-        if (error) *error = reason;
-        impl->Report(reason);
+        AddError(error, reason);
         return false;
     }
-    if (error) error->clear();
     return true;
 }
 
@@ -207,13 +195,13 @@ bool NavWorld::LoadMesh(const std::vector<unsigned char>& bytes, const std::vect
 
 bool NavWorld::HasMesh() const { return impl->mesh != nullptr; }
 
-AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params) {
+AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params, std::string* error) {
     AgentParams checked = params;
     if (!Finite(pos)) {
-        impl->Report("AddAgent: position is not finite");
+        AddError(error, "AddAgent: position is not finite");
         return {};
     }
-    if (!impl->CheckParams("AddAgent", checked)) return {};
+    if (!impl->CheckParams("AddAgent", checked, {}, error)) return {};
     auto agent = std::make_unique<Agent>();
     agent->corridor.init(detail::kMaxPath);
     agent->corners.reserve(detail::kMaxCorners); // findCorners never gives more: no allocation per step
@@ -226,25 +214,25 @@ AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params) {
     return id;
 }
 
-void NavWorld::RemoveAgent(AgentId id) {
-    if (!impl->Find(id, "RemoveAgent")) return;
+void NavWorld::RemoveAgent(AgentId id, std::string* error) {
+    if (!impl->Find(id, "RemoveAgent", error)) return;
     impl->byId.erase(id.value);
     impl->agents.erase(id);
 }
 
-void NavWorld::SetParams(AgentId id, const AgentParams& params) {
-    Agent* agent = impl->Find(id, "SetParams");
+void NavWorld::SetParams(AgentId id, const AgentParams& params, std::string* error) {
+    Agent* agent = impl->Find(id, "SetParams", error);
     AgentParams checked = params;
-    if (agent && impl->CheckParams("SetParams", checked, id)) agent->params = checked;
+    if (agent && impl->CheckParams("SetParams", checked, id, error)) agent->params = checked;
 }
 
 std::size_t NavWorld::AgentCount() const { return impl->agents.size(); }
 
-bool NavWorld::SetDestination(AgentId id, const glm::vec3& target) {
-    Agent* agent = impl->Find(id, "SetDestination");
+bool NavWorld::SetDestination(AgentId id, const glm::vec3& target, std::string* error) {
+    Agent* agent = impl->Find(id, "SetDestination", error);
     if (!agent) return false;
     if (!Finite(target)) {
-        impl->Report(Call("SetDestination", id) + ": target is not finite");
+        AddError(error, Call("SetDestination", id) + ": target is not finite");
         return false;
     }
     dtPolyRef ref = 0;
@@ -279,13 +267,13 @@ glm::vec3 NavWorld::SteeringTarget(AgentId id) const {
     return agent->hasPath && !agent->corners.empty() ? agent->corners.front() : agent->position;
 }
 
-void NavWorld::Warp(AgentId id, const glm::vec3& pos) {
-    Agent* agent = impl->Find(id, "Warp");
+void NavWorld::Warp(AgentId id, const glm::vec3& pos, std::string* error) {
+    Agent* agent = impl->Find(id, "Warp", error);
     if (!agent) return;
     dtPolyRef ref = 0;
     glm::vec3 snapped;
     if (!Finite(pos) || (impl->mesh && !impl->Snap(pos, ref, snapped))) {
-        impl->Report(Call("Warp", id) + ": the position is not on or near the mesh; the agent stays");
+        AddError(error, Call("Warp", id) + ": the position is not on or near the mesh; the agent stays");
         return;
     }
     impl->Place(*agent, pos);
@@ -318,8 +306,8 @@ bool NavWorld::IsOnMesh(AgentId id) const {
     return agent && agent->placed;
 }
 
-void NavWorld::SetEnabled(AgentId id, bool enabled) {
-    Agent* agent = impl->Find(id, "SetEnabled");
+void NavWorld::SetEnabled(AgentId id, bool enabled, std::string* error) {
+    Agent* agent = impl->Find(id, "SetEnabled", error);
     if (!agent) return;
     agent->enabled = enabled;
     if (!enabled) {
@@ -328,16 +316,16 @@ void NavWorld::SetEnabled(AgentId id, bool enabled) {
     }
 }
 
-void NavWorld::Stop(AgentId id) {
-    Agent* agent = impl->Find(id, "Stop");
+void NavWorld::Stop(AgentId id, std::string* error) {
+    Agent* agent = impl->Find(id, "Stop", error);
     if (!agent) return;
     agent->stopped = true;
     agent->speed = 0;
     agent->velocity = glm::vec3(0);
 }
 
-void NavWorld::Resume(AgentId id) {
-    if (Agent* agent = impl->Find(id, "Resume")) agent->stopped = false;
+void NavWorld::Resume(AgentId id, std::string* error) {
+    if (Agent* agent = impl->Find(id, "Resume", error)) agent->stopped = false;
 }
 
 bool NavWorld::IsStopped(AgentId id) const {

@@ -5,7 +5,6 @@
 
 #include <glm/glm.hpp>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +28,8 @@ class NavWorld final : public NavBackend {
     NavWorld(const NavWorld&) = delete;
     NavWorld& operator=(const NavWorld&) = delete;
 
-    // Calls with bad arguments (unknown id, non-finite values) do nothing and report here.
-    void SetErrorHandler(std::function<void(const std::string&)> handler);
-    const std::string& LastError() const;
+    // Calls with bad arguments (unknown id, non-finite values) do nothing, or fall back as documented, and
+    // say so in error.
 
     // Bakes from world-space triangles. A triangle is walkable ground when cross(v1 - v0, v2 - v0) points up
     // (+Y) within agentSlope. On failure returns false with the reason in error and keeps the previous mesh.
@@ -48,22 +46,22 @@ class NavWorld final : public NavBackend {
 
     // The agent is snapped to the nearest mesh point; away from the mesh it waits, unplaced, for a Warp or a
     // Build.
-    AgentId AddAgent(const glm::vec3& pos, const AgentParams& params) override;
-    void RemoveAgent(AgentId id) override;
-    void SetParams(AgentId id, const AgentParams& params) override;
+    AgentId AddAgent(const glm::vec3& pos, const AgentParams& params, std::string* error) override;
+    void RemoveAgent(AgentId id, std::string* error) override;
+    void SetParams(AgentId id, const AgentParams& params, std::string* error) override;
     std::size_t AgentCount() const;
 
     // Snapped to the nearest mesh point; false (and nothing changes) when nothing is near or the agent is
     // unplaced.
-    bool SetDestination(AgentId id, const glm::vec3& target) override;
+    bool SetDestination(AgentId id, const glm::vec3& target, std::string* error) override;
     glm::vec3 Destination(AgentId id) const override; // the agent's position until a destination is set
-    void Step(float dt) override;                     // dt <= 0 changes nothing
+    void Step(float dt, std::string* error) override; // dt <= 0 changes nothing
 
     glm::vec3 Position(AgentId id) const override;
     glm::vec3 Velocity(AgentId id) const override; // displacement of the last step over its dt
     glm::vec3 SteeringTarget(AgentId id) const;    // next corner of the path, or the position without a path
     // Moves the agent (snapped to the mesh) and plans again towards its destination.
-    void Warp(AgentId id, const glm::vec3& pos) override;
+    void Warp(AgentId id, const glm::vec3& pos, std::string* error) override;
 
     float RemainingDistance(
         AgentId id) const override; // 0 with no path, +infinity while pending, else the rest of the path
@@ -73,11 +71,10 @@ class NavWorld final : public NavBackend {
     bool PathPartial(AgentId id) const; // the destination is unreachable; the path ends as near as it gets
     bool IsOnMesh(AgentId id) const;
 
-    void
-    SetEnabled(AgentId id,
-               bool enabled) override; // a disabled agent stands still and keeps its destination and path
-    void Stop(AgentId id) override;    // stands at once but keeps its path
-    void Resume(AgentId id) override;
+    // A disabled agent stands still and keeps its destination and path.
+    void SetEnabled(AgentId id, bool enabled, std::string* error) override;
+    void Stop(AgentId id, std::string* error) override; // stands at once but keeps its path
+    void Resume(AgentId id, std::string* error) override;
     bool IsStopped(AgentId id) const;
 
     // The mesh's lines come from Recast's debug utilities, kept until the next bake.

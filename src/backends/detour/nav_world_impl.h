@@ -6,7 +6,6 @@
 #include <DetourPathCorridor.h>
 #include <DetourProximityGrid.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -75,21 +74,19 @@ struct NavWorld::Impl {
     // The step's lists, kept so that a steady step allocates nothing.
     std::vector<detail::Agent*> active;
     std::vector<glm::vec4> snapshot;
-    std::string lastError;
     // Debug lines: the mesh's, made on the first request after a bake, and room for a path's points.
     bool meshLinesMade = false;
     std::vector<NavLine> meshInner, meshOuter;
     std::vector<float> pathPoints;
-    std::function<void(const std::string&)> onError;
 
-    void Report(const std::string& message);
     // Makes a mesh the one agents walk on, placing them again; false with the reason when its path search
     // cannot be set up (the old mesh stays).
     bool Take(detail::NavMeshPtr fresh, std::string& reason);
-    detail::Agent* Find(AgentId id, const char* call);
+    // The agent, or null having said that the call names none.
+    detail::Agent* Find(AgentId id, const char* call, std::string* error);
     const detail::Agent* Find(AgentId id) const;
     // call names the operation, and the agent when one is given (the text is made only for a report).
-    bool CheckParams(const char* call, AgentParams& params, AgentId id = {});
+    bool CheckParams(const char* call, AgentParams& params, AgentId id, std::string* error);
 
     // Snaps onto the mesh; false when nothing is near.
     bool Snap(const glm::vec3& pos, dtPolyRef& ref, glm::vec3& out) const;

@@ -276,8 +276,9 @@ class GlRenderer final : public GlRenderBackend {
         if (post) sceneFbo = post_.SceneTarget(w, h, depthRb_);
         // Smoothed edges by quality level: the 3D pass may draw into the anti-aliasing's own target.
         GLuint drawFbo = sceneFbo;
-        if (f.hasCamera && f.antiAliasing != AntiAliasPass::kNone && AntiAliasReady())
-            drawFbo = aa_.Target(f.antiAliasing, sceneFbo, post && post_.hdr() ? GL_RGBA16F : GL_RGBA8, w, h);
+        if (f.hasCamera && f.antiAliasing != AntiAliasing::None && AntiAliasReady())
+            drawFbo = aa_.Target(static_cast<int>(f.antiAliasing), sceneFbo,
+                                 post && post_.hdr() ? GL_RGBA16F : GL_RGBA8, w, h);
         ApplyAnisotropy(f.anisotropy);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, w, h);
@@ -312,7 +313,7 @@ class GlRenderer final : public GlRenderBackend {
             glBindTexture(GL_TEXTURE_2D, shadowLight >= 0 ? shadowTex_ : dummyShadow());
             glUniform1i(lit_.shadowMap, 1);
             glUniform1i(lit_.texture, 0);
-            glUniform1i(lit_.fogMode, f.fog.enabled ? std::clamp(f.fog.mode, 0, 2) : -1);
+            glUniform1i(lit_.fogMode, f.fog.enabled ? std::clamp(static_cast<int>(f.fog.mode), 0, 2) : -1);
             glUniform1i(lit_.toneMap, linearOut_ ? 0 : 1);
             if (linearOut_)
                 glUniform3f(lit_.fogColor, gl::ExposedLinearFor(f.fog.color.r),
@@ -442,7 +443,7 @@ class GlRenderer final : public GlRenderBackend {
         litEntries_.clear();
         for (std::uint32_t i = 0; i < f.items.size(); ++i) {
             const DrawItem& it = f.items[i];
-            if (it.castMode == 3) continue; // shadows only
+            if (it.castMode == ShadowCastingMode::ShadowsOnly) continue;
             const GpuMesh* m = Mesh(it.mesh);
             if (!m || !view.Sees(*m, it.model)) continue;
             std::uint64_t texture = Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
@@ -654,17 +655,17 @@ class GlRenderer final : public GlRenderBackend {
         float best = -1;
         for (std::size_t i = 0; i < f.lights.size(); ++i) {
             const LightItem& L = f.lights[i];
-            if (!L.castShadows || (L.type != 0 && L.type != 2)) continue;
-            float score = L.intensity + (L.type == 0 ? 1e6f : 0);
+            if (!L.castShadows || (L.type != LightType::Directional && L.type != LightType::Spot)) continue;
+            float score = L.intensity + (L.type == LightType::Directional ? 1e6f : 0);
             if (score > best) best = score, mainLight_ = static_cast<int>(i);
         }
         float score[gl::kMaxLights];
         for (std::size_t i = 0; i < f.lights.size(); ++i) {
             const LightItem& L = f.lights[i];
-            if (L.intensity <= 0 || L.type < 0 || L.type > 2) continue;
-            float s = static_cast<int>(i) == mainLight_ ? -2e9f
-                      : L.type == 0                     ? -1e9f
-                                                        : glm::length(L.position - camPos) - L.range;
+            if (L.intensity <= 0 || L.type == LightType::Area) continue; // area lights are not drawn
+            float s = static_cast<int>(i) == mainLight_  ? -2e9f
+                      : L.type == LightType::Directional ? -1e9f
+                                                         : glm::length(L.position - camPos) - L.range;
             int slot = lightCount_;
             if (lightCount_ == gl::kMaxLights) {
                 int worst = 0;
@@ -713,7 +714,7 @@ class GlRenderer final : public GlRenderBackend {
         // How far the shadow of a caster can reach along the light (0: not tested), and how far ahead of
         // the camera a surface can still be inside the map.
         float sweep = 0, reach = farClip;
-        if (L.type == 0) {
+        if (L.type == LightType::Directional) {
             // A sphere round the part of the view within the shadow distance, so the map does not swim
             // as the camera turns; its centre snapped to whole texels so edges do not crawl as it moves.
             float hy = dist * std::tan(glm::radians(fov) * 0.5f), hx = hy * aspect;
@@ -752,7 +753,7 @@ class GlRenderer final : public GlRenderBackend {
         meshCasters_.assign(meshes_.size(), 0);
         for (std::uint32_t i = 0; i < f.items.size(); ++i) {
             const DrawItem& it = f.items[i];
-            if (it.castMode == 0) continue;
+            if (it.castMode == ShadowCastingMode::Off) continue;
             const GpuMesh* m = Mesh(it.mesh);
             if (!m) continue;
             ++stats_.shadowCasters;

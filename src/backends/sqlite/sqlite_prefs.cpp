@@ -17,7 +17,9 @@ namespace kestrin {
 namespace fs = std::filesystem;
 
 namespace {
-// Kinds as stored: 0 integer, 1 float, 2 text.
+// The kind column's values: every store made so far holds these numbers.
+enum class StoredKind : int { Integer = 0, Float = 1, Text = 2 };
+
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
     "ivalue INTEGER, fvalue REAL, svalue TEXT)";
@@ -72,55 +74,57 @@ std::string SqlitePrefsStorage::DefaultPath() {
     return base + "/kestrin/prefs.db";
 }
 
-SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path, std::chrono::milliseconds statementLimit)
+SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path, std::string* report,
+                                       std::chrono::milliseconds statementLimit)
     : path_(path), limit_(statementLimit) {
+    std::string said = Open();
+    if (report) *report = said;
+}
+
+std::string SqlitePrefsStorage::Open() {
+    const std::string& path = path_;
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
         fs::create_directories(parent, ec);
         if (ec) {
-            report_ = "preferences file " + path + " cannot be created: its folder " + parent.string() +
-                      " cannot be made (" + ec.message() + "); preferences stay in memory for this run";
-            return;
+            return "preferences file " + path + " cannot be created: its folder " + parent.string() +
+                   " cannot be made (" + ec.message() + "); preferences stay in memory for this run";
         }
     }
     // Only a file can be a store: anything else at that path (a folder, a device) is reported and left alone.
     if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-        report_ = "preferences store " + path +
-                  " is not a file; it was left alone and preferences stay in memory for this run";
-        return;
+        return "preferences store " + path +
+               " is not a file; it was left alone and preferences stay in memory for this run";
     }
     // A store that is not there yet is created empty first, so that a folder which takes no new files is
     // reported as such rather than as a store that could not be set aside.
     if (!fs::exists(path, ec)) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) {
-            report_ = "preferences file " + path + " cannot be created in " +
-                      (parent.empty() ? std::string("the current folder") : parent.string()) + " (" +
-                      std::strerror(errno) + "); preferences stay in memory for this run";
-            return;
+            return "preferences file " + path + " cannot be created in " +
+                   (parent.empty() ? std::string("the current folder") : parent.string()) + " (" +
+                   std::strerror(errno) + "); preferences stay in memory for this run";
         }
         if (fd >= 0) ::close(fd);
     }
-    std::string why;
-    Verdict verdict = OpenAndCheck(&why);
+    std::string why, note;
+    Verdict verdict = OpenAndCheck(&why, &note);
     if (verdict == Verdict::Ok) {
-        StartCheckpoints();
-        return;
+        folder_.Start(db_);
+        return note;
     }
     Close();
     // Held by another run: the file is fine and stays as it is.
     if (verdict == Verdict::InUse) {
-        report_ = "preferences store " + path +
-                  " is in use by another run of the game; it was left alone and "
-                  "preferences stay in memory for this run";
-        return;
+        return "preferences store " + path +
+               " is in use by another run of the game; it was left alone and "
+               "preferences stay in memory for this run";
     }
     // Only slow to check (a slow device, a large file) is not damaged: it is kept as it is for a later run.
     if (verdict == Verdict::TimedOut) {
-        report_ = "preferences store " + path + ": " + why +
-                  "; it was left alone and preferences stay in memory for this run";
-        return;
+        return "preferences store " + path + ": " + why +
+               "; it was left alone and preferences stay in memory for this run";
     }
     // A file holding anything the game did not make is not ours to run: a trigger or a view can hang a query
     // or make writes vanish. It is set aside as a damaged one is.
@@ -134,94 +138,36 @@ SqlitePrefsStorage::SqlitePrefsStorage(const std::string& path, std::chrono::mil
         aside = path + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path, aside, ec);
     if (ec) {
-        report_ = "preferences store " + path + " " + what + " and could not be moved aside (" +
-                  ec.message() + "); preferences stay in memory for this run";
-        return;
+        return "preferences store " + path + " " + what + " and could not be moved aside (" + ec.message() +
+               "); preferences stay in memory for this run";
     }
     for (const char* sfx : {"-wal", "-shm"}) {
         std::error_code e2;
         if (fs::exists(path + sfx, e2)) fs::rename(path + sfx, aside + sfx, e2);
     }
-    report_ = "preferences store " + path + " " + what + "; it was moved to " + aside +
-              " and an empty store was started";
+    std::string said = "preferences store " + path + " " + what + "; it was moved to " + aside +
+                       " and an empty store was started";
     std::string why2;
-    if (OpenAndCheck(&why2) != Verdict::Ok) {
-        report_ += "; the new store failed too (" + why2 + "); preferences stay in memory for this run";
+    // A repair of the new store would be said in place of the move, as it always was.
+    if (OpenAndCheck(&why2, &said) != Verdict::Ok) {
+        said += "; the new store failed too (" + why2 + "); preferences stay in memory for this run";
         Close();
-        return;
+        return said;
     }
-    StartCheckpoints();
+    folder_.Start(db_);
+    return said;
 }
 
 SqlitePrefsStorage::~SqlitePrefsStorage() { Close(); }
 
 void SqlitePrefsStorage::Close() {
-    StopCheckpoints();
+    folder_.Stop();
     for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_, &update_, &put_, &del_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
-}
-
-// SQLite's own threshold: the journal is folded back once it holds this many pages.
-constexpr int kCheckpointPages = 1000;
-constexpr int kJournalCapPages = 4 * kCheckpointPages;
-
-void SqlitePrefsStorage::StartCheckpoints() {
-    sqlite3_wal_autocheckpoint(db_, 0);
-    sqlite3_wal_hook(db_, &SqlitePrefsStorage::OnWalCommit, this);
-    checkpointStop_ = false;
-    checkpointWanted_ = false;
-    checkpointer_ = std::thread([this] { RunCheckpoints(); });
-}
-
-void SqlitePrefsStorage::StopCheckpoints() {
-    if (!checkpointer_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(checkpointMutex_);
-        checkpointStop_ = true;
-    }
-    checkpointWake_.notify_one();
-    checkpointer_.join();
-    if (db_) {
-        sqlite3_wal_hook(db_, nullptr, nullptr);
-        sqlite3_wal_autocheckpoint(db_, kCheckpointPages);
-    }
-}
-
-int SqlitePrefsStorage::OnWalCommit(void* self, sqlite3* db, const char*, int frames) {
-    auto* store = static_cast<SqlitePrefsStorage*>(self);
-    // Commits faster than the thread gets to fold (a tight loop of them, a busy machine) would let the
-    // journal grow without end. Past this many pages the commit folds it itself: nothing is added meanwhile,
-    // so the next commit starts the journal over.
-    if (frames >= kJournalCapPages) {
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        return SQLITE_OK;
-    }
-    if (frames >= kCheckpointPages) {
-        {
-            std::lock_guard<std::mutex> lock(store->checkpointMutex_);
-            store->checkpointWanted_ = true;
-        }
-        store->checkpointWake_.notify_one();
-    }
-    return SQLITE_OK;
-}
-
-void SqlitePrefsStorage::RunCheckpoints() {
-    std::unique_lock<std::mutex> lock(checkpointMutex_);
-    for (;;) {
-        checkpointWake_.wait(lock, [this] { return checkpointWanted_ || checkpointStop_; });
-        if (checkpointStop_) break;
-        checkpointWanted_ = false;
-        lock.unlock();
-        // The store's own connection (no other may open the file): a commit made meanwhile waits for the
-        // fold, which then leaves nothing behind, so the next commit starts the journal over.
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        lock.lock();
-    }
 }
 
 bool SqlitePrefsStorage::PrepareStatements() {
@@ -278,7 +224,7 @@ SqlitePrefsStorage::Verdict SqlitePrefsStorage::Failure(std::string* why) const 
     return code == SQLITE_BUSY || code == SQLITE_LOCKED ? Verdict::InUse : Verdict::Unreadable;
 }
 
-SqlitePrefsStorage::Verdict SqlitePrefsStorage::OpenAndCheck(std::string* why) {
+SqlitePrefsStorage::Verdict SqlitePrefsStorage::OpenAndCheck(std::string* why, std::string* note) {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         *why = db_ ? sqlite3_errmsg(db_) : "cannot open";
@@ -324,8 +270,8 @@ SqlitePrefsStorage::Verdict SqlitePrefsStorage::OpenAndCheck(std::string* why) {
             *why = "integrity check failed: " + problem;
             return Verdict::Unreadable;
         }
-        report_ = "preferences store " + path_ + " had a damaged index (" + problem +
-                  "); it was rebuilt from the stored values";
+        *note = "preferences store " + path_ + " had a damaged index (" + problem +
+                "); it was rebuilt from the stored values";
     }
     if (!Exec(kSchema, "making its table")) return Failure(why);
     Stmt probe(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs LIMIT 1");
@@ -392,13 +338,12 @@ bool SqlitePrefsStorage::IntegrityOk(std::string* problem) {
     return false;
 }
 
-std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
+std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll(std::string* error) {
     std::unordered_map<std::string, PrefValue> out;
     if (!db_) return out;
-    loadError_.clear();
     Stmt q(db_, "SELECT key, kind, ivalue, fvalue, svalue FROM prefs");
     if (!q) {
-        loadError_ = Why("reading");
+        if (error) *error = Why("reading");
         return out;
     }
     Arm("reading the stored values");
@@ -407,24 +352,24 @@ std::unordered_map<std::string, PrefValue> SqlitePrefsStorage::LoadAll() {
         const unsigned char* k = sqlite3_column_text(q.s, 0);
         if (!k) continue;
         std::string key(reinterpret_cast<const char*>(k));
-        int kind = sqlite3_column_int(q.s, 1);
-        if (kind == 0)
+        auto kind = static_cast<StoredKind>(sqlite3_column_int(q.s, 1));
+        if (kind == StoredKind::Integer)
             out[key] = static_cast<std::int32_t>(sqlite3_column_int(q.s, 2));
-        else if (kind == 1)
+        else if (kind == StoredKind::Float)
             out[key] = static_cast<float>(sqlite3_column_double(q.s, 3));
-        else if (kind == 2) {
+        else if (kind == StoredKind::Text) {
             const unsigned char* s = sqlite3_column_text(q.s, 4);
             out[key] = std::string(s ? reinterpret_cast<const char*>(s) : "");
         }
     }
     // What was read is kept; the caller learns that the rest was not.
-    if (rc != SQLITE_DONE) loadError_ = Why("reading");
+    if (rc != SQLITE_DONE && error) *error = Why("reading");
     return out;
 }
 
 bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
-                                const std::vector<std::string>& deletes) {
-    if (!db_ || !PrepareStatements()) return db_ ? Failed("saving") : false;
+                                const std::vector<std::string>& deletes, std::string* error) {
+    if (!db_ || !PrepareStatements()) return db_ ? Failed("saving", error) : false;
     auto run = [this](sqlite3_stmt* st) {
         Arm("saving");
         int rc = sqlite3_step(st);
@@ -433,7 +378,7 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     };
     // One statement is a transaction of its own: the explicit one is only needed to keep several together.
     const bool single = writes.size() + deletes.size() == 1;
-    if (!single && !run(begin_)) return Failed("saving");
+    if (!single && !run(begin_)) return Failed("saving", error);
     bool ok = true;
     // A value counts as written only when exactly its row changed: a write that touched no row, or more than
     // one, did not save what the game holds.
@@ -442,14 +387,14 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
         sqlite3_clear_bindings(st);
         sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
         if (auto* i = std::get_if<std::int32_t>(&v)) {
-            sqlite3_bind_int(st, 2, 0);
+            sqlite3_bind_int(st, 2, static_cast<int>(StoredKind::Integer));
             sqlite3_bind_int(st, 3, *i);
         } else if (auto* f = std::get_if<float>(&v)) {
-            sqlite3_bind_int(st, 2, 1);
+            sqlite3_bind_int(st, 2, static_cast<int>(StoredKind::Float));
             sqlite3_bind_double(st, 4, static_cast<double>(*f));
         } else {
             const auto& s = std::get<std::string>(v);
-            sqlite3_bind_int(st, 2, 2);
+            sqlite3_bind_int(st, 2, static_cast<int>(StoredKind::Text));
             sqlite3_bind_text(st, 5, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
         }
     };
@@ -486,13 +431,13 @@ bool SqlitePrefsStorage::Commit(const std::vector<std::pair<std::string, PrefVal
     sqlite3_clear_bindings(del_);
     if (!ok) {
         if (miscount.empty())
-            Failed("saving");
-        else
-            lastError_ = miscount + " in preferences store " + path_;
+            Failed("saving", error);
+        else if (error)
+            *error = miscount + " in preferences store " + path_;
         if (!single) run(rollback_);
         return false;
     }
-    return single || run(commit_) || Failed("saving");
+    return single || run(commit_) || Failed("saving", error);
 }
 
 std::string SqlitePrefsStorage::Why(const char* doing) const {
@@ -500,8 +445,8 @@ std::string SqlitePrefsStorage::Why(const char* doing) const {
            " in preferences store " + path_;
 }
 
-bool SqlitePrefsStorage::Failed(const char* doing) {
-    lastError_ = Why(doing);
+bool SqlitePrefsStorage::Failed(const char* doing, std::string* error) const {
+    if (error) *error = Why(doing);
     return false;
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 // The preferences store on SQLite: one table, WAL journal, one transaction per frame's writes.
+#include "backends/sqlite/journal_folder.h"
 #include "platform/prefs.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -15,30 +13,31 @@ namespace kestrin {
 
 class SqlitePrefsStorage : public PrefsStorage {
   public:
-    // Opens (or creates) the store and holds it until destroyed. A damaged index is rebuilt from the table
-    // (said in report); a corrupt or unreadable file, or one holding anything the store did not make (a
-    // trigger, a view, another table or index, another prefs table), is moved aside (its new name is in
-    // report) and replaced by an empty store; it is never overwritten in place. A store another run holds, or
-    // one whose check ran past the time limit, is left alone (said in report), and this one is not ok. A
-    // statement still running past statementLimit is stopped: it fails and says so.
-    explicit SqlitePrefsStorage(const std::string& path,
+    // Opens (or creates) the store and holds it until destroyed; what opening had to say is in report (empty
+    // when there was nothing to say). A damaged index is rebuilt from the table (said in report); a corrupt
+    // or unreadable file, or one holding anything the store did not make (a trigger, a view, another table or
+    // index, another prefs table), is moved aside (its new name is in report) and replaced by an empty store;
+    // it is never overwritten in place. A store another run holds, or one whose check ran past the time
+    // limit, is left alone (said in report), and this one is not ok. A statement still running past
+    // statementLimit is stopped: it fails and says so.
+    explicit SqlitePrefsStorage(const std::string& path, std::string* report = nullptr,
                                 std::chrono::milliseconds statementLimit = std::chrono::seconds(5));
     ~SqlitePrefsStorage() override;
     bool ok() const { return db_ != nullptr; }
-    const std::string& report() const { return report_; }
 
-    std::unordered_map<std::string, PrefValue> LoadAll() override;
+    std::unordered_map<std::string, PrefValue> LoadAll(std::string* error) override;
     bool Commit(const std::vector<std::pair<std::string, PrefValue>>& writes,
-                const std::vector<std::string>& deletes) override;
-    std::string LastError() const override { return lastError_; }
-    std::string LoadError() const override { return loadError_; }
+                const std::vector<std::string>& deletes, std::string* error) override;
 
     // The default place: $XDG_DATA_HOME/kestrin/prefs.db, else ~/.local/share/kestrin/prefs.db.
     static std::string DefaultPath();
 
   private:
     enum class Verdict { Ok, Unreadable, Foreign, InUse, TimedOut };
-    Verdict OpenAndCheck(std::string* why);
+    // What opening had to say, "" when nothing.
+    std::string Open();
+    // A repair made on the way (a rebuilt index) is said in note.
+    Verdict OpenAndCheck(std::string* why, std::string* note);
     // Only the game's own table and its key's index: no trigger, view or other table or index.
     Verdict SchemaIsOurs(std::string* why);
     bool IntegrityOk(std::string* problem); // the first problem found, when there is one
@@ -54,17 +53,8 @@ class SqlitePrefsStorage : public PrefsStorage {
     bool PrepareStatements();
     void Close();
     std::string Why(const char* doing) const; // the last failure, naming the file and what was being done
-    bool Failed(const char* doing);           // keeps the reason of a failed commit; always false
-    // The journal is folded back into the file on a thread of its own, so that a commit seldom waits for the
-    // two flushes to disk that folding it takes (only one made while a fold runs does).
-    void StartCheckpoints();
-    void StopCheckpoints();
-    static int OnWalCommit(void* self, sqlite3* db, const char*, int frames);
-    void RunCheckpoints();
+    bool Failed(const char* doing, std::string* error) const; // says why a commit failed; always false
     std::string path_;
-    std::string report_;
-    std::string lastError_;
-    std::string loadError_;
     std::chrono::milliseconds limit_;
     std::chrono::steady_clock::time_point deadline_;
     const char* doing_ = "";
@@ -75,11 +65,7 @@ class SqlitePrefsStorage : public PrefsStorage {
     sqlite3_stmt* update_ = nullptr;
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* del_ = nullptr;
-    std::thread checkpointer_;
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWake_;
-    bool checkpointWanted_ = false;
-    bool checkpointStop_ = false;
+    JournalFolder folder_; // stopped by Close, before the connection closes
 };
 
 } // namespace kestrin
