@@ -2,13 +2,13 @@
 // fog, the camera's background; everything is drawn into the renderer's own framebuffer.
 #include "backends/gl/gl_renderer.h"
 
-#include "backends/gl/gl_antialias.h"
+#include "backends/gl/antialias_pass.h"
 #include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_colour.h"
-#include "backends/gl/gl_post.h"
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_shaders.h"
 #include "backends/gl/overlay_pass.h"
+#include "backends/gl/post_pass.h"
 #include "backends/gl/ui_pass.h"
 #include "platform/engine.h"
 
