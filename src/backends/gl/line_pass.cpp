@@ -1,12 +1,31 @@
 #include "backends/gl/line_pass.h"
 
-#include "backends/gl/gl_shaders.h"
-
 namespace kestrin {
 
+namespace {
+
+constexpr const char* kLineVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kLineFragment = R"(
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+} // namespace
+
 bool LinePass::Init(const std::string& header, std::string* error) {
-    if (!program_.Build(header, gl::kLineVertex, gl::kLineFragment,
-                        "the line shader does not build: ", error))
+    if (!program_.Build(header, kLineVertex, kLineFragment, "the line shader does not build: ", error))
         return false;
     viewProj_ = program_.Uniform("uViewProj");
     glGenVertexArrays(1, &vao_);

@@ -1,14 +1,56 @@
 #include "backends/gl/particle_pass.h"
 
 #include "backends/gl/gl_colour.h"
-#include "backends/gl/gl_shaders.h"
 
 #include <algorithm>
 
 namespace kestrin {
 
+namespace {
+
+// Particles: one instanced draw per system; each instance is one puff whose place along its two-second life
+// comes from the game time and its index, so the stream needs no state on the CPU.
+constexpr const char* kParticleVertex = R"(
+uniform mat4 uViewProj;
+uniform vec3 uOrigin;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform float uTime;
+uniform float uCount;
+out vec2 vCorner;
+out float vAlpha;
+float Hash(float n) { return fract(sin(n) * 43758.5453); }
+void main() {
+    const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, -1.0),
+                                    vec2(1.0, 1.0), vec2(-1.0, 1.0));
+    vec2 c = corners[gl_VertexID];
+    float i = float(gl_InstanceID);
+    float phase = fract(uTime / 2.0 + i / uCount + Hash(i * 7.3) * 0.3);
+    vec3 drift = vec3(Hash(i * 1.7) - 0.5, 0.0, Hash(i * 3.1) - 0.5) * 0.6 * phase;
+    vec3 centre = uOrigin + drift + vec3(0.0, 0.8 * phase, 0.0);
+    float size = 0.08 + 0.25 * phase;
+    vCorner = c;
+    vAlpha = 4.0 * phase * (1.0 - phase) * 0.6;
+    gl_Position = uViewProj * vec4(centre + (uRight * c.x + uUp * c.y) * size, 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(
+precision mediump float;
+in vec2 vCorner;
+in float vAlpha;
+uniform vec3 uColor;
+out vec4 fragColor;
+void main() {
+    float a = vAlpha * (1.0 - smoothstep(0.3, 1.0, length(vCorner)));
+    fragColor = vec4(uColor * a, a);
+}
+)";
+
+} // namespace
+
 bool ParticlePass::Init(const std::string& header, std::string* error) {
-    if (!program_.Build(header, gl::kParticleVertex, gl::kParticleFragment,
+    if (!program_.Build(header, kParticleVertex, kParticleFragment,
                         "the particle shader does not build: ", error))
         return false;
     glGenVertexArrays(1, &vao_);

@@ -15,11 +15,29 @@ namespace {
 #ifndef GL_GPU_DISJOINT_EXT
 #define GL_GPU_DISJOINT_EXT 0x8FBB
 #endif
+
+// The shadow map: depth only, one instanced draw per mesh, each caster's model matrix an instance attribute
+// at the same locations as the lit pass's.
+constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0)); }
+)";
+
+// No colour is written: the fragment stage does nothing beyond the fixed depth test.
+constexpr const char* kDepthFragment = R"(
+precision mediump float;
+void main() {}
+)";
+
 } // namespace
 
 bool ShadowPass::Init(const std::string& header, std::string* error) {
-    if (!depth_.Build(header, gl::kDepthVertex, gl::kDepthFragment,
-                      "the depth shader does not build: ", error))
+    if (!depth_.Build(header, kDepthVertex, kDepthFragment, "the depth shader does not build: ", error))
         return false;
     glGenBuffers(1, &instanceVbo_);
     viewProj_ = depth_.Uniform("uViewProj");
