@@ -29,6 +29,17 @@ GLuint FramebufferFor(GLuint texture) {
     return fbo;
 }
 
+GLuint DepthFramebufferFor(GLuint depthTexture) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    return fbo;
+}
+
 GLuint Renderbuffer(GLenum format, int w, int h, GLsizei samples) {
     GLuint rb = 0;
     glGenRenderbuffers(1, &rb);

@@ -11,6 +11,8 @@ void LinearClamp();
 GLuint ColourTexture(int w, int h, bool halfFloat);
 // A framebuffer drawing into `texture`, left bound.
 GLuint FramebufferFor(GLuint texture);
+// A framebuffer that writes only depth, into `depthTexture`, left bound.
+GLuint DepthFramebufferFor(GLuint depthTexture);
 // A render buffer of w x h in `format`, multisampled when samples > 0.
 GLuint Renderbuffer(GLenum format, int w, int h, GLsizei samples = 0);
 // Copies the colour of w x h from one framebuffer to the other at the same size (a multisampled resolve),

@@ -1,6 +1,7 @@
 #include "backends/gl/shadow_pass.h"
 
 #include "backends/gl/gl_shaders.h"
+#include "backends/gl/gl_target.h"
 
 #include <algorithm>
 #include <chrono>
@@ -204,12 +205,7 @@ void ShadowPass::EnsureMap(int size, bool soft) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     SetFilter(soft);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture_, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
+    fbo_ = gl::DepthFramebufferFor(texture_);
     size_ = size;
 }
 
