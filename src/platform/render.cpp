@@ -5,9 +5,11 @@
 #include "platform/level.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/post_effects.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -61,34 +63,22 @@ template <typename E> std::optional<E> EnumByName(const jsonutil::Json& j) {
     return std::nullopt;
 }
 
-enum class PostKind { Bloom, Vignette, FilmGrain, ColorGrading, Unknown };
-
-PostKind PostKindOf(const std::string& name) {
-    static const char* kNames[] = {"Bloom", "Vignette", "FilmGrain", "ColorGrading"};
-    for (int i = 0; i < 4; ++i)
-        if (name == kNames[i]) return static_cast<PostKind>(i);
-    return PostKind::Unknown;
-}
-
-// Several effects of one kind: the strongest counts.
+// The component's fields as its effect's row reads them (post_effects.h), then the strongest of a row counts.
 void AddPost(PostParams& p, const PostProcessEffect& fx) {
-    float s = std::clamp(fx.intensity, 0.0f, 4.0f);
-    switch (PostKindOf(fx.effect)) {
-    case PostKind::Bloom:
-        if (s > p.bloom) p.bloom = s, p.bloomThreshold = std::clamp(fx.threshold, 0.0f, 0.99f);
-        break;
-    case PostKind::Vignette:
-        p.vignette = std::max(p.vignette, std::min(s, 1.5f));
-        break;
-    case PostKind::FilmGrain:
-        p.grain = std::max(p.grain, s);
-        break;
-    case PostKind::ColorGrading:
-        if (s > p.grading) p.grading = std::min(s, 1.0f), p.gradingTint = fx.tint;
-        break;
-    case PostKind::Unknown:
-        break; // warned about at load
+    int row = PostEffectIndex(fx.effect.c_str());
+    if (row < 0) return; // warned about at load
+    float values[3] = {};
+    int k = 0;
+    const PostEffect& e = PostEffects()[static_cast<std::size_t>(row)];
+    for (std::size_t i = 0; i < e.paramCount; ++i) {
+        const PostEffectParam& param = e.params[i];
+        if (k + param.size > 3) break;
+        if (std::strcmp(param.field, "threshold") == 0) values[k] = fx.threshold;
+        if (std::strcmp(param.field, "tint") == 0)
+            values[k] = fx.tint.r, values[k + 1] = fx.tint.g, values[k + 2] = fx.tint.b;
+        k += param.size;
     }
+    p.Add(row, fx.intensity, values);
 }
 
 glm::mat4 WorldMatrix(const Transform& t) {
@@ -460,9 +450,9 @@ Material MeshRenderer::materialCopy() const {
 }
 
 void PostProcessEffect::Validate(LevelWarnings& w) const {
-    if (PostKindOf(effect) == PostKind::Unknown)
-        w.Warn("effect", "unknown effect \"" + effect +
-                             "\" (expected Bloom, Vignette, FilmGrain or ColorGrading): it draws nothing");
+    if (PostEffectIndex(effect.c_str()) < 0)
+        w.Warn("effect",
+               "unknown effect \"" + effect + "\" (expected " + PostEffectNames() + "): it draws nothing");
 }
 
 void ParticleSystem::Play() {

@@ -230,8 +230,8 @@ class MeshRenderer : public Component {
     TextureId textureId_;
 };
 
-// A post-processing effect over the scene's picture while it is enabled (the settings drive the flag):
-// "Bloom", "Vignette", "FilmGrain" or "ColorGrading".
+// A post-processing effect over the scene's picture while it is enabled (the settings drive the flag): the
+// name of a row of the effects' table (post_effects.h), which says which of the fields below it reads.
 class PostProcessEffect : public Component {
     KESTRIN_COMPONENT(PostProcessEffect)
   public:

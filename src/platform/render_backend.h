@@ -3,6 +3,7 @@
 // the scene's state into a RenderFrame of plain data; the backend only draws it. Plain types only.
 #include "platform/image_file.h"
 #include "platform/mesh_file.h"
+#include "platform/post_effects.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -120,19 +121,6 @@ struct OverlayList {
         indices.clear();
         draws.clear();
     }
-};
-
-// The enabled post-processing effects, applied to the scene's picture before the interface is drawn over
-// it. A strength of 0 leaves that effect out; 1 is each effect's standard look.
-struct PostParams {
-    float bloom = 0;             // glow round the bright parts
-    float bloomThreshold = 0.8f; // brightness (0 to 1) above which a part glows
-    float vignette = 0;          // darker corners
-    float grain = 0;             // film grain
-    std::uint32_t grainSeed = 0; // moves the grain from frame to frame, the same for the same frames
-    float grading = 0;           // the tone curve and tint, blended in by this much
-    Color gradingTint{1, 1, 1, 1};
-    bool any() const { return bloom > 0 || vignette > 0 || grain > 0 || grading > 0; }
 };
 
 struct RenderFrame {

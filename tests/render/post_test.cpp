@@ -2,6 +2,7 @@
 // effects switched on one by one, by the settings, and under the interface.
 #include "render_fixture.h"
 
+#include "platform/post_effects.h"
 #include "platform/prefs.h"
 #include "progress/settings_appliers.h"
 #include "support/alloc_counter.h"
@@ -178,6 +179,92 @@ TEST_F(Post, ASteadyFrameWithEveryEffectOnAllocatesNothing) {
     RenderState& r = w.engine().render();
     EXPECT_EQ(CountAllocations([&] { r.DrawFrame(); }), 0u);
     EXPECT_GT(renderer->stats().postPasses, 1);
+}
+
+// The effects' table is what levels are checked against: every row's fields exist on the component with the
+// row's defaults, and the fringe is one of the rows.
+TEST(PostEffectTable, RowsNameTheComponentsFieldsWithTheirDefaults) {
+    const PostProcessEffect fx;
+    ASSERT_GE(PostEffectIndex("ChromaticFringe"), 0);
+    EXPECT_LT(PostEffectIndex("Vinyette"), 0);
+    EXPECT_NE(std::string(PostEffectNames()).find("ChromaticFringe"), std::string::npos);
+    for (const PostEffect& e : PostEffects()) {
+        EXPECT_NE(std::string(e.shader).find(std::string("vec3 ") + e.name + "("), std::string::npos)
+            << e.name << ": the shader defines the row's function";
+        for (std::size_t i = 0; i < e.paramCount; ++i) {
+            const PostEffectParam& p = e.params[i];
+            const std::string field = p.field;
+            if (field == "threshold") {
+                EXPECT_EQ(p.defaultValue[0], fx.threshold) << e.name;
+            } else if (field == "tint") {
+                EXPECT_EQ(p.defaultValue[0], fx.tint.r) << e.name;
+                EXPECT_EQ(p.defaultValue[1], fx.tint.g) << e.name;
+                EXPECT_EQ(p.defaultValue[2], fx.tint.b) << e.name;
+            } else {
+                ADD_FAILURE() << e.name << " reads \"" << field
+                              << "\", which PostProcessEffect does not have";
+            }
+        }
+    }
+}
+
+// Of several effects of one row the strongest counts, with its own fields, each held in the row's range.
+TEST(PostEffectTable, TheStrongestEffectOfARowCountsWithItsOwnFields) {
+    const auto bloom = static_cast<std::size_t>(PostEffectIndex("Bloom"));
+    const auto vignette = static_cast<std::size_t>(PostEffectIndex("Vignette"));
+    PostParams p;
+    EXPECT_FALSE(p.any());
+    const float weak[1] = {0.5f}, strong[1] = {2.0f};
+    p.Add(static_cast<int>(bloom), 0.5f, weak);
+    p.Add(static_cast<int>(bloom), 9, strong);
+    p.Add(static_cast<int>(bloom), 1, weak);
+    EXPECT_TRUE(p.any());
+    EXPECT_EQ(p.intensity(bloom), 4) << "held in [0, 4]";
+    EXPECT_FLOAT_EQ(p.fx[bloom][1], 0.99f) << "the strongest's threshold, held in [0, 0.99]";
+    p.Add(static_cast<int>(vignette), 3, nullptr);
+    EXPECT_EQ(p.intensity(vignette), 1.5f);
+    p.Add(-1, 1, nullptr);
+    p.Add(static_cast<int>(PostEffects().size()), 1, nullptr);
+}
+
+class Fringe : public RenderTest {
+  protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Load("fringe_grid.json");
+    }
+};
+
+// Red and blue taken a little further out and in: nothing moves in the middle, the bright boxes near the
+// edges get coloured rims, and green (which the fringe leaves) stays as it was everywhere.
+TEST_F(Fringe, TheFringeColoursTheEdgesOfThePictureAndLeavesItsMiddle) {
+    EXPECT_EQ(w.Warned("unknown effect"), 0u) << "the table names the effect";
+    // Against the fringe at a hundredth of its strength: the same picture through the same composite, as
+    // good as unshifted.
+    PostProcessEffect* fx = Get<PostProcessEffect>("fx_fringe");
+    fx->SetEnabled(true);
+    fx->intensity = 0.01f;
+    Picture off = Shot();
+    fx->intensity = 1;
+    Picture on = Shot();
+    EXPECT_GT(renderer->stats().postPasses, 0);
+    float middle = 0, outside = 0;
+    int middleN = 0, outsideN = 0, greenMoved = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            Vector3 d = glm::abs(on.At(x, y) - off.At(x, y));
+            greenMoved += d.g > 0.5f / 255;
+            float r = std::hypot(x + 0.5f - kW / 2.0f, y + 0.5f - kH / 2.0f);
+            if (r < 25) middle += d.r + d.b, ++middleN;
+            if (r > 55) outside += d.r + d.b, ++outsideN;
+        }
+    middle /= static_cast<float>(middleN);
+    outside /= static_cast<float>(outsideN);
+    EXPECT_GT(outside, 0.004f) << "the edges take a fringe";
+    EXPECT_GT(outside, 8 * middle) << "middle " << middle << ", edges " << outside;
+    EXPECT_EQ(greenMoved, 0);
+    if (HasFailure() || KeepPictures()) on.Save("post_fringe"), off.Save("post_fringe_off");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Shader programs for the renderer and the interface pass: one GLSL body, given the context's version line.
+// Shader programs for every pass: one GLSL body, given the context's version line, compiled and linked with
+// the driver's log kept for the message, and uniforms found by name.
 #include "backends/gl/gl_calls.h"
 
 #include <string>
@@ -21,5 +22,29 @@ void main() {
 
 // Compiles and links; 0 with the driver's log in `log` when either fails.
 GLuint LinkProgram(const std::string& header, const char* vertex, const char* fragment, std::string& log);
+
+// A pass's program. Deleted by Delete (with the context current), never by a destructor: the GL names go
+// with the context.
+class Program {
+  public:
+    // Builds it; false with `failure` followed by the driver's log in `error` when it does not build.
+    bool Build(const std::string& header, const char* vertex, const char* fragment, const char* failure,
+               std::string* error) {
+        std::string log;
+        id_ = LinkProgram(header, vertex, fragment, log);
+        if (!id_ && error) *error = failure + log;
+        return id_ != 0;
+    }
+    GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    void Use() const { glUseProgram(id_); }
+    GLuint id() const { return id_; }
+    void Delete() {
+        if (id_) glDeleteProgram(id_);
+        id_ = 0;
+    }
+
+  private:
+    GLuint id_ = 0;
+};
 
 } // namespace kestrin::gl

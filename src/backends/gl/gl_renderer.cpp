@@ -1,21 +1,26 @@
-// Forward renderer on OpenGL ES 3.0: one shadow map for the main light, up to eight lights per frame,
-// fog, the camera's background; everything is drawn into the renderer's own framebuffer.
+// Forward renderer on OpenGL ES 3.0 as passes drawn in a fixed order: the main light's shadow map, the lit
+// scene, particles and debug lines, the smoothing of edges and the post-processing, then the interface and
+// the inspector; everything is drawn into the renderer's own framebuffer.
 #include "backends/gl/gl_renderer.h"
 
-#include "backends/gl/gl_antialias.h"
+#include "backends/gl/antialias_pass.h"
 #include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_colour.h"
-#include "backends/gl/gl_post.h"
 #include "backends/gl/gl_program.h"
-#include "backends/gl/gl_shaders.h"
+#include "backends/gl/gl_scene.h"
+#include "backends/gl/gl_target.h"
+#include "backends/gl/line_pass.h"
+#include "backends/gl/lit_pass.h"
 #include "backends/gl/overlay_pass.h"
+#include "backends/gl/particle_pass.h"
+#include "backends/gl/post_pass.h"
+#include "backends/gl/shadow_pass.h"
 #include "backends/gl/ui_pass.h"
 #include "platform/engine.h"
 
 #include "backends/gl/gl_calls.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -28,69 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef GL_TIME_ELAPSED_EXT
-#define GL_TIME_ELAPSED_EXT 0x88BF
-#endif
-#ifndef GL_GPU_DISJOINT_EXT
-#define GL_GPU_DISJOINT_EXT 0x8FBB
-#endif
-using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE, kMaxAnisotropy = 0x84FF;
-
-struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei count = 0;
-    glm::vec3 centre{0}; // the mesh's bounding sphere, for culling against a view
-    float radius = 0;
-};
-
-// The six planes of a view's clip volume (a point p is inside when dot(plane.xyz, p) + plane.w >= 0 for all).
-struct Frustum {
-    glm::vec4 planes[6];
-    explicit Frustum(const glm::mat4& m) {
-        glm::mat4 t = glm::transpose(m);
-        planes[0] = t[3] + t[0];
-        planes[1] = t[3] - t[0];
-        planes[2] = t[3] + t[1];
-        planes[3] = t[3] - t[1];
-        planes[4] = t[3] + t[2];
-        planes[5] = t[3] - t[2];
-        for (auto& p : planes)
-            p /= glm::length(glm::vec3(p));
-    }
-    bool Sees(const GpuMesh& mesh, const glm::mat4& model) const {
-        glm::vec3 c;
-        float r;
-        Sphere(mesh, model, c, r);
-        for (const auto& p : planes)
-            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-        return true;
-    }
-    // Whether the sphere swept from c along dir for len meets the volume: a caster's shadow can fall only
-    // where that sweep goes. (Plane by plane, so it may keep a few that miss, never drop one that meets.)
-    bool SeesSweep(const glm::vec3& c, float r, const glm::vec3& dir, float len) const {
-        for (const auto& p : planes) {
-            float s0 = glm::dot(glm::vec3(p), c) + p.w, s1 = s0 + glm::dot(glm::vec3(p), dir) * len;
-            if (std::max(s0, s1) < -r) return false;
-        }
-        return true;
-    }
-    static void Sphere(const GpuMesh& mesh, const glm::mat4& model, glm::vec3& c, float& r) {
-        c = model * glm::vec4(mesh.centre, 1);
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
-        r = mesh.radius * scale;
-    }
-};
-
-struct GpuTexture {
-    GLuint id = 0;
-};
-
-// Left-handed view and projection, as the engine's math is.
-glm::mat4 ViewMatrix(const Vector3& pos, const Quaternion& rot) {
-    return glm::lookAtLH(pos, pos + rot * Vector3(0, 0, 1), rot * Vector3(0, 1, 0));
-}
 
 class GlRenderer final : public GlRenderBackend {
   public:
@@ -110,19 +53,11 @@ class GlRenderer final : public GlRenderBackend {
         for (auto& t : textures_)
             glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &white_);
-        glDeleteProgram(lit_.program);
-        glDeleteProgram(depth_.program);
-        glDeleteBuffers(1, &instanceVbo_);
-        glDeleteBuffers(1, &litInstanceVbo_);
-        glDeleteProgram(particles_.program);
-        glDeleteVertexArrays(1, &emptyVao_);
-        glDeleteProgram(lineProgram_);
-        glDeleteVertexArrays(1, &lineVao_);
-        glDeleteBuffers(1, &lineVbo_);
-        DeleteTargets();
-        DeleteShadowMap();
-        if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
-        if (query_) glDeleteQueries(1, &query_);
+        lit_.Shutdown();
+        shadow_.Shutdown();
+        particles_.Shutdown();
+        lines_.Shutdown();
+        target_.Delete();
     }
 
     bool Init(std::string* error) {
@@ -135,41 +70,9 @@ class GlRenderer final : public GlRenderBackend {
         device_ = std::string(ctx_->gles() ? "OpenGL ES 3.0" : "OpenGL 3.3") + " (" +
                   (renderer ? renderer : "?") + ", " + (version ? version : "?") + ")";
         std::string header = gl::VersionHeader(ctx_->gles());
-        std::string log;
-        lit_.program = gl::LinkProgram(header, gl::kLitVertex, gl::kLitFragment, log);
-        if (!lit_.program) {
-            if (error) *error = "the lit shader does not build: " + log;
+        if (!lit_.Init(header, error) || !shadow_.Init(header, error) || !particles_.Init(header, error) ||
+            !lines_.Init(header, error))
             return false;
-        }
-        depth_.program = gl::LinkProgram(header, gl::kDepthVertex, gl::kDepthFragment, log);
-        if (!depth_.program) {
-            if (error) *error = "the depth shader does not build: " + log;
-            return false;
-        }
-        particles_.program = gl::LinkProgram(header, gl::kParticleVertex, gl::kParticleFragment, log);
-        if (!particles_.program) {
-            if (error) *error = "the particle shader does not build: " + log;
-            return false;
-        }
-        glGenVertexArrays(1, &emptyVao_);
-        glGenBuffers(1, &instanceVbo_);
-        glGenBuffers(1, &litInstanceVbo_);
-        lineProgram_ = gl::LinkProgram(header, gl::kLineVertex, gl::kLineFragment, log);
-        if (!lineProgram_) {
-            if (error) *error = "the line shader does not build: " + log;
-            return false;
-        }
-        lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
-        glGenVertexArrays(1, &lineVao_);
-        glGenBuffers(1, &lineVbo_);
-        glBindVertexArray(lineVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(12));
-        glBindVertexArray(0);
-        FindUniforms();
         glGenTextures(1, &white_);
         glBindTexture(GL_TEXTURE_2D, white_);
         const unsigned char px[4] = {255, 255, 255, 255};
@@ -192,11 +95,10 @@ class GlRenderer final : public GlRenderBackend {
                       std::strcmp(e, "GL_EXT_color_buffer_half_float") == 0))
                 halfFloatTargets_ = true;
         }
-        if (timer) {
-            getQueryUi64_ = reinterpret_cast<GetQueryObjectUi64>(
-                ctx_->GetProc(ctx_->gles() ? "glGetQueryObjectui64vEXT" : "glGetQueryObjectui64v"));
-            if (getQueryUi64_) glGenQueries(1, &query_);
-        }
+        if (timer)
+            shadow_.SetTimer(reinterpret_cast<ShadowPass::GetQueryObjectUi64>(ctx_->GetProc(
+                                 ctx_->gles() ? "glGetQueryObjectui64vEXT" : "glGetQueryObjectui64v")),
+                             ctx_->gles());
         return true;
     }
 
@@ -234,46 +136,29 @@ class GlRenderer final : public GlRenderBackend {
     }
     RenderCounters counters() const override { return stats_.counters; }
 
+    // The frame's order: what each pass draws into and what it hands on.
     void DrawScene(const RenderFrame& f) {
         stats_ = {};
         if (!ctx_->MakeCurrent()) return;
         int w = std::max(1, f.width), h = std::max(1, f.height);
-        EnsureTargets(w, h);
-
-        // Camera.
-        glm::mat4 view(1), proj(1);
-        Vector3 camPos(0), camFwd(0, 0, 1);
-        float fov = 60, nearClip = 0.3f, farClip = 1000;
-        if (f.hasCamera) {
-            camPos = f.camera.position;
-            camFwd = f.camera.rotation * Vector3(0, 0, 1);
-            fov = std::clamp(f.camera.fieldOfView, 1.0f, 179.0f);
-            nearClip = std::max(f.camera.nearClip, 1e-3f);
-            farClip = std::max(f.camera.farClip, nearClip * 1.001f);
-            view = ViewMatrix(camPos, f.camera.rotation);
-            proj = glm::perspectiveLH_NO(glm::radians(fov), static_cast<float>(w) / static_cast<float>(h),
-                                         nearClip, farClip);
-        }
-        glm::mat4 viewProj = proj * view;
+        target_.Ensure(w, h);
+        const SceneView v = SceneView::Of(f, w, h);
+        const GpuAssets assets = Assets();
 
         // Lights: directional ones first, then the nearest to the camera, at most eight.
-        PickLights(f, camPos);
+        lit_.PickLights(f, v.position);
         int shadowLight = -1;
         glm::mat4 shadowMatrix(0);
-        if (f.hasCamera && f.shadows.resolution > 0 && mainLight_ >= 0) {
-            const LightItem& L = f.lights[static_cast<std::size_t>(mainLight_)];
-            for (int i = 0; i < lightCount_; ++i)
-                if (lightIndex_[i] == mainLight_) shadowLight = i;
-            if (shadowLight >= 0) {
-                shadowMatrix =
-                    ShadowPass(f, L, camPos, camFwd, view, fov, static_cast<float>(w) / h, nearClip, farClip);
-            }
+        if (f.hasCamera && f.shadows.resolution > 0 && lit_.mainLight() >= 0) {
+            const LightItem& L = f.lights[static_cast<std::size_t>(lit_.mainLight())];
+            shadowLight = lit_.SlotOf(lit_.mainLight());
+            if (shadowLight >= 0) shadowMatrix = shadow_.Draw(f, L, v, assets, stats_);
         }
 
         // Main pass: into the post-processing's picture while an effect is on, else straight to the target.
-        GLuint sceneFbo = fbo_;
+        GLuint sceneFbo = target_.framebuffer();
         bool post = f.hasCamera && f.post.any() && PostReady();
-        if (post) sceneFbo = post_.SceneTarget(w, h, depthRb_);
+        if (post) sceneFbo = post_.SceneTarget(w, h, target_.depth());
         // Smoothed edges by quality level: the 3D pass may draw into the anti-aliasing's own target.
         GLuint drawFbo = sceneFbo;
         if (f.hasCamera && f.antiAliasing != AntiAliasing::None && AntiAliasReady())
@@ -286,8 +171,8 @@ class GlRenderer final : public GlRenderBackend {
         // Into a half-float picture the post-processing maps the light to the screen; anywhere else the lit
         // pass does. Colours given on screen terms (background, fog, puffs) are written so they come out as
         // given either way.
-        linearOut_ = post && post_.hdr();
-        if (linearOut_)
+        const bool linearOut = post && post_.hdr();
+        if (linearOut)
             bg = Color(gl::ExposedLinearFor(bg.r), gl::ExposedLinearFor(bg.g), gl::ExposedLinearFor(bg.b), 1);
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClearDepthf(1);
@@ -296,72 +181,26 @@ class GlRenderer final : public GlRenderBackend {
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (f.hasCamera) {
-            glUseProgram(lit_.program);
-            glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-            glUniformMatrix4fv(lit_.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
-            glUniform1f(lit_.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
-            glm::vec3 ambient = gl::SrgbToLinear(f.ambient);
-            glUniform3f(lit_.ambient, ambient.r, ambient.g, ambient.b);
-            glUniform1f(lit_.exposure, gl::kExposure);
-            glUniform3f(lit_.cameraPos, camPos.x, camPos.y, camPos.z);
-            UploadLights(f);
-            glUniform1i(lit_.shadowLight, shadowLight);
-            glUniform1i(lit_.shadowSoft, f.shadows.soft ? 1 : 0);
-            float texel = 1.0f / static_cast<float>(std::max(1, shadowSize_));
-            glUniform2f(lit_.shadowTexel, texel, texel);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadowLight >= 0 ? shadowTex_ : dummyShadow());
-            glUniform1i(lit_.shadowMap, 1);
-            glUniform1i(lit_.texture, 0);
-            glUniform1i(lit_.fogMode, f.fog.enabled ? std::clamp(static_cast<int>(f.fog.mode), 0, 2) : -1);
-            glUniform1i(lit_.toneMap, linearOut_ ? 0 : 1);
-            if (linearOut_)
-                glUniform3f(lit_.fogColor, gl::ExposedLinearFor(f.fog.color.r),
-                            gl::ExposedLinearFor(f.fog.color.g), gl::ExposedLinearFor(f.fog.color.b));
-            else
-                glUniform3f(lit_.fogColor, f.fog.color.r, f.fog.color.g, f.fog.color.b);
-            glUniform3f(lit_.fogParams, f.fog.density, f.fog.start, f.fog.end);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(GL_CCW);
-            glActiveTexture(GL_TEXTURE0);
-            LitPass(f, viewProj);
-            DrawParticles(f, viewProj);
-            DrawLines(f, viewProj);
+            lit_.Draw(f, v, ShadowInput{shadowLight, shadowMatrix, shadow_}, linearOut, assets, stats_);
+            particles_.Draw(f, v.viewProj, linearOut, stats_);
+            lines_.Draw(f, v.viewProj, stats_);
         }
         if (drawFbo != sceneFbo) stats_.edgePasses = aa_.Finish(sceneFbo, w, h);
         if (post) {
-            stats_.postPasses = post_.Apply(f.post, fbo_, w, h);
+            stats_.postPasses = post_.Apply(f.post, target_.framebuffer(), w, h);
             glEnable(GL_DEPTH_TEST);
         }
         // The interface over the scene, with or without a camera (a loading screen needs none).
-        if (!f.ui.empty()) {
-            if (!uiTried_) {
-                uiTried_ = true;
-                std::string err;
-                uiReady_ = ui_.Init(&err, gl::VersionHeader(ctx_->gles()));
-                ui_.SetTextureLookup([this](TextureId t) { return Texture(t) ? Texture(t)->id : 0u; });
-                if (!uiReady_) Debug::LogWarning("the interface is not drawn: " + err);
-            }
-            if (uiReady_) {
-                glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-                ui_.Draw(f.ui, f.uiAtlas, w, h);
-                stats_.uiAtlasWholeUploads = ui_.atlasWholeUploads();
-                stats_.uiAtlasPartUploads = ui_.atlasPartUploads();
-            }
+        if (!f.ui.empty() && UiReady()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
+            ui_.Draw(f.ui, f.uiAtlas, w, h);
+            stats_.uiAtlasWholeUploads = ui_.atlasWholeUploads();
+            stats_.uiAtlasPartUploads = ui_.atlasPartUploads();
         }
         // The inspector over the interface, when open.
-        if (!f.overlay.draws.empty()) {
-            if (!overlayTried_) {
-                overlayTried_ = true;
-                std::string err;
-                overlayReady_ = overlay_.Init(&err, gl::VersionHeader(ctx_->gles()));
-                if (!overlayReady_) Debug::LogWarning("the inspector is not drawn: " + err);
-            }
-            if (overlayReady_) {
-                glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-                overlay_.Draw(f.overlay, w, h);
-            }
+        if (!f.overlay.draws.empty() && OverlayReady()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
+            overlay_.Draw(f.overlay, w, h);
         }
         drawn_ = true;
         frameW_ = w;
@@ -370,12 +209,7 @@ class GlRenderer final : public GlRenderBackend {
         // On a window: the picture goes to its screen, scaled to the drawable.
         int dw = 0, dh = 0;
         ctx_->DrawableSize(dw, dh);
-        if (dw > 0 && dh > 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, w, h, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
+        if (dw > 0 && dh > 0) target_.Present(dw, dh);
     }
 
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override {
@@ -384,7 +218,7 @@ class GlRenderer final : public GlRenderBackend {
         height = frameH_;
         std::size_t row = static_cast<std::size_t>(width) * 4;
         rgba.resize(row * static_cast<std::size_t>(height));
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         // GL's rows run from the bottom.
@@ -396,178 +230,15 @@ class GlRenderer final : public GlRenderBackend {
     }
 
     const GlFrameStats& stats() const override { return stats_; }
-    void SetTimeShadowPass(bool on) override { timeShadows_ = on; }
+    void SetTimeShadowPass(bool on) override { shadow_.SetTimed(on); }
     void Finish() override {
         if (ctx_->MakeCurrent()) glFinish();
     }
 
   private:
     RenderCounters countedUntil_ = gGlCounts;
-    struct LitProgram {
-        GLuint program = 0;
-        GLint viewProj, shadowMatrix, shadowNormalOffset, texture, ambient, cameraPos, lightCount, lightPos,
-            lightDir, lightColor, shadowLight, shadowMap, shadowTexel, shadowSoft, fogMode, fogColor,
-            fogParams, exposure, toneMap;
-    };
-    // One lit item as its instance attributes read it.
-    struct LitInstance {
-        glm::mat4 model;
-        glm::mat3 normal;
-        glm::vec4 color;
-        glm::vec4 emission; // rgb times the emission factor; a: 1 when it receives shadows
-    };
-    // A lit item in view: its draw's state (mesh, texture, mirrored) packed so runs sort together.
-    struct LitEntry {
-        std::uint64_t key;
-        std::uint32_t item;
-    };
-    struct LitBatch {
-        std::uint64_t key;
-        std::uint32_t firstItem, start, count;
-    };
-    struct DepthProgram {
-        GLuint program = 0;
-        GLint viewProj;
-    };
-    struct ParticleProgram {
-        GLuint program = 0;
-        GLint viewProj, origin, right, up, time, count, color;
-    };
 
-    // The items in view, one instanced draw per run that shares a mesh, a texture and a winding (the only
-    // state a draw must hold still); matrices, colour, emission and the receive-shadows flag go per instance.
-    // Runs are drawn in the order of their first item and each run's items in frame order, so the picture
-    // is the same every time: the lit pass blends nothing, so only coplanar ties could tell the order.
-    void LitPass(const RenderFrame& f, const glm::mat4& viewProj) {
-        Frustum view(viewProj);
-        litEntries_.clear();
-        for (std::uint32_t i = 0; i < f.items.size(); ++i) {
-            const DrawItem& it = f.items[i];
-            if (it.castMode == ShadowCastingMode::ShadowsOnly) continue;
-            const GpuMesh* m = Mesh(it.mesh);
-            if (!m || !view.Sees(*m, it.model)) continue;
-            std::uint64_t texture = Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
-            // A mirrored transform turns the winding round, which the draw's face culling must know.
-            std::uint64_t mirrored = glm::determinant(glm::mat3(it.model)) < 0 ? 1 : 0;
-            litEntries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, i});
-        }
-        if (litEntries_.empty()) return;
-        std::sort(litEntries_.begin(), litEntries_.end(), [](const LitEntry& a, const LitEntry& b) {
-            return a.key != b.key ? a.key < b.key : a.item < b.item;
-        });
-        litInstances_.resize(litEntries_.size());
-        litBatches_.clear();
-        for (std::uint32_t k = 0; k < litEntries_.size(); ++k) {
-            const LitEntry& e = litEntries_[k];
-            const DrawItem& it = f.items[e.item];
-            LitInstance& in = litInstances_[k];
-            in.model = it.model;
-            in.normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            in.color = glm::vec4(it.color.r, it.color.g, it.color.b, it.color.a);
-            in.emission =
-                glm::vec4(gl::SrgbToLinear(it.emission) * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
-            if (k == 0 || e.key != litEntries_[k - 1].key) litBatches_.push_back({e.key, e.item, k, 0});
-            ++litBatches_.back().count;
-        }
-        std::sort(litBatches_.begin(), litBatches_.end(),
-                  [](const LitBatch& a, const LitBatch& b) { return a.firstItem < b.firstItem; });
-
-        glBindBuffer(GL_ARRAY_BUFFER, litInstanceVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(litInstances_.size() * sizeof(LitInstance)),
-                     litInstances_.data(), GL_STREAM_DRAW);
-        constexpr auto stride = static_cast<GLsizei>(sizeof(LitInstance));
-        // Location, components and offset of each instance attribute.
-        struct Attribute {
-            GLuint location;
-            GLint size;
-            std::size_t offset;
-        };
-        static constexpr Attribute kAttributes[] = {
-            {gl::kInstanceModelLocation + 0, 4, offsetof(LitInstance, model) + 0 * sizeof(glm::vec4)},
-            {gl::kInstanceModelLocation + 1, 4, offsetof(LitInstance, model) + 1 * sizeof(glm::vec4)},
-            {gl::kInstanceModelLocation + 2, 4, offsetof(LitInstance, model) + 2 * sizeof(glm::vec4)},
-            {gl::kInstanceModelLocation + 3, 4, offsetof(LitInstance, model) + 3 * sizeof(glm::vec4)},
-            {gl::kInstanceNormalLocation + 0, 3, offsetof(LitInstance, normal) + 0 * sizeof(glm::vec3)},
-            {gl::kInstanceNormalLocation + 1, 3, offsetof(LitInstance, normal) + 1 * sizeof(glm::vec3)},
-            {gl::kInstanceNormalLocation + 2, 3, offsetof(LitInstance, normal) + 2 * sizeof(glm::vec3)},
-            {gl::kInstanceColorLocation, 4, offsetof(LitInstance, color)},
-            {gl::kInstanceEmissionLocation, 4, offsetof(LitInstance, emission)},
-        };
-        for (const LitBatch& b : litBatches_) {
-            const GpuMesh& m = meshes_[(b.key >> 32) - 1];
-            auto texture = static_cast<std::uint32_t>(b.key >> 1) & 0x7FFFFFFFu;
-            glBindTexture(GL_TEXTURE_2D, texture ? textures_[texture - 1].id : white_);
-            glFrontFace(b.key & 1 ? GL_CW : GL_CCW);
-            glBindVertexArray(m.vao);
-            for (const Attribute& a : kAttributes) {
-                glEnableVertexAttribArray(a.location);
-                glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<void*>(b.start * sizeof(LitInstance) + a.offset));
-                glVertexAttribDivisor(a.location, 1);
-            }
-            glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(b.count));
-            // The shadow pass draws the same arrays with only the model matrix.
-            for (const Attribute& a : kAttributes)
-                glDisableVertexAttribArray(a.location);
-            ++stats_.drawCalls;
-            ++stats_.litDrawCalls;
-            stats_.litInstances += static_cast<int>(b.count);
-        }
-        glBindVertexArray(0);
-        glFrontFace(GL_CCW);
-    }
-
-    void DrawLines(const RenderFrame& f, const glm::mat4& viewProj) {
-        if (f.lines.empty()) return;
-        lineData_.clear();
-        for (const LineItem& l : f.lines)
-            for (const Vector3& p : {l.from, l.to})
-                lineData_.insert(lineData_.end(),
-                                 {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
-        glUseProgram(lineProgram_);
-        glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        glBindVertexArray(lineVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData_.size() * sizeof(float)),
-                     lineData_.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(f.lines.size() * 2));
-        ++stats_.drawCalls;
-        glBindVertexArray(0);
-    }
-
-    // Puffs blended over the scene, tested against its depth but not writing it.
-    void DrawParticles(const RenderFrame& f, const glm::mat4& viewProj) {
-        if (f.particles.empty()) return;
-        constexpr int kPuffs = 16;
-        glUseProgram(particles_.program);
-        glUniformMatrix4fv(particles_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        Vector3 right = f.camera.rotation * Vector3(1, 0, 0), up = f.camera.rotation * Vector3(0, 1, 0);
-        glUniform3f(particles_.right, right.x, right.y, right.z);
-        glUniform3f(particles_.up, up.x, up.y, up.z);
-        glUniform1f(particles_.count, static_cast<float>(kPuffs));
-        // Lit by the scene's ambient light, so a puff in the dark stays dim.
-        Color a = f.ambient;
-        Color puff(std::min(1.0f, 0.4f + a.r), std::min(1.0f, 0.4f + a.g), std::min(1.0f, 0.4f + a.b), 1);
-        if (linearOut_)
-            puff = Color(gl::ExposedLinearFor(puff.r), gl::ExposedLinearFor(puff.g),
-                         gl::ExposedLinearFor(puff.b), 1);
-        glUniform3f(particles_.color, puff.r, puff.g, puff.b);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glBindVertexArray(emptyVao_);
-        for (const ParticleItem& p : f.particles) {
-            glUniform3f(particles_.origin, p.position.x, p.position.y, p.position.z);
-            glUniform1f(particles_.time, p.time);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, kPuffs);
-            ++stats_.drawCalls;
-        }
-        glBindVertexArray(0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+    GpuAssets Assets() const { return GpuAssets{meshes_, textures_, white_}; }
 
     // The edge filter is built when a quality level first asks for smoothing; a driver that cannot build it
     // draws without, with one warning.
@@ -579,6 +250,42 @@ class GlRenderer final : public GlRenderBackend {
             if (!aaReady_) Debug::LogWarning("edges are not smoothed: " + err);
         }
         return aaReady_;
+    }
+
+    // The post-processing shaders are built when an effect is first on; a driver that cannot build them
+    // draws the frame without effects, with one warning.
+    bool PostReady() {
+        if (!postTried_) {
+            postTried_ = true;
+            std::string err;
+            postReady_ = post_.Init(gl::VersionHeader(ctx_->gles()), halfFloatTargets_, &err);
+            if (!postReady_) Debug::LogWarning("post-processing is not drawn: " + err);
+        }
+        return postReady_;
+    }
+
+    // The interface's and the inspector's shaders are built when they first have something to draw.
+    bool UiReady() {
+        if (!uiTried_) {
+            uiTried_ = true;
+            std::string err;
+            uiReady_ = ui_.Init(&err, gl::VersionHeader(ctx_->gles()));
+            ui_.SetTextureLookup([this](TextureId t) {
+                const GpuTexture* tex = Assets().Texture(t);
+                return tex ? tex->id : 0u;
+            });
+            if (!uiReady_) Debug::LogWarning("the interface is not drawn: " + err);
+        }
+        return uiReady_;
+    }
+    bool OverlayReady() {
+        if (!overlayTried_) {
+            overlayTried_ = true;
+            std::string err;
+            overlayReady_ = overlay_.Init(&err, gl::VersionHeader(ctx_->gles()));
+            if (!overlayReady_) Debug::LogWarning("the inspector is not drawn: " + err);
+        }
+        return overlayReady_;
     }
 
     // Anisotropic filtering of every texture, as far as the driver offers it; set again when the quality
@@ -594,373 +301,23 @@ class GlRenderer final : public GlRenderBackend {
         }
     }
 
-    // The post-processing shaders are built when an effect is first on; a driver that cannot build them
-    // draws the frame without effects, with one warning.
-    bool PostReady() {
-        if (!postTried_) {
-            postTried_ = true;
-            std::string err;
-            postReady_ = post_.Init(gl::VersionHeader(ctx_->gles()), halfFloatTargets_, &err);
-            if (!postReady_) Debug::LogWarning("post-processing is not drawn: " + err);
-        }
-        return postReady_;
-    }
-
-    void FindUniforms() {
-        auto u = [&](const char* n) { return glGetUniformLocation(lit_.program, n); };
-        lit_.viewProj = u("uViewProj");
-        lit_.shadowMatrix = u("uShadowMatrix");
-        lit_.shadowNormalOffset = u("uShadowNormalOffset");
-        lit_.texture = u("uTexture");
-        lit_.ambient = u("uAmbient");
-        lit_.cameraPos = u("uCameraPos");
-        lit_.lightCount = u("uLightCount");
-        lit_.lightPos = u("uLightPos");
-        lit_.lightDir = u("uLightDir");
-        lit_.lightColor = u("uLightColor");
-        lit_.shadowLight = u("uShadowLight");
-        lit_.shadowMap = u("uShadowMap");
-        lit_.shadowTexel = u("uShadowTexel");
-        lit_.shadowSoft = u("uShadowSoft");
-        lit_.fogMode = u("uFogMode");
-        lit_.fogColor = u("uFogColor");
-        lit_.fogParams = u("uFogParams");
-        lit_.exposure = u("uExposure");
-        lit_.toneMap = u("uToneMap");
-        auto pu = [&](const char* n) { return glGetUniformLocation(particles_.program, n); };
-        particles_.viewProj = pu("uViewProj");
-        particles_.origin = pu("uOrigin");
-        particles_.right = pu("uRight");
-        particles_.up = pu("uUp");
-        particles_.time = pu("uTime");
-        particles_.count = pu("uCount");
-        particles_.color = pu("uColor");
-        depth_.viewProj = glGetUniformLocation(depth_.program, "uViewProj");
-    }
-
-    const GpuMesh* Mesh(MeshId id) const {
-        if (!id || id.value > meshes_.size()) return nullptr;
-        return &meshes_[id.value - 1];
-    }
-    const GpuTexture* Texture(TextureId id) const {
-        if (!id || id.value > textures_.size()) return nullptr;
-        return &textures_[id.value - 1];
-    }
-
-    void PickLights(const RenderFrame& f, const Vector3& camPos) {
-        lightCount_ = 0;
-        mainLight_ = -1;
-        // The main light: the brightest shadow-casting directional light, else the brightest spot light
-        // that casts shadows.
-        float best = -1;
-        for (std::size_t i = 0; i < f.lights.size(); ++i) {
-            const LightItem& L = f.lights[i];
-            if (!L.castShadows || (L.type != LightType::Directional && L.type != LightType::Spot)) continue;
-            float score = L.intensity + (L.type == LightType::Directional ? 1e6f : 0);
-            if (score > best) best = score, mainLight_ = static_cast<int>(i);
-        }
-        float score[gl::kMaxLights];
-        for (std::size_t i = 0; i < f.lights.size(); ++i) {
-            const LightItem& L = f.lights[i];
-            if (L.intensity <= 0 || L.type == LightType::Area) continue; // area lights are not drawn
-            float s = static_cast<int>(i) == mainLight_  ? -2e9f
-                      : L.type == LightType::Directional ? -1e9f
-                                                         : glm::length(L.position - camPos) - L.range;
-            int slot = lightCount_;
-            if (lightCount_ == gl::kMaxLights) {
-                int worst = 0;
-                for (int k = 1; k < lightCount_; ++k)
-                    if (score[k] > score[worst]) worst = k;
-                if (score[worst] <= s) continue;
-                slot = worst;
-            } else {
-                ++lightCount_;
-            }
-            score[slot] = s;
-            lightIndex_[slot] = static_cast<int>(i);
-        }
-    }
-
-    void UploadLights(const RenderFrame& f) {
-        float pos[gl::kMaxLights * 4], dir[gl::kMaxLights * 4], col[gl::kMaxLights * 4];
-        for (int i = 0; i < lightCount_; ++i) {
-            const LightItem& L = f.lights[static_cast<std::size_t>(lightIndex_[i])];
-            Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, 0, 1);
-            pos[i * 4 + 0] = L.position.x, pos[i * 4 + 1] = L.position.y, pos[i * 4 + 2] = L.position.z;
-            pos[i * 4 + 3] = static_cast<float>(L.type);
-            dir[i * 4 + 0] = d.x, dir[i * 4 + 1] = d.y, dir[i * 4 + 2] = d.z, dir[i * 4 + 3] = L.range;
-            glm::vec3 c = gl::SrgbToLinear(L.color) * L.intensity;
-            col[i * 4 + 0] = c.r, col[i * 4 + 1] = c.g, col[i * 4 + 2] = c.b;
-            col[i * 4 + 3] = std::cos(glm::radians(std::clamp(L.spotAngle, 1.0f, 179.0f) * 0.5f));
-        }
-        glUniform1i(lit_.lightCount, lightCount_);
-        if (lightCount_ > 0) {
-            glUniform4fv(lit_.lightPos, lightCount_, pos);
-            glUniform4fv(lit_.lightDir, lightCount_, dir);
-            glUniform4fv(lit_.lightColor, lightCount_, col);
-        }
-    }
-
-    // Draws the casters into the shadow map; returns the matrix from world to the map's clip space.
-    glm::mat4 ShadowPass(const RenderFrame& f, const LightItem& L, const Vector3& camPos,
-                         const Vector3& camFwd, const glm::mat4& view, float fov, float aspect,
-                         float nearClip, float farClip) {
-        int size = std::clamp(f.shadows.resolution, 16, 8192);
-        EnsureShadowMap(size, f.shadows.soft);
-        Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, -1, 0);
-        Vector3 up = std::fabs(d.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
-        float dist = std::max(f.shadows.distance, 0.1f);
-        glm::mat4 lightView, lightProj;
-        // How far the shadow of a caster can reach along the light (0: not tested), and how far ahead of
-        // the camera a surface can still be inside the map.
-        float sweep = 0, reach = farClip;
-        if (L.type == LightType::Directional) {
-            // A sphere round the part of the view within the shadow distance, so the map does not swim
-            // as the camera turns; its centre snapped to whole texels so edges do not crawl as it moves.
-            float hy = dist * std::tan(glm::radians(fov) * 0.5f), hx = hy * aspect;
-            float r = std::sqrt(dist * dist * 0.25f + hy * hy + hx * hx);
-            Vector3 centre = camPos + camFwd * (dist * 0.5f);
-            glm::mat4 rot = glm::lookAtLH(Vector3(0), d, up);
-            Vector3 lc = rot * glm::vec4(centre, 1);
-            float texel = 2 * r / static_cast<float>(size);
-            shadowTexelWorld_ = texel;
-            lc.x = std::floor(lc.x / texel) * texel;
-            lc.y = std::floor(lc.y / texel) * texel;
-            centre = glm::inverse(rot) * glm::vec4(lc, 1);
-            float back = std::max(4 * r, 100.0f);
-            lightView = glm::lookAtLH(centre - d * back, centre, up);
-            lightProj = glm::orthoLH_NO(-r, r, -r, r, 0.1f, back + r);
-            sweep = back + r;
-            reach = std::min(farClip, dist * 0.5f + r);
-        } else {
-            // A texel's size halfway along the light's range.
-            shadowTexelWorld_ = L.range *
-                                std::tan(glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)) * 0.5f) /
-                                static_cast<float>(size);
-            lightView = glm::lookAtLH(L.position, L.position + d, up);
-            lightProj = glm::perspectiveLH_NO(glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)), 1.0f,
-                                              0.05f, std::max(L.range, 0.1f));
-        }
-        glm::mat4 vp = lightProj * lightView;
-
-        // The casters drawn, grouped by mesh: outside the map's volume a caster would be clipped away, and
-        // one whose shadow cannot reach the part of the view inside the map darkens nothing seen.
-        Frustum volume(vp);
-        Frustum seen(
-            glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, std::max(reach, nearClip * 1.001f)) *
-            view);
-        keptItems_.clear();
-        meshCasters_.assign(meshes_.size(), 0);
-        for (std::uint32_t i = 0; i < f.items.size(); ++i) {
-            const DrawItem& it = f.items[i];
-            if (it.castMode == ShadowCastingMode::Off) continue;
-            const GpuMesh* m = Mesh(it.mesh);
-            if (!m) continue;
-            ++stats_.shadowCasters;
-            if (!volume.Sees(*m, it.model)) continue;
-            if (sweep > 0) {
-                glm::vec3 c;
-                float r;
-                Frustum::Sphere(*m, it.model, c, r);
-                if (!seen.SeesSweep(c, r, d, sweep)) continue;
-            }
-            keptItems_.push_back(i);
-            ++meshCasters_[it.mesh.value - 1];
-        }
-        meshStart_.resize(meshes_.size() + 1);
-        meshStart_[0] = 0;
-        for (std::size_t k = 0; k < meshes_.size(); ++k)
-            meshStart_[k + 1] = meshStart_[k] + meshCasters_[k];
-        instances_.resize(keptItems_.size());
-        for (std::uint32_t i : keptItems_) {
-            std::size_t k = f.items[i].mesh.value - 1;
-            instances_[meshStart_[k] + --meshCasters_[k]] = f.items[i].model;
-        }
-
-        bool timing = timeShadows_ && query_ != 0;
-        // The wall-clock measure starts with the GPU idle, so it holds only this pass.
-        std::chrono::steady_clock::time_point wall0;
-        if (timeShadows_) glFinish(), wall0 = std::chrono::steady_clock::now();
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, size, size);
-        glClearDepthf(1);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        if (timing) glBeginQuery(GL_TIME_ELAPSED_EXT, query_);
-        glUseProgram(depth_.program);
-        glUniformMatrix4fv(depth_.viewProj, 1, GL_FALSE, &vp[0][0]);
-        // Both faces cast, so open meshes and planes shadow too; the offset keeps surfaces off themselves.
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(2.0f, 4.0f);
-        if (!instances_.empty()) {
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4)),
-                         instances_.data(), GL_STREAM_DRAW);
-        }
-        for (std::size_t k = 0; k < meshes_.size(); ++k) {
-            auto n = static_cast<GLsizei>(meshStart_[k + 1] - meshStart_[k]);
-            if (n == 0) continue;
-            const GpuMesh& m = meshes_[k];
-            glBindVertexArray(m.vao);
-            for (GLuint col = 0; col < 4; ++col) {
-                GLuint loc = gl::kInstanceModelLocation + col;
-                glEnableVertexAttribArray(loc);
-                glVertexAttribPointer(
-                    loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                    reinterpret_cast<void*>(meshStart_[k] * sizeof(glm::mat4) + col * sizeof(glm::vec4)));
-                glVertexAttribDivisor(loc, 1);
-            }
-            glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, n);
-            // Off again: the lit pass sets its own instance attributes on the same arrays.
-            for (GLuint col = 0; col < 4; ++col)
-                glDisableVertexAttribArray(gl::kInstanceModelLocation + col);
-            ++stats_.drawCalls;
-            ++stats_.shadowDrawCalls;
-            stats_.shadowInstances += n;
-        }
-        glBindVertexArray(0);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        if (timing) {
-            glEndQuery(GL_TIME_ELAPSED_EXT);
-            std::uint64_t ns = 0;
-            getQueryUi64_(query_, GL_QUERY_RESULT, &ns);
-            GLint disjoint = 0;
-            if (ctx_->gles()) glGetIntegerv(GL_GPU_DISJOINT_EXT, &disjoint);
-            stats_.shadowGpuMs = disjoint ? -1 : static_cast<double>(ns) / 1e6;
-        }
-        if (timeShadows_) {
-            glFinish();
-            stats_.shadowWallMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-        }
-        return vp;
-    }
-
-    void EnsureTargets(int w, int h) {
-        if (fbo_ && w == targetW_ && h == targetH_) return;
-        DeleteTargets();
-        glGenRenderbuffers(1, &colorRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glGenRenderbuffers(1, &depthRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glGenFramebuffers(1, &fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-        targetW_ = w;
-        targetH_ = h;
-    }
-
-    void DeleteTargets() {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
-        if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-        fbo_ = colorRb_ = depthRb_ = 0;
-    }
-
-    void EnsureShadowMap(int size, bool soft) {
-        if (shadowTex_ && size == shadowSize_) {
-            if (soft != shadowSoft_) SetShadowFilter(soft);
-            return;
-        }
-        DeleteShadowMap();
-        glGenTextures(1, &shadowTex_);
-        glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        SetShadowFilter(soft);
-        glGenFramebuffers(1, &shadowFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        shadowSize_ = size;
-    }
-
-    // Hard shadows compare one texel; soft ones filter each of their taps between four.
-    void SetShadowFilter(bool soft) {
-        glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        GLint filter = soft ? GL_LINEAR : GL_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        shadowSoft_ = soft;
-    }
-
-    void DeleteShadowMap() {
-        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-        if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-        shadowFbo_ = shadowTex_ = 0;
-        shadowSize_ = 0;
-    }
-
-    // A lit 1 x 1 map bound when no shadow is drawn, so the sampler always has a depth texture.
-    GLuint dummyShadow() {
-        if (!dummyShadow_) {
-            glGenTextures(1, &dummyShadow_);
-            glBindTexture(GL_TEXTURE_2D, dummyShadow_);
-            const GLuint far = 0xFFFFFFFFu;
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                         &far);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        }
-        return dummyShadow_;
-    }
-
     std::unique_ptr<GlContext> ctx_;
     std::string device_;
-    LitProgram lit_;
-    DepthProgram depth_;
-    GLuint instanceVbo_ = 0;
-    // The shadow pass's casters by mesh; kept between frames so a steady frame allocates nothing.
-    std::vector<std::uint32_t> keptItems_;
-    std::vector<std::size_t> meshCasters_, meshStart_;
-    std::vector<glm::mat4> instances_;
-    // The lit pass's items in view and their draws, kept between frames likewise.
-    GLuint litInstanceVbo_ = 0;
-    std::vector<LitEntry> litEntries_;
-    std::vector<LitInstance> litInstances_;
-    std::vector<LitBatch> litBatches_;
-    ParticleProgram particles_;
-    GLuint emptyVao_ = 0;
-    GLuint lineProgram_ = 0, lineVao_ = 0, lineVbo_ = 0;
-    GLint lineViewProj_ = -1;
-    std::vector<float> lineData_;
+    ShadowPass shadow_;
+    LitPass lit_;
+    ParticlePass particles_;
+    LinePass lines_;
     GLuint white_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GpuTexture> textures_;
-    GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-    int targetW_ = 0, targetH_ = 0;
-    GLuint shadowFbo_ = 0, shadowTex_ = 0, dummyShadow_ = 0;
-    int shadowSize_ = 0;
-    float shadowTexelWorld_ = 0;
-    bool shadowSoft_ = false;
-    int lightIndex_[gl::kMaxLights] = {};
-    int lightCount_ = 0;
-    int mainLight_ = -1;
+    gl::FrameTarget target_;
     AntiAliasPass aa_;
     bool aaTried_ = false, aaReady_ = false;
     float maxAnisotropy_ = 0, anisotropy_ = 0; // 0: the driver has no anisotropic filtering
     std::size_t anisotropicTextures_ = 0;      // textures already set to anisotropy_
     bool drawn_ = false;
-    bool linearOut_ = false; // this frame's scene picture holds linear light
     int frameW_ = 0, frameH_ = 0;
     GlFrameStats stats_;
-    bool timeShadows_ = false;
-    GLuint query_ = 0;
-    GetQueryObjectUi64 getQueryUi64_ = nullptr;
     UiPass ui_;
     PostPass post_;
     bool postTried_ = false, postReady_ = false, halfFloatTargets_ = false;

@@ -1,7 +1,5 @@
 #include "backends/gl/overlay_pass.h"
 
-#include "backends/gl/gl_program.h"
-
 #include "backends/gl/gl_calls.h"
 
 #include <algorithm>
@@ -40,62 +38,35 @@ void main() {
 } // namespace
 
 bool OverlayPass::Init(std::string* error, const std::string& header) {
-    if (program_) return true;
-    std::string log;
-    program_ = gl::LinkProgram(header, kVertex, kFragment, log);
-    if (!program_) {
-        if (error) *error = "overlay shader: " + log;
+    if (batch_.program.id()) return true;
+    if (!batch_.Init(header, kVertex, kFragment, "overlay shader: ", error, [] {
+            const GLsizei stride = sizeof(OverlayVertex);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(OverlayVertex, x)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offsetof(OverlayVertex, u)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<const void*>(offsetof(OverlayVertex, rgba)));
+        }))
         return false;
-    }
-    screenLoc_ = glGetUniformLocation(program_, "uScreen");
-    atlasLoc_ = glGetUniformLocation(program_, "uAtlas");
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const GLsizei stride = sizeof(OverlayVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(OverlayVertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(OverlayVertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(OverlayVertex, rgba)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBindVertexArray(0);
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
 void OverlayPass::Shutdown() {
-    if (!program_) return;
-    glDeleteTextures(1, &texture_);
-    glDeleteBuffers(1, &ibo_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
-    program_ = vao_ = vbo_ = ibo_ = texture_ = 0;
+    batch_.Delete();
     hasAtlas_ = false;
 }
 
 void OverlayPass::Draw(const OverlayList& o, int width, int height) {
-    if (!program_ || o.draws.empty() || width <= 0 || height <= 0) return;
+    if (!batch_.program.id() || o.draws.empty() || width <= 0 || height <= 0) return;
     const UiAtlas& atlas = o.atlas;
-    if (atlas.width <= 0 || atlas.height <= 0 ||
-        atlas.coverage.size() <
-            static_cast<std::size_t>(atlas.width) * static_cast<std::size_t>(atlas.height))
-        return;
+    if (!gl::AtlasUsable(atlas)) return;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, batch_.texture);
     if (!hasAtlas_ || atlas.version != atlasVersion_) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
@@ -103,22 +74,15 @@ void OverlayPass::Draw(const OverlayList& o, int width, int height) {
         atlasVersion_ = atlas.version;
         hasAtlas_ = true;
     }
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindVertexArray(batch_.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, batch_.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o.vertices.size() * sizeof(OverlayVertex)),
                  o.vertices.data(), GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(o.indices.size() * sizeof(std::uint32_t)),
                  o.indices.data(), GL_STREAM_DRAW);
 
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch_.Begin(width, height);
     glEnable(GL_SCISSOR_TEST);
-    glUseProgram(program_);
-    glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(atlasLoc_, 0);
     for (const OverlayDraw& d : o.draws) {
         // Indices past the list are never drawn, whatever the draw says.
         if (d.firstIndex >= o.indices.size() || d.indexCount == 0) continue;

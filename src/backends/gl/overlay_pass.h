@@ -4,6 +4,8 @@
 // version changes. Needs a current OpenGL ES 3.0 (or desktop 3.3 core) context.
 #include "platform/render_backend.h"
 
+#include "backends/gl/screen_batch.h"
+
 #include <cstdint>
 #include <string>
 
@@ -22,8 +24,7 @@ class OverlayPass {
     void Shutdown();
 
   private:
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0;
-    int screenLoc_ = -1, atlasLoc_ = -1;
+    gl::ScreenBatch batch_;
     std::uint64_t atlasVersion_ = 0;
     bool hasAtlas_ = false;
 };

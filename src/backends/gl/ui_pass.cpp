@@ -1,7 +1,5 @@
 #include "backends/gl/ui_pass.h"
 
-#include "backends/gl/gl_program.h"
-
 #include "backends/gl/gl_calls.h"
 
 #include <algorithm>
@@ -63,43 +61,23 @@ constexpr int kFloatsPerVertex = 2 + 2 + 4 + 4;
 UiPass::~UiPass() = default;
 
 bool UiPass::Init(std::string* error, const std::string& header) {
-    if (program_) return true;
-    std::string log;
-    program_ = gl::LinkProgram(header, kVertex, kFragment, log);
-    if (!program_) {
-        if (error) *error = "UI shader: " + log;
+    if (batch_.program.id()) return true;
+    if (!batch_.Init(header, kVertex, kFragment, "UI shader: ", error, [] {
+            const GLsizei stride = kFloatsPerVertex * sizeof(float);
+            auto attrib = [&](GLuint loc, GLint n, int offset) {
+                glEnableVertexAttribArray(loc);
+                glVertexAttribPointer(
+                    loc, n, GL_FLOAT, GL_FALSE, stride,
+                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset * sizeof(float))));
+            };
+            attrib(0, 2, 0);
+            attrib(1, 2, 2);
+            attrib(2, 4, 4);
+            attrib(3, 4, 8);
+        }))
         return false;
-    }
-    screenLoc_ = glGetUniformLocation(program_, "uScreen");
-    atlasLoc_ = glGetUniformLocation(program_, "uAtlas");
-    spriteLoc_ = glGetUniformLocation(program_, "uSprite");
-    useSpriteLoc_ = glGetUniformLocation(program_, "uUseSprite");
-
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const GLsizei stride = kFloatsPerVertex * sizeof(float);
-    auto attrib = [&](GLuint loc, GLint n, int offset) {
-        glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(
-            loc, n, GL_FLOAT, GL_FALSE, stride,
-            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset * sizeof(float))));
-    };
-    attrib(0, 2, 0);
-    attrib(1, 2, 2);
-    attrib(2, 4, 4);
-    attrib(3, 4, 8);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBindVertexArray(0);
-
-    glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    spriteLoc_ = batch_.program.Uniform("uSprite");
+    useSpriteLoc_ = batch_.program.Uniform("uUseSprite");
     // A sprite whose texture the renderer no longer knows draws as its flat colour.
     const unsigned char white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -116,27 +94,20 @@ bool UiPass::Init(std::string* error, const std::string& header) {
 }
 
 void UiPass::Shutdown() {
-    if (!program_) return;
-    glDeleteTextures(1, &texture_);
+    if (!batch_.program.id()) return;
     glDeleteTextures(1, &white_);
     glDeleteSamplers(1, &spriteSampler_);
-    glDeleteBuffers(1, &ibo_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
-    program_ = vao_ = vbo_ = ibo_ = texture_ = white_ = spriteSampler_ = 0;
+    batch_.Delete();
+    white_ = spriteSampler_ = 0;
     hasAtlas_ = false;
     indexQuads_ = 0;
 }
 
 void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int width, int height) {
-    if (!program_ || quads.empty() || width <= 0 || height <= 0) return;
-    if (atlas.width <= 0 || atlas.height <= 0 ||
-        atlas.coverage.size() <
-            static_cast<std::size_t>(atlas.width) * static_cast<std::size_t>(atlas.height))
-        return;
+    if (!batch_.program.id() || quads.empty() || width <= 0 || height <= 0) return;
+    if (!gl::AtlasUsable(atlas)) return;
 
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, batch_.texture);
     if (!hasAtlas_ || atlas.version != atlasVersion_) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         // A texture one copy behind takes only the new glyphs' rectangle; anything else, the whole atlas.
@@ -182,8 +153,8 @@ void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int wi
         }
     }
 
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindVertexArray(batch_.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, batch_.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
                  GL_STREAM_DRAW);
     // 16-bit indices cover 16384 quads per draw; a longer list is drawn in batches.
@@ -201,17 +172,10 @@ void UiPass::Draw(const std::vector<UiQuad>& quads, const UiAtlas& atlas, int wi
                      idx.data(), GL_STATIC_DRAW);
     }
 
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(atlasLoc_, 0);
+    batch_.Begin(width, height);
     glUniform1i(spriteLoc_, 1);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, batch_.texture);
     glBindSampler(1, spriteSampler_);
     int useSprite = -1;
     for (std::size_t first = 0, n = 0; first < quads.size(); first += n) {

@@ -5,6 +5,8 @@
 // Needs a current OpenGL ES 3.0 (or desktop 3.3 core) context; call Draw after the scene, before Present.
 #include "platform/render_backend.h"
 
+#include "backends/gl/screen_batch.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,8 +34,9 @@ class UiPass {
     void Shutdown();
 
   private:
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0, white_ = 0, spriteSampler_ = 0;
-    int screenLoc_ = -1, atlasLoc_ = -1, spriteLoc_ = -1, useSpriteLoc_ = -1;
+    gl::ScreenBatch batch_;
+    unsigned white_ = 0, spriteSampler_ = 0;
+    int spriteLoc_ = -1, useSpriteLoc_ = -1;
     std::function<unsigned(TextureId)> textureName_;
     std::uint64_t atlasVersion_ = 0;
     int atlasWidth_ = 0, atlasHeight_ = 0;

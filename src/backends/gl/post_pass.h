@@ -1,11 +1,13 @@
 #pragma once
 // Post-processing: while any effect is on, the scene is drawn into this pass's colour texture instead of the
-// frame's target; Apply then draws the graded picture into the target in one full-screen pass (after the
-// bloom's bright pass and blur at a quarter of the size), and the interface goes on top of that unchanged.
-// With no effect on the scene goes straight to the target and none of this runs.
+// frame's target; Apply then draws the picture with the effects into the target in one full-screen pass
+// (after the glow's bright pass and blur at a quarter of the size), and the interface goes on top of that
+// unchanged. The composite is built from the rows of the effects' table (platform/post_effects.h). With no
+// effect on the scene goes straight to the target and none of this runs.
 #include "platform/render_backend.h"
 
 #include "backends/gl/gl_calls.h"
+#include "backends/gl/gl_program.h"
 
 #include <string>
 
@@ -32,19 +34,18 @@ class PostPass {
     void Shutdown();
 
   private:
-    struct Composite {
-        GLuint program = 0;
-        GLint scene = -1, bloomTex = -1, haloTex = -1, bloom = -1, vignette = -1, grain = -1, seed = -1,
-              grading = -1, tint = -1, aspect = -1, toneMap = -1;
-    };
+    // Draws the bright parts into bloomTex_[0] and their blurs (the tight glow in 0, the halo in 2).
+    int Glow(float threshold, int w, int h);
     void DeleteTargets();
-    GLuint bright_ = 0, blur_ = 0;
+    gl::Program bright_, blur_, composite_;
     GLint brightScene_ = -1, brightTexel_ = -1, brightThreshold_ = -1;
     GLint blurSource_ = -1, blurStep_ = -1;
-    Composite composite_;
+    GLint scene_ = -1, bloomTex_ = -1, haloTex_ = -1, seed_ = -1, aspect_ = -1, toneMap_ = -1;
+    GLint effect_[kMaxPostEffects] = {}; // each row's intensity and parameters
+    int glowRow_ = -1;                   // the row whose intensity asks for the glow
     GLuint vao_ = 0;
     GLuint sceneTex_ = 0, sceneFbo_ = 0, sceneDepth_ = 0;
-    GLuint bloomTex_[3] = {0, 0, 0}, bloomFbo_[3] = {0, 0, 0};
+    GLuint bloomTextures_[3] = {0, 0, 0}, bloomFbo_[3] = {0, 0, 0};
     int width_ = 0, height_ = 0, bloomW_ = 0, bloomH_ = 0;
     bool halfFloat_ = false;
 };

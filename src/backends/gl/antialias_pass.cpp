@@ -1,6 +1,6 @@
-#include "backends/gl/gl_antialias.h"
+#include "backends/gl/antialias_pass.h"
 
-#include "backends/gl/gl_program.h"
+#include "backends/gl/gl_target.h"
 
 #include <algorithm>
 
@@ -50,14 +50,11 @@ void main() {
 } // namespace
 
 bool AntiAliasPass::Init(const std::string& header, std::string* error) {
-    std::string log;
-    program_ = gl::LinkProgram(header, gl::kFullScreenVertex, kEdgeFragment, log);
-    if (!program_) {
-        if (error) *error = "the edge filter does not build: " + log;
+    if (!program_.Build(header, gl::kFullScreenVertex, kEdgeFragment,
+                        "the edge filter does not build: ", error))
         return false;
-    }
-    source_ = glGetUniformLocation(program_, "uSource");
-    texel_ = glGetUniformLocation(program_, "uTexel");
+    source_ = program_.Uniform("uSource");
+    texel_ = program_.Uniform("uTexel");
     glGenVertexArrays(1, &vao_);
     return true;
 }
@@ -73,30 +70,17 @@ GLuint AntiAliasPass::Target(int mode, GLuint dest, GLenum format, int w, int h)
     height_ = h;
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     if (mode == kMsaa4) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
         GLsizei samples = std::clamp(static_cast<GLsizei>(most), 1, 4);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        depth_ = gl::Renderbuffer(GL_DEPTH_COMPONENT24, w, h, samples);
         // A resolve needs the same format on both sides.
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+        colour_ = gl::Renderbuffer(format, w, h, samples);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
     } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        if (format == GL_RGBA16F)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        depth_ = gl::Renderbuffer(GL_DEPTH_COMPONENT24, w, h);
+        texture_ = gl::ColourTexture(w, h, format == GL_RGBA16F);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
@@ -114,10 +98,7 @@ GLuint AntiAliasPass::Target(int mode, GLuint dest, GLenum format, int w, int h)
 int AntiAliasPass::Finish(GLuint dest, int w, int h) {
     if (!fbo_) return 0;
     if (mode_ == kMsaa4) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dest);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, dest);
+        gl::Resolve(fbo_, dest, w, h);
         return 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, dest);
@@ -126,7 +107,7 @@ int AntiAliasPass::Finish(GLuint dest, int w, int h) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    glUseProgram(program_);
+    program_.Use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glUniform1i(source_, 0);
@@ -150,9 +131,9 @@ void AntiAliasPass::DeleteTargets() {
 
 void AntiAliasPass::Shutdown() {
     DeleteTargets();
-    if (program_) glDeleteProgram(program_);
+    program_.Delete();
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    program_ = vao_ = 0;
+    vao_ = 0;
 }
 
 } // namespace kestrin

@@ -4,6 +4,7 @@
 // a texture and filtered into that picture in one full-screen pass. Either way the post-processing and the
 // interface come after, unchanged; with none the scene goes straight to its picture.
 #include "backends/gl/gl_calls.h"
+#include "backends/gl/gl_program.h"
 
 #include <string>
 
@@ -29,7 +30,8 @@ class AntiAliasPass {
 
   private:
     void DeleteTargets();
-    GLuint program_ = 0, vao_ = 0;
+    gl::Program program_;
+    GLuint vao_ = 0;
     GLint source_ = -1, texel_ = -1;
     GLuint fbo_ = 0, colour_ = 0, depth_ = 0, texture_ = 0;
     int mode_ = kNone, width_ = 0, height_ = 0;

@@ -1,0 +1,365 @@
+#include "backends/gl/lit_pass.h"
+
+#include "backends/gl/gl_colour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace kestrin {
+
+namespace {
+
+// The lit pass: one instanced draw per run of items sharing a mesh, a texture and a winding; everything else
+// an item carries is an instance attribute (see LitPass::Instance), so items of different looks share a draw.
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec3 aNormalMatrix0;
+layout(location = 8) in vec3 aNormalMatrix1;
+layout(location = 9) in vec3 aNormalMatrix2;
+layout(location = 10) in vec4 aColor;
+layout(location = 11) in vec4 aEmission; // rgb linear, scaled by the emission factor; a receives shadows
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vShadow;
+flat out vec4 vColor;
+flat out vec4 vEmission;
+void main() {
+    vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = normalize(mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal);
+    vUv = aUv;
+    vColor = aColor;
+    vEmission = aEmission;
+    // A push along the normal of about one shadow texel keeps lit faces out of their own shadow.
+    vShadow = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vShadow;
+flat in vec4 vColor;
+flat in vec4 vEmission;
+uniform sampler2D uTexture;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform int uLightCount;
+uniform vec4 uLightPos[8];    // xyz position, w type (0 directional, 1 point, 2 spot)
+uniform vec4 uLightDir[8];    // xyz direction the light shines in, w range
+uniform vec4 uLightColor[8];  // rgb colour times intensity, w cosine of the spot's half angle
+uniform int uShadowLight;     // the light whose shadow map is bound, -1 for none
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+uniform int uShadowSoft;
+uniform int uFogMode;         // -1 off, 0 linear, 1 exponential, 2 exponential squared
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;      // density, start, end
+uniform float uExposure;
+uniform int uToneMap;         // 0: the exposed linear light goes to the post-processing, which maps it
+out vec4 fragColor;
+
+// Colours and textures are stored as seen on screen; light adds up in linear terms.
+vec3 ToLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+vec3 ToScreen(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+// A fitted filmic curve: a soft toe, a long shoulder, so a bright lamp rolls off into white instead of
+// flattening everything near it.
+vec3 Filmic(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+
+float ShadowFactor() {
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (uShadowSoft == 0) return texture(uShadowMap, p);
+    float sum = 0.0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
+    return sum / 25.0;
+}
+
+void main() {
+    vec4 tex = texture(uTexture, vUv);
+    vec4 base = vec4(ToLinear(vColor.rgb) * ToLinear(tex.rgb), vColor.a * tex.a);
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = uAmbient;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uLightCount) break;
+        int type = int(uLightPos[i].w + 0.5);
+        vec3 l;
+        float atten = 1.0;
+        if (type == 0) {
+            l = -normalize(uLightDir[i].xyz);
+        } else {
+            vec3 d = uLightPos[i].xyz - vWorld;
+            float dist = length(d);
+            l = d / max(dist, 1e-4);
+            float r = max(uLightDir[i].w, 1e-3);
+            float f = clamp(1.0 - (dist * dist) / (r * r), 0.0, 1.0);
+            atten = f * f;
+            if (type == 2) {
+                float c = dot(-l, normalize(uLightDir[i].xyz));
+                float outer = uLightColor[i].w;
+                atten *= smoothstep(outer, mix(outer, 1.0, 0.2), c);
+            }
+        }
+        float ndl = max(dot(n, l), 0.0);
+        if (i == uShadowLight && vEmission.a > 0.5 && ndl > 0.0) atten *= ShadowFactor();
+        light += uLightColor[i].rgb * ndl * atten;
+    }
+    vec3 color = (base.rgb * light + vEmission.rgb) * uExposure;
+    if (uToneMap != 0) color = ToScreen(Filmic(color));
+    // Fog is mixed in the terms written out; its colour comes in those terms, so that the far wall shows
+    // the fog colour exactly as the level gives it.
+    if (uFogMode >= 0) {
+        float dist = length(vWorld - uCameraPos);
+        float f;
+        if (uFogMode == 0)
+            f = (uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4);
+        else if (uFogMode == 1)
+            f = exp(-uFogParams.x * dist);
+        else
+            f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+        color = mix(uFogColor, color, clamp(f, 0.0, 1.0));
+    }
+    fragColor = vec4(color, base.a);
+}
+)";
+
+} // namespace
+
+bool LitPass::Init(const std::string& header, std::string* error) {
+    if (!program_.Build(header, kLitVertex, kLitFragment, "the lit shader does not build: ", error))
+        return false;
+    glGenBuffers(1, &instanceVbo_);
+    viewProj_ = program_.Uniform("uViewProj");
+    shadowMatrix_ = program_.Uniform("uShadowMatrix");
+    shadowNormalOffset_ = program_.Uniform("uShadowNormalOffset");
+    texture_ = program_.Uniform("uTexture");
+    ambient_ = program_.Uniform("uAmbient");
+    cameraPos_ = program_.Uniform("uCameraPos");
+    lightCount_ = program_.Uniform("uLightCount");
+    lightPos_ = program_.Uniform("uLightPos");
+    lightDir_ = program_.Uniform("uLightDir");
+    lightColor_ = program_.Uniform("uLightColor");
+    shadowLight_ = program_.Uniform("uShadowLight");
+    shadowMap_ = program_.Uniform("uShadowMap");
+    shadowTexel_ = program_.Uniform("uShadowTexel");
+    shadowSoft_ = program_.Uniform("uShadowSoft");
+    fogMode_ = program_.Uniform("uFogMode");
+    fogColor_ = program_.Uniform("uFogColor");
+    fogParams_ = program_.Uniform("uFogParams");
+    exposure_ = program_.Uniform("uExposure");
+    toneMap_ = program_.Uniform("uToneMap");
+    return true;
+}
+
+int LitPass::SlotOf(int i) const {
+    int slot = -1;
+    for (int k = 0; k < lights_; ++k)
+        if (lightIndex_[k] == i) slot = k;
+    return slot;
+}
+
+void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& shadow, bool linearOut,
+                   const GpuAssets& assets, GlFrameStats& stats) {
+    program_.Use();
+    glUniformMatrix4fv(viewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
+    glUniformMatrix4fv(shadowMatrix_, 1, GL_FALSE, &shadow.matrix[0][0]);
+    glUniform1f(shadowNormalOffset_, shadow.map.texelWorld() * 1.5f);
+    glm::vec3 ambient = gl::SrgbToLinear(f.ambient);
+    glUniform3f(ambient_, ambient.r, ambient.g, ambient.b);
+    glUniform1f(exposure_, gl::kExposure);
+    glUniform3f(cameraPos_, v.position.x, v.position.y, v.position.z);
+    UploadLights(f);
+    glUniform1i(shadowLight_, shadow.light);
+    glUniform1i(shadowSoft_, f.shadows.soft ? 1 : 0);
+    float texel = 1.0f / static_cast<float>(std::max(1, shadow.map.size()));
+    glUniform2f(shadowTexel_, texel, texel);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow.map.Texture(shadow.light >= 0));
+    glUniform1i(shadowMap_, 1);
+    glUniform1i(texture_, 0);
+    glUniform1i(fogMode_, f.fog.enabled ? std::clamp(f.fog.mode, 0, 2) : -1);
+    glUniform1i(toneMap_, linearOut ? 0 : 1);
+    if (linearOut)
+        glUniform3f(fogColor_, gl::ExposedLinearFor(f.fog.color.r), gl::ExposedLinearFor(f.fog.color.g),
+                    gl::ExposedLinearFor(f.fog.color.b));
+    else
+        glUniform3f(fogColor_, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+    glUniform3f(fogParams_, f.fog.density, f.fog.start, f.fog.end);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glActiveTexture(GL_TEXTURE0);
+    DrawItems(f, v.viewProj, assets, stats);
+}
+
+void LitPass::Shutdown() {
+    program_.Delete();
+    glDeleteBuffers(1, &instanceVbo_);
+    instanceVbo_ = 0;
+}
+
+// The items in view, one instanced draw per run that shares a mesh, a texture and a winding (the only
+// state a draw must hold still); matrices, colour, emission and the receive-shadows flag go per instance.
+// Runs are drawn in the order of their first item and each run's items in frame order, so the picture
+// is the same every time: the lit pass blends nothing, so only coplanar ties could tell the order.
+void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const GpuAssets& assets,
+                        GlFrameStats& stats) {
+    Frustum view(viewProj);
+    entries_.clear();
+    for (std::uint32_t i = 0; i < f.items.size(); ++i) {
+        const DrawItem& it = f.items[i];
+        if (it.castMode == 3) continue; // shadows only
+        const GpuMesh* m = assets.Mesh(it.mesh);
+        if (!m || !view.Sees(*m, it.model)) continue;
+        std::uint64_t texture = assets.Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
+        // A mirrored transform turns the winding round, which the draw's face culling must know.
+        std::uint64_t mirrored = glm::determinant(glm::mat3(it.model)) < 0 ? 1 : 0;
+        entries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, i});
+    }
+    if (entries_.empty()) return;
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.item < b.item;
+    });
+    instances_.resize(entries_.size());
+    batches_.clear();
+    for (std::uint32_t k = 0; k < entries_.size(); ++k) {
+        const Entry& e = entries_[k];
+        const DrawItem& it = f.items[e.item];
+        Instance& in = instances_[k];
+        in.model = it.model;
+        in.normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        in.color = glm::vec4(it.color.r, it.color.g, it.color.b, it.color.a);
+        in.emission =
+            glm::vec4(gl::SrgbToLinear(it.emission) * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
+        if (k == 0 || e.key != entries_[k - 1].key) batches_.push_back({e.key, e.item, k, 0});
+        ++batches_.back().count;
+    }
+    std::sort(batches_.begin(), batches_.end(),
+              [](const Batch& a, const Batch& b) { return a.firstItem < b.firstItem; });
+
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                 instances_.data(), GL_STREAM_DRAW);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
+    // Location, components and offset of each instance attribute.
+    struct Attribute {
+        GLuint location;
+        GLint size;
+        std::size_t offset;
+    };
+    static constexpr Attribute kAttributes[] = {
+        {gl::kInstanceModelLocation + 0, 4, offsetof(Instance, model) + 0 * sizeof(glm::vec4)},
+        {gl::kInstanceModelLocation + 1, 4, offsetof(Instance, model) + 1 * sizeof(glm::vec4)},
+        {gl::kInstanceModelLocation + 2, 4, offsetof(Instance, model) + 2 * sizeof(glm::vec4)},
+        {gl::kInstanceModelLocation + 3, 4, offsetof(Instance, model) + 3 * sizeof(glm::vec4)},
+        {gl::kInstanceNormalLocation + 0, 3, offsetof(Instance, normal) + 0 * sizeof(glm::vec3)},
+        {gl::kInstanceNormalLocation + 1, 3, offsetof(Instance, normal) + 1 * sizeof(glm::vec3)},
+        {gl::kInstanceNormalLocation + 2, 3, offsetof(Instance, normal) + 2 * sizeof(glm::vec3)},
+        {gl::kInstanceColorLocation, 4, offsetof(Instance, color)},
+        {gl::kInstanceEmissionLocation, 4, offsetof(Instance, emission)},
+    };
+    for (const Batch& b : batches_) {
+        const GpuMesh& m = assets.meshes[(b.key >> 32) - 1];
+        auto texture = static_cast<std::uint32_t>(b.key >> 1) & 0x7FFFFFFFu;
+        glBindTexture(GL_TEXTURE_2D, texture ? assets.textures[texture - 1].id : assets.white);
+        glFrontFace(b.key & 1 ? GL_CW : GL_CCW);
+        glBindVertexArray(m.vao);
+        for (const Attribute& a : kAttributes) {
+            glEnableVertexAttribArray(a.location);
+            glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(b.start * sizeof(Instance) + a.offset));
+            glVertexAttribDivisor(a.location, 1);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.count));
+        // The shadow pass draws the same arrays with only the model matrix.
+        for (const Attribute& a : kAttributes)
+            glDisableVertexAttribArray(a.location);
+        ++stats.drawCalls;
+        ++stats.litDrawCalls;
+        stats.litInstances += static_cast<int>(b.count);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+}
+
+void LitPass::PickLights(const RenderFrame& f, const Vector3& camPos) {
+    lights_ = 0;
+    mainLight_ = -1;
+    // The main light: the brightest shadow-casting directional light, else the brightest spot light
+    // that casts shadows.
+    float best = -1;
+    for (std::size_t i = 0; i < f.lights.size(); ++i) {
+        const LightItem& L = f.lights[i];
+        if (!L.castShadows || (L.type != 0 && L.type != 2)) continue;
+        float score = L.intensity + (L.type == 0 ? 1e6f : 0);
+        if (score > best) best = score, mainLight_ = static_cast<int>(i);
+    }
+    float score[gl::kMaxLights];
+    for (std::size_t i = 0; i < f.lights.size(); ++i) {
+        const LightItem& L = f.lights[i];
+        if (L.intensity <= 0 || L.type < 0 || L.type > 2) continue;
+        float s = static_cast<int>(i) == mainLight_ ? -2e9f
+                  : L.type == 0                     ? -1e9f
+                                                    : glm::length(L.position - camPos) - L.range;
+        int slot = lights_;
+        if (lights_ == gl::kMaxLights) {
+            int worst = 0;
+            for (int k = 1; k < lights_; ++k)
+                if (score[k] > score[worst]) worst = k;
+            if (score[worst] <= s) continue;
+            slot = worst;
+        } else {
+            ++lights_;
+        }
+        score[slot] = s;
+        lightIndex_[slot] = static_cast<int>(i);
+    }
+}
+
+void LitPass::UploadLights(const RenderFrame& f) {
+    float pos[gl::kMaxLights * 4], dir[gl::kMaxLights * 4], col[gl::kMaxLights * 4];
+    for (int i = 0; i < lights_; ++i) {
+        const LightItem& L = f.lights[static_cast<std::size_t>(lightIndex_[i])];
+        Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, 0, 1);
+        pos[i * 4 + 0] = L.position.x, pos[i * 4 + 1] = L.position.y, pos[i * 4 + 2] = L.position.z;
+        pos[i * 4 + 3] = static_cast<float>(L.type);
+        dir[i * 4 + 0] = d.x, dir[i * 4 + 1] = d.y, dir[i * 4 + 2] = d.z, dir[i * 4 + 3] = L.range;
+        glm::vec3 c = gl::SrgbToLinear(L.color) * L.intensity;
+        col[i * 4 + 0] = c.r, col[i * 4 + 1] = c.g, col[i * 4 + 2] = c.b;
+        col[i * 4 + 3] = std::cos(glm::radians(std::clamp(L.spotAngle, 1.0f, 179.0f) * 0.5f));
+    }
+    glUniform1i(lightCount_, lights_);
+    if (lights_ > 0) {
+        glUniform4fv(lightPos_, lights_, pos);
+        glUniform4fv(lightDir_, lights_, dir);
+        glUniform4fv(lightColor_, lights_, col);
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,71 @@
+#pragma once
+// The lit scene: up to eight lights (directional ones first, then the nearest to the camera), the main
+// light's shadow, fog, and one instanced draw per run of items sharing a mesh, a texture and a winding.
+#include "backends/gl/gl_program.h"
+#include "backends/gl/gl_renderer.h"
+#include "backends/gl/gl_scene.h"
+#include "backends/gl/gl_shaders.h"
+#include "backends/gl/shadow_pass.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+// The shadow the lit pass samples.
+struct ShadowInput {
+    int light = -1; // the light slot whose map was drawn this frame, -1 for none
+    glm::mat4 matrix{0};
+    ShadowPass& map;
+};
+
+class LitPass {
+  public:
+    bool Init(const std::string& header, std::string* error);
+    // Chooses the frame's lights; the main light (the one that may cast the shadow) is mainLight().
+    void PickLights(const RenderFrame& f, const Vector3& camPos);
+    int mainLight() const { return mainLight_; }
+    // The light slot of the frame's light i, -1 when it was not picked.
+    int SlotOf(int i) const;
+    // Draws the items in view into the bound framebuffer; linearOut keeps the light linear for the
+    // post-processing, which then maps it to the screen.
+    void Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& shadow, bool linearOut,
+              const GpuAssets& assets, GlFrameStats& stats);
+    void Shutdown();
+
+  private:
+    void UploadLights(const RenderFrame& f);
+    void DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const GpuAssets& assets,
+                   GlFrameStats& stats);
+    // One lit item as its instance attributes read it.
+    struct Instance {
+        glm::mat4 model;
+        glm::mat3 normal;
+        glm::vec4 color;
+        glm::vec4 emission; // rgb times the emission factor; a: 1 when it receives shadows
+    };
+    // A lit item in view: its draw's state (mesh, texture, mirrored) packed so runs sort together.
+    struct Entry {
+        std::uint64_t key;
+        std::uint32_t item;
+    };
+    struct Batch {
+        std::uint64_t key;
+        std::uint32_t firstItem, start, count;
+    };
+    gl::Program program_;
+    GLint viewProj_, shadowMatrix_, shadowNormalOffset_, texture_, ambient_, cameraPos_, lightCount_,
+        lightPos_, lightDir_, lightColor_, shadowLight_, shadowMap_, shadowTexel_, shadowSoft_, fogMode_,
+        fogColor_, fogParams_, exposure_, toneMap_;
+    GLuint instanceVbo_ = 0;
+    // The items in view and their draws, kept between frames so a steady frame allocates nothing.
+    std::vector<Entry> entries_;
+    std::vector<Instance> instances_;
+    std::vector<Batch> batches_;
+    int lightIndex_[gl::kMaxLights] = {};
+    int lights_ = 0;
+    int mainLight_ = -1;
+};
+
+} // namespace kestrin

@@ -1,0 +1,52 @@
+#pragma once
+// The main light's shadow map: the casters in reach drawn into a depth texture, one instanced draw per mesh,
+// with the map's placement snapped to whole texels so edges do not crawl as the camera moves.
+#include "backends/gl/gl_program.h"
+#include "backends/gl/gl_renderer.h"
+#include "backends/gl/gl_scene.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+class ShadowPass {
+  public:
+    using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
+
+    bool Init(const std::string& header, std::string* error);
+    // GPU timing through this entry point (null: none); gles says the query can be disjoint.
+    void SetTimer(GetQueryObjectUi64 getQuery, bool gles);
+    void SetTimed(bool on) { timed_ = on; }
+    // Draws the casters of f for light L seen from v; returns the matrix from world to the map's clip space.
+    glm::mat4 Draw(const RenderFrame& f, const LightItem& L, const SceneView& v, const GpuAssets& assets,
+                   GlFrameStats& stats);
+    // The map to sample, or a lit 1 x 1 one when none was drawn (the sampler always has a depth texture).
+    GLuint Texture(bool drawn);
+    int size() const { return size_; }
+    // A texel's size in the world, for the lit pass's push off the surface.
+    float texelWorld() const { return texelWorld_; }
+    void Shutdown();
+
+  private:
+    void EnsureMap(int size, bool soft);
+    void SetFilter(bool soft);
+    void DeleteMap();
+    gl::Program depth_;
+    GLint viewProj_ = -1;
+    GLuint instanceVbo_ = 0;
+    // The casters by mesh; kept between frames so a steady frame allocates nothing.
+    std::vector<std::uint32_t> keptItems_;
+    std::vector<std::size_t> meshCasters_, meshStart_;
+    std::vector<glm::mat4> instances_;
+    GLuint fbo_ = 0, texture_ = 0, dummy_ = 0;
+    int size_ = 0;
+    float texelWorld_ = 0;
+    bool soft_ = false;
+    bool timed_ = false, gles_ = false;
+    GLuint query_ = 0;
+    GetQueryObjectUi64 getQuery_ = nullptr;
+};
+
+} // namespace kestrin
