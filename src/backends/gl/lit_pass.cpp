@@ -202,7 +202,7 @@ void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& 
     glBindTexture(GL_TEXTURE_2D, shadow.map.Texture(shadow.light >= 0));
     glUniform1i(shadowMap_, 1);
     glUniform1i(texture_, 0);
-    glUniform1i(fogMode_, f.fog.enabled ? std::clamp(f.fog.mode, 0, 2) : -1);
+    glUniform1i(fogMode_, f.fog.enabled ? std::clamp(static_cast<int>(f.fog.mode), 0, 2) : -1);
     glUniform1i(toneMap_, linearOut ? 0 : 1);
     if (linearOut)
         glUniform3f(fogColor_, gl::ExposedLinearFor(f.fog.color.r), gl::ExposedLinearFor(f.fog.color.g),
@@ -233,7 +233,7 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
     entries_.clear();
     for (std::uint32_t i = 0; i < f.items.size(); ++i) {
         const DrawItem& it = f.items[i];
-        if (it.castMode == 3) continue; // shadows only
+        if (it.castMode == ShadowCastingMode::ShadowsOnly) continue;
         const GpuMesh* m = assets.Mesh(it.mesh);
         if (!m || !view.Sees(*m, it.model)) continue;
         std::uint64_t texture = assets.Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
@@ -316,17 +316,17 @@ void LitPass::PickLights(const RenderFrame& f, const Vector3& camPos) {
     float best = -1;
     for (std::size_t i = 0; i < f.lights.size(); ++i) {
         const LightItem& L = f.lights[i];
-        if (!L.castShadows || (L.type != 0 && L.type != 2)) continue;
-        float score = L.intensity + (L.type == 0 ? 1e6f : 0);
+        if (!L.castShadows || (L.type != LightType::Directional && L.type != LightType::Spot)) continue;
+        float score = L.intensity + (L.type == LightType::Directional ? 1e6f : 0);
         if (score > best) best = score, mainLight_ = static_cast<int>(i);
     }
     float score[gl::kMaxLights];
     for (std::size_t i = 0; i < f.lights.size(); ++i) {
         const LightItem& L = f.lights[i];
-        if (L.intensity <= 0 || L.type < 0 || L.type > 2) continue;
-        float s = static_cast<int>(i) == mainLight_ ? -2e9f
-                  : L.type == 0                     ? -1e9f
-                                                    : glm::length(L.position - camPos) - L.range;
+        if (L.intensity <= 0 || L.type == LightType::Area) continue; // area lights are not drawn
+        float s = static_cast<int>(i) == mainLight_  ? -2e9f
+                  : L.type == LightType::Directional ? -1e9f
+                                                     : glm::length(L.position - camPos) - L.range;
         int slot = lights_;
         if (lights_ == gl::kMaxLights) {
             int worst = 0;

@@ -66,7 +66,7 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
     // How far the shadow of a caster can reach along the light (0: not tested), and how far ahead of
     // the camera a surface can still be inside the map.
     float sweep = 0, reach = farClip;
-    if (L.type == 0) {
+    if (L.type == LightType::Directional) {
         // A sphere round the part of the view within the shadow distance, so the map does not swim
         // as the camera turns; its centre snapped to whole texels so edges do not crawl as it moves.
         float hy = dist * std::tan(glm::radians(fov) * 0.5f), hx = hy * aspect;
@@ -104,7 +104,7 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
     meshCasters_.assign(meshes.size(), 0);
     for (std::uint32_t i = 0; i < f.items.size(); ++i) {
         const DrawItem& it = f.items[i];
-        if (it.castMode == 0) continue;
+        if (it.castMode == ShadowCastingMode::Off) continue;
         const GpuMesh* m = assets.Mesh(it.mesh);
         if (!m) continue;
         ++stats.shadowCasters;
