@@ -36,7 +36,7 @@ Scene Open(const char* name) {
     s.world = std::make_unique<testing::World>(o);
     std::string err;
     auto ctx = MakeOffscreenGlContext(&err);
-    auto r = ctx ? MakeGlRenderer(std::move(ctx), KESTRIN_CONTENT_DIR, &err) : nullptr;
+    auto r = ctx ? MakeGlRenderer(std::move(ctx), &err) : nullptr;
     if (!r) {
         std::fprintf(stderr, "bench_render: no renderer: %s\n", err.c_str());
         std::exit(1);

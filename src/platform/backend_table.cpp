@@ -45,7 +45,7 @@ bool InstallMode(const BackendTable& t, const ModeRow& m, const BackendRequest& 
             return false;
         }
         // A window without a surface (the null one) leaves the renderer drawing offscreen.
-        renderer = row->create(window ? window->contextMaker() : nullptr, r.contentDir, why);
+        renderer = row->create(window ? window->contextMaker() : nullptr, why);
         if (!renderer) return false;
     }
     RenderState& render = engine.render();

@@ -36,9 +36,7 @@ struct RendererRow {
     std::string name;
     std::function<bool()> available;
     // `surface`: what the run's window hands over to draw on it; null draws offscreen.
-    std::function<std::unique_ptr<RenderBackend>(GraphicsContextMaker* surface, const std::string& contentDir,
-                                                 std::string* error)>
-        create;
+    std::function<std::unique_ptr<RenderBackend>(GraphicsContextMaker* surface, std::string* error)> create;
 };
 
 struct AudioSettings {

@@ -221,7 +221,7 @@ TEST(BackendTable, AModeWhoseBackendsCannotBeMadeFallsBack) {
         ASSERT_EQ(t.windows.back().name, "null");
         std::string drawn = "nowhere";
         t.renderers = {{"gl", nullptr,
-                        [rendererWorks, &drawn](GraphicsContextMaker* surface, const std::string&,
+                        [rendererWorks, &drawn](GraphicsContextMaker* surface,
                                                 std::string* error) -> std::unique_ptr<RenderBackend> {
                             if (!rendererWorks) {
                                 *error = "no EGL";

@@ -86,7 +86,7 @@ TEST_F(DesktopGl, DrawsThePicturesTheEsPathDraws) {
     std::string err;
     auto es = MakeOffscreenGlContext(GlApi::Es, &err);
     if (!es) GTEST_SKIP() << "no OpenGL ES 3.0 context to compare with: " << err;
-    auto r = MakeGlRenderer(std::move(es), ContentDir(), &err);
+    auto r = MakeGlRenderer(std::move(es), &err);
     ASSERT_TRUE(r) << err;
     w.engine().render().SetBackend(std::move(r));
     for (std::size_t i = 0; i < std::size(scenes); ++i) {

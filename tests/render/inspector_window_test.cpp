@@ -45,7 +45,7 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     auto win = SdlWindowBackend::MakeWindow(wo, &err);
     std::unique_ptr<GlContext> ctx = win ? MakeWindowGlContext(*win->contextMaker(), &err) : nullptr;
     if (!ctx) GTEST_SKIP() << "no window can be made here: " << err;
-    auto r = MakeGlRenderer(std::move(ctx), ContentDir(), &err);
+    auto r = MakeGlRenderer(std::move(ctx), &err);
     ASSERT_TRUE(r) << err;
     w.engine().render().SetBackend(std::move(r));
     w.engine().render().screenWidth = win->width();

@@ -46,13 +46,12 @@ std::vector<RendererRow> Renderers() {
     std::vector<RendererRow> rows;
 #if KESTRIN_WITH_GL
     rows.push_back({"gl", &Always,
-                    [](GraphicsContextMaker* surface, const std::string& contentDir,
-                       std::string* error) -> std::unique_ptr<RenderBackend> {
+                    [](GraphicsContextMaker* surface, std::string* error) -> std::unique_ptr<RenderBackend> {
                         // On the window's surface, else an EGL context of its own without any.
                         std::unique_ptr<GlContext> ctx =
                             surface ? MakeWindowGlContext(*surface, error) : MakeOffscreenGlContext(error);
                         if (!ctx) return nullptr;
-                        return MakeGlRenderer(std::move(ctx), contentDir, error);
+                        return MakeGlRenderer(std::move(ctx), error);
                     }});
 #endif
     return rows;

@@ -338,9 +338,4 @@ std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> conte
     return r;
 }
 
-std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context, const std::string&,
-                                                std::string* error) {
-    return MakeGlRenderer(std::move(context), error);
-}
-
 } // namespace kestrin

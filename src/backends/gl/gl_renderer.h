@@ -59,9 +59,6 @@ class GlRenderBackend;
 // The renderer on a context, taking meshes and textures the engine decoded. Null with the reason when the
 // context cannot run it.
 std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context, std::string* error);
-// The same for callers that still name the content folder: the renderer reads no file, so it is not used.
-std::unique_ptr<GlRenderBackend> MakeGlRenderer(std::unique_ptr<GlContext> context,
-                                                const std::string& contentDir, std::string* error);
 
 class GlRenderBackend : public RenderBackend {
   public:
