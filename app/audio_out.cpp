@@ -1,4 +1,5 @@
 #include "audio_out.h"
+#include "platform/engine.h"
 
 #include "backends/openal/openal_audio.h"
 #include "platform/audio.h"

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include "platform/engine.h"
 #include "platform/render.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 // volume change.
 #include "platform/audio_backend.h"
 #include "platform/change_watch.h"
-#include "platform/engine.h"
+#include "platform/engine_system.h"
+#include "platform/object.h"
 
 #include <functional>
 #include <memory>

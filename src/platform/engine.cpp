@@ -36,7 +36,8 @@ std::string TraceEvent::Get(std::string_view key) const {
     return {};
 }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.seed) {
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), rng_(config_.seed), sequences_(time_, frame_) {
     gCurrent = this;
     input_ = std::make_unique<InputSystem>();
     prefs_ = std::make_unique<Prefs>();
@@ -590,7 +591,7 @@ void Engine::Emit(std::string kind, std::vector<std::pair<std::string, std::stri
 
 } // namespace kestrin
 
-#include "platform/level.h"
+#include "platform/level_copy.h"
 
 namespace kestrin {
 

@@ -3,6 +3,7 @@
 // holds the facilities the components call. One engine is current at a time (the frame thread's).
 #include "platform/app_life.h"
 #include "platform/destroy_queue.h"
+#include "platform/engine_system.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
 #include "platform/sequence_runner.h"
@@ -42,18 +43,6 @@ struct TraceEvent {
         kind; // "sound", "sound_stopped", "shown", "hidden", "created", "destroyed", "tag", "pref_write", ...
     std::vector<std::pair<std::string, std::string>> fields;
     std::string Get(std::string_view key) const;
-};
-
-// Per-phase hooks of the facilities (physics, animation, navigation, audio, ...).
-class EngineSystem {
-  public:
-    virtual ~EngineSystem() = default;
-    virtual void FramePhysics(float /*dt*/) {}
-    virtual void FrameAnimation(float /*dt*/) {}
-    virtual void FrameNavigation(float /*dt*/) {}
-    virtual void FrameOutput(float /*dt*/) {}
-    virtual void FrameEnd() {}
-    virtual void SceneLoaded() {}
 };
 
 struct EngineConfig {

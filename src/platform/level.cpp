@@ -1,5 +1,7 @@
 // Building a scene from a level file: the file's own objects and its included fragments, the navigation and
 // render settings, then objects, parents, fields and validation, each a step of its own.
+#include "platform/level.h"
+#include "platform/engine.h"
 #include "platform/level_internal.h"
 
 #include "platform/render.h"

@@ -1,5 +1,6 @@
 #include "platform/navigation.h"
 
+#include "platform/engine.h"
 #include "platform/physics.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #pragma once
 // Navigation facility: a navigation mesh baked at scene load from the static colliders, and agents on it.
-#include "platform/engine.h"
+#include "platform/engine_system.h"
 #include "platform/nav_backend.h"
+#include "platform/object.h"
 
 #include <limits>
 #include <memory>

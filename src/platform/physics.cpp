@@ -1,5 +1,7 @@
 #include "platform/physics.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Physics facility: colliders, trigger notifications, ray casts, the character body and physics bodies.
 // The work is done by a backend (Bullet in the game); components only see these classes.
-#include "platform/engine.h"
+#include "platform/engine_system.h"
+#include "platform/object.h"
 #include "platform/physics_backend.h"
 
 #include <cstdint>

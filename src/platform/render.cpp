@@ -2,7 +2,7 @@
 #include "platform/ui.h"
 
 #include "platform/json_util.h"
-#include "platform/level.h"
+#include "platform/level_warnings.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 

@@ -2,8 +2,9 @@
 // Rendering state (plain state now): fog, cameras, lights, mesh renderers with their own material copies,
 // quality settings, screen size, graphics interface name; and particle systems. The frame-rate target is the
 // application's (Application::targetFrameRate).
-#include "platform/engine.h"
+#include "platform/engine_system.h"
 #include "platform/nav_backend.h"
+#include "platform/object.h"
 #include "platform/render_backend.h"
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "platform/scenes.h"
 
+#include "platform/engine.h"
 #include "platform/render.h"
 
 #include "platform/input.h"
