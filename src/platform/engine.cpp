@@ -1,19 +1,6 @@
 #include "platform/engine.h"
 
-#include "platform/animation.h"
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/input.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
-#include "platform/scenes.h"
-#include "platform/ui.h"
-#include "platform/window_backend.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -39,25 +26,7 @@ std::string TraceEvent::Get(std::string_view key) const {
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), rng_(config_.seed), sequences_(time_, frame_) {
     gCurrent = this;
-    input_ = std::make_unique<InputSystem>();
-    prefs_ = std::make_unique<Prefs>();
-    audio_ = std::make_unique<AudioSystem>();
-    physics_ = std::make_unique<PhysicsSystem>();
-    navigation_ = std::make_unique<NavigationSystem>();
-    animation_ = std::make_unique<AnimationSystem>();
-    render_ = std::make_unique<RenderState>();
-    ui_ = std::make_unique<UISystem>();
-    scenes_ = std::make_unique<SceneManager>(*this);
-    app_ = std::make_unique<Application>();
-    window_ = std::make_unique<NullWindowBackend>();
-    windowEvents_ = std::make_unique<WindowEvents>();
-    AddSystem(physics_.get());
-    AddSystem(animation_.get());
-    AddSystem(navigation_.get());
-    AddSystem(audio_.get());
-    if (!config_.contentDir.empty()) {
-        scenes_->LoadProjectSettings();
-    }
+    MakeHub();
 }
 
 Engine::~Engine() {
@@ -67,7 +36,7 @@ Engine::~Engine() {
         g->SetSurviveSceneLoads(false);
     EndSceneObjects();
     sequences_.Clear();
-    prefs_->Commit();
+    EndHub();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -76,28 +45,6 @@ Engine& Engine::Get() {
     return *gCurrent;
 }
 Engine* Engine::TryGet() { return gCurrent; }
-
-InputSystem& Engine::input() { return *input_; }
-Prefs& Engine::prefs() { return *prefs_; }
-AudioSystem& Engine::audio() { return *audio_; }
-PhysicsSystem& Engine::physics() { return *physics_; }
-NavigationSystem& Engine::navigation() { return *navigation_; }
-AnimationSystem& Engine::animation() { return *animation_; }
-RenderState& Engine::render() { return *render_; }
-UISystem& Engine::ui() { return *ui_; }
-SceneManager& Engine::scenes() { return *scenes_; }
-Application& Engine::app() { return *app_; }
-WindowBackend& Engine::window() { return *window_; }
-const WindowEvents& Engine::windowEvents() const { return *windowEvents_; }
-
-void Engine::SetWindow(std::unique_ptr<WindowBackend> window) {
-    window_ = window ? std::move(window) : std::make_unique<NullWindowBackend>();
-    input_->SetLiveControllers(dynamic_cast<NullWindowBackend*>(window_.get()) == nullptr);
-}
-
-void Engine::RemoveSystem(EngineSystem* s) {
-    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
-}
 
 // ---- Random ----
 
@@ -121,66 +68,23 @@ float Engine::RandomRange(float lo, float hi) { return lo + (hi - lo) * RandomVa
 
 // ---- Frame ----
 
-void Engine::Step(float realElapsed) {
-    using Clock = std::chrono::steady_clock;
-    const auto stepStart = Clock::now();
+float Engine::BeginFrameClock(float realElapsed, bool away) {
     gCurrent = this;
     ++frame_;
     if (realElapsed < 0) realElapsed = 0;
-    unscaledDeltaTime_ = appLife_.away() ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
+    unscaledDeltaTime_ = away ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
     deltaTime_ = timeHeld_ ? 0.0f : unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
     realtime_ += realElapsed;
+    return realElapsed;
+}
 
-    ui_->BeginFrame();
-    // The look's lock waits while a menu panel is shown or the inspector has the pointer, and comes back
-    // when they are gone; set before the poll so that this frame's clicks land where the cursor is.
-    FrameOverlay* overlay = render_->overlay();
-    window_->SetCursorLock(input_->cursorLocked && !ui_->MenuShown() &&
-                           !(overlay && overlay->wantsPointer()));
-    *windowEvents_ = WindowEvents{};
-    input_->live().Clear();
-    window_->Poll(input_->live(), *windowEvents_);
-    input_->WindowFrame(frame_, realElapsed, *windowEvents_);
-    if (windowEvents_->quit) app_->Quit();
-    if (windowEvents_->resized) {
-        render_->screenWidth = windowEvents_->width;
-        render_->screenHeight = windowEvents_->height;
-    }
-    if (!appLife_.AfterPoll(*this, *windowEvents_)) return; // away: nothing updates or draws
-    input_->BeginFrame(frame_, realtime_);
-    ui_->FrameInput();
-    ui_->ApplyTouches(*input_, render_->screenWidth);
-    // A component created since the last frame starts before physics touches it, so a body it freezes
-    // never moves.
-    RunPendingStarts();
-    if (!afterStarts_.empty()) {
-        std::vector<std::function<void()>> due;
-        due.swap(afterStarts_);
-        for (auto& f : due)
-            f();
-    }
-    for (auto* s : systems_)
-        s->FramePhysics(deltaTime_);
-    RunPendingStarts(); // those that trigger notifications enabled
-    RunUpdates();
-    scheduler_.RunDue(time_);
-    sequences_.Run(frame_, time_);
-    for (auto* s : systems_)
-        s->FrameAnimation(deltaTime_);
-    for (auto* s : systems_)
-        s->FrameNavigation(deltaTime_);
-    for (auto* s : systems_)
-        s->FrameOutput(deltaTime_);
-    const auto drawStart = Clock::now();
-    render_->DrawFrame();
-    const auto presentStart = Clock::now();
-    window_->Present();
-    const auto presented = Clock::now();
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    render_->lastTimes = {ms(drawStart - stepStart), ms(presentStart - drawStart),
-                          ms(presented - presentStart)};
-    RunEndOfFrame();
+void Engine::RunAfterStarts() {
+    if (afterStarts_.empty()) return;
+    std::vector<std::function<void()>> due;
+    due.swap(afterStarts_);
+    for (auto& f : due)
+        f();
 }
 
 void Engine::QueueStart(Component& c) {
@@ -487,7 +391,7 @@ void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
     if (reuse) destroyListsInUse_ = false;
 }
 
-void Engine::RunEndOfFrame() {
+void Engine::RunDestroys() {
     destroys_.Promote(time_);
     // Lists kept from frame to frame: a frame that destroys something allocates nothing for it.
     destroyingComponents_.clear();
@@ -500,10 +404,6 @@ void Engine::RunEndOfFrame() {
     for (auto& g : destroyingObjects_)
         DestroyNow(*g, true);
     destroyingObjects_.clear();
-    for (auto* s : systems_)
-        s->FrameEnd();
-    prefs_->Commit();
-    scenes_->EndOfFrame();
 }
 
 void Engine::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd) {
@@ -523,11 +423,6 @@ void Engine::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoE
     for (auto& g : objects_)
         if (g->activeInHierarchy()) tags_.Add(*g);
     destroys_.Clear();
-}
-
-void Engine::NotifySceneLoaded() {
-    for (auto* s : systems_)
-        s->SceneLoaded();
 }
 
 GameObject* Engine::FindObject(std::string_view name) const {

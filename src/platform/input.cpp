@@ -6,7 +6,6 @@
 #include "platform/field_set.h"
 #include "platform/json_util.h"
 #include "platform/key_names.h"
-#include "platform/ui.h"
 #include "platform/window_backend.h"
 
 #include <algorithm>
@@ -643,7 +642,7 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
             e.LogWarning("scripted input: no object \"" + a.object + "\" for action " + a.kind);
             continue;
         }
-        e.ui().ScriptedAction(*g, a.kind, a.text, a.value, a.vec);
+        if (actionTarget_) actionTarget_(*g, a);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/input_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 namespace kestrin {
 
+class GameObject;
 class InputRecorder;
 struct WindowEvents;
 
@@ -59,6 +61,9 @@ class InputSystem {
     // Hears each frame's state and applied UI actions (--record); null for none.
     void SetRecorder(InputRecorder* r) { recorder_ = r; }
     InputRecorder* recorder() const { return recorder_; }
+    // Where the script's UI actions go (the interface, handed over by whoever builds both); none: dropped.
+    using ActionTarget = std::function<void(GameObject& object, const ScriptedInput::Action& action)>;
+    void SetActionTarget(ActionTarget target) { actionTarget_ = std::move(target); }
     // A field set by hand in this frame (the inspector), for the recording; nothing without a recorder.
     void RecordSet(const ScriptedInput::FieldSet& f);
     // Right after the window's poll: the script's window happenings of this frame join the polled ones, and
@@ -108,6 +113,7 @@ class InputSystem {
     double realTime_ = 0;
     double prevRealTime_ = -1;
     InputRecorder* recorder_ = nullptr;
+    ActionTarget actionTarget_;
     // A recording's frame data by frame: durations by the first frame of their range, window happenings
     // and load states by their frame.
     std::map<std::uint64_t, std::vector<float>> frameTimes_;

@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/render_backend.h"
 
+#include <functional>
 #include <memory>
 
 #include <string>
@@ -137,14 +138,21 @@ class RenderState {
     // The figures as the corner shows them (built each frame while showStats is on).
     const std::string& statsText() const { return statsText_; }
 
+    // What other facilities draw into the frame, handed over by whoever builds them: the debug lines they
+    // know (while debugLines is on), and the interface over the picture with the stats text in its corner.
+    using DebugLineSource = std::function<void(std::vector<LineItem>& lines)>;
+    using InterfaceDraw = std::function<void(const std::string& statsText, int width, int height,
+                                             std::vector<UiQuad>& quads, UiAtlas& atlas)>;
+    void SetDebugLineSource(DebugLineSource source) { debugLines_ = std::move(source); }
+    void SetInterfaceDraw(InterfaceDraw draw) { interfaceDraw_ = std::move(draw); }
+
   private:
     std::string statsText_;
     void GatherItems();
-    void AddBoxLines(const Bounds& b, const Color& c);
-    void AddNavigationLines();
     std::unique_ptr<RenderBackend> backend_;
-    std::vector<NavLine> navInner_, navOuter_; // kept, so that a steady frame allocates nothing
-    std::unique_ptr<FrameOverlay> overlay_;    // ends before the backend whose context it may use
+    DebugLineSource debugLines_;
+    InterfaceDraw interfaceDraw_;
+    std::unique_ptr<FrameOverlay> overlay_; // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
     friend class MeshRenderer;
