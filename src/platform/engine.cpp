@@ -11,12 +11,6 @@ namespace {
 Engine* gCurrent = nullptr;
 } // namespace
 
-std::string FormatFloat(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
 std::string TraceEvent::Get(std::string_view key) const {
     for (auto& [k, v] : fields)
         if (k == key) return v;

@@ -300,6 +300,4 @@ inline GameObject* Instantiate(GameObject& g, const Vector3& p, const Quaternion
     return Engine::Get().Instantiate(g, p, r, parent);
 }
 
-std::string FormatFloat(double v);
-
 } // namespace kestrin
