@@ -16,6 +16,8 @@
 
 namespace kestrin {
 
+class Engine;
+
 class AudioClip {
   public:
     static constexpr const char* kAssetKind = "AudioClip";
@@ -153,7 +155,8 @@ struct AudioEvent {
 
 class AudioSystem : public EngineSystem {
   public:
-    AudioSystem();
+    // The engine's trace and clock hear the sources and mixers.
+    explicit AudioSystem(Engine& engine);
     ~AudioSystem() override;
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
@@ -189,6 +192,7 @@ class AudioSystem : public EngineSystem {
     ClipId BackendClip(const AudioClip& clip);
     void WatchMixer(AudioMixer& m);
 
+    Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;
     std::uint64_t epoch_ = 0; // which backend the clips' handles belong to
     std::vector<AudioSource*> sources_;

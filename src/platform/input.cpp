@@ -631,7 +631,7 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
 
 // Touch controls are held for every frame of their range; other UI actions happen once, at its start.
 void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     for (auto& a : s.actions) {
         bool held = a.kind == "joystick" || a.kind == "touchField";
         if (!held && !first) continue;
@@ -649,7 +649,7 @@ void InputSystem::ApplyActions(const ScriptedInput& s, bool first) {
 // A set that cannot be made (no such object now, a bad value) is a warning at its place in the script; the
 // field keeps its value and the run goes on.
 void InputSystem::ApplySets(const ScriptedInput& s) {
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     for (auto& fs : s.sets) {
         std::string err, warning;
         Component* c = FindNamedComponent(e, fs.object, fs.component, &err);

@@ -14,12 +14,15 @@
 
 namespace kestrin {
 
+class Engine;
 class GameObject;
 class InputRecorder;
 struct WindowEvents;
 
 class InputSystem {
   public:
+    // The engine's objects are what the script's actions and sets name; its log hears what they miss.
+    explicit InputSystem(Engine& engine) : engine_(engine) {}
     // Input settings; returns false with a message naming the file and place.
     bool LoadSettings(const std::string& path, std::string* error);
     void AddAxis(AxisBinding a) { axes_.push_back(std::move(a)); }
@@ -98,6 +101,7 @@ class InputSystem {
     void PointerStep(ScriptedInput& s);
     bool StepActive(const ScriptedInput& s, std::uint64_t frame, double time) const;
 
+    Engine& engine_;
     std::vector<AxisBinding> axes_;
     std::vector<ButtonBinding> buttons_;
     std::vector<ScriptedInput> script_;

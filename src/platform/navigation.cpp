@@ -150,7 +150,7 @@ bool NavigationSystem::Bake() {
     if (!backend_) return false;
     std::vector<Vector3> verts;
     std::vector<std::uint32_t> idx;
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     for (auto& g : e.objects()) {
         if (!g->isStatic || !g->activeInHierarchy()) continue;
         for (auto& c : g->components()) {

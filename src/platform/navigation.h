@@ -11,6 +11,8 @@
 
 namespace kestrin {
 
+class Engine;
+
 class NavAgent : public Component {
     KESTRIN_COMPONENT(NavAgent)
   public:
@@ -56,6 +58,8 @@ class NavAgent : public Component {
 
 class NavigationSystem : public EngineSystem {
   public:
+    // The engine's live objects are what a bake reads.
+    explicit NavigationSystem(Engine& engine) : engine_(engine) {}
     void SetBackend(std::unique_ptr<NavBackend> b) { backend_ = std::move(b); }
     NavBackend* backend() const { return backend_.get(); }
     NavBakeSettings bakeSettings;
@@ -69,6 +73,7 @@ class NavigationSystem : public EngineSystem {
     const std::vector<NavAgent*>& agents() const { return agents_; }
 
   private:
+    Engine& engine_;
     std::unique_ptr<NavBackend> backend_;
     std::vector<NavAgent*> agents_;
 };

@@ -39,7 +39,7 @@ KESTRIN_DESCRIBE(ParticleSystem, "",
                    KESTRIN_FIELD(ParticleSystem, duration)}),
                  ({KESTRIN_OP(ParticleSystem, Play), KESTRIN_OP(ParticleSystem, Stop)}))
 
-RenderState::RenderState() : backend_(std::make_unique<NullRenderBackend>()) {}
+RenderState::RenderState(Engine& engine) : engine_(engine), backend_(std::make_unique<NullRenderBackend>()) {}
 RenderState::~RenderState() = default;
 
 void RenderState::SetBackend(std::unique_ptr<RenderBackend> backend) {
@@ -99,7 +99,7 @@ void RenderState::GatherItems() {
     frame_.particles.clear();
     frame_.lines.clear();
     frame_.post = {};
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     // The grain follows the frame count, so the same frames give the same picture.
     frame_.post.grainSeed = static_cast<std::uint32_t>(e.frameCount());
     const ClassDesc& postDesc = PostProcessEffect::StaticDesc();

@@ -90,7 +90,8 @@ class FrameOverlay {
 
 class RenderState {
   public:
-    RenderState();
+    // The engine's objects are what a frame draws; its log hears what failed to load.
+    explicit RenderState(Engine& engine);
     ~RenderState();
     void SetBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend& backend() { return *backend_; }
@@ -149,6 +150,7 @@ class RenderState {
   private:
     std::string statsText_;
     void GatherItems();
+    Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
     DebugLineSource debugLines_;
     InterfaceDraw interfaceDraw_;
