@@ -10,8 +10,8 @@
 namespace kestrin {
 
 FrameHub::FrameHub(Engine& engine)
-    : engine_(engine), input_(engine), audio_(engine), physics_(engine), navigation_(engine), render_(engine),
-      scenes_(engine), app_(engine), window_(std::make_unique<NullWindowBackend>()),
+    : engine_(engine), input_(engine), prefs_(engine), audio_(engine), physics_(engine), navigation_(engine),
+      render_(engine), scenes_(engine), app_(engine), window_(std::make_unique<NullWindowBackend>()),
       debugLines_(engine, navigation_) {
     AddSystem(&physics_);
     AddSystem(&animation_);

@@ -38,7 +38,8 @@ bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltS
                         const std::function<void(float)>& progress = {});
 bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
                         BuiltScene& out, std::string* error);
-void ApplyRenderSettings(const BuiltScene& s);
+// The scene's render block onto the live settings: only the settings it names change.
+void ApplyRenderSettings(const BuiltScene& s, RenderSettingsState& settings);
 // Checking content: builds as a load does but goes on past each error where it safely can (the rest of the
 // object, component or field list), so that errors holds every one, located as a load's error is. out keeps
 // what was built and the warnings even when there are errors; it is never meant to run. False on any error.

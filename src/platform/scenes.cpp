@@ -106,7 +106,7 @@ void SceneManager::Activate(BuiltScene& s, const std::function<bool(const GameOb
     activePath_ = s.path;
     activeFiles_ = s.files;
     ++activations_;
-    ApplyRenderSettings(s);
+    ApplyRenderSettings(s, engine_.render().settings);
     engine_.navigation().bakeSettings = s.hasNavigation ? s.navigation : NavBakeSettings{};
     for (auto& g : s.objects)
         if (!engine_.IsTagDeclared(g->tag())) {
