@@ -12,7 +12,7 @@ namespace kestrin {
 FrameHub::FrameHub(Engine& engine)
     : engine_(engine), input_(engine), prefs_(engine), audio_(engine), physics_(engine), navigation_(engine),
       render_(engine), scenes_(engine), app_(engine), window_(std::make_unique<NullWindowBackend>()),
-      debugLines_(engine, navigation_) {
+      appLife_(engine, prefs_, audio_), debugLines_(engine, navigation_) {
     AddSystem(&physics_);
     AddSystem(&animation_);
     AddSystem(&navigation_);
@@ -64,7 +64,7 @@ void FrameHub::Step(float realElapsed) {
         render_.screenWidth = windowEvents_.width;
         render_.screenHeight = windowEvents_.height;
     }
-    if (!appLife_.AfterPoll(engine_, windowEvents_)) return; // away: nothing updates or draws
+    if (!appLife_.AfterPoll(windowEvents_)) return; // away: nothing updates or draws
     input_.BeginFrame(frame, engine_.realtime());
     ui_.FrameInput();
     ui_.ApplyTouches(input_, render_.screenWidth);
