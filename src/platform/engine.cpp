@@ -81,49 +81,9 @@ void Engine::RunAfterStarts() {
         f();
 }
 
-void Engine::QueueStart(Component& c) {
-    auto& st = c.state();
-    if (st.startQueued || st.started || !st.awoken) return;
-    st.startQueued = true;
-    pendingStarts_.push_back({c.shared(), c.gameObject().serial(), c.order()});
-}
+void Engine::QueueStart(Component& c) { starts_.Queue(c); }
 
-void Engine::RunPendingStarts() {
-    // In object creation order, then component order. A component queued during the pass runs in it when it
-    // comes later in that order on an object that existed when the pass began; otherwise in the next pass.
-    // One that is no longer enabled and active leaves the list: enabling or activating queues it again.
-    if (pendingStarts_.empty()) return;
-    runningStarts_.swap(pendingStarts_);
-    std::sort(runningStarts_.begin(), runningStarts_.end());
-    const std::uint64_t serialLimit = nextSerial_;
-    std::size_t carried = 0; // entries of pendingStarts_ already judged to wait for the next pass
-    for (std::size_t i = 0; i < runningStarts_.size(); ++i) {
-        std::shared_ptr<Component> c = runningStarts_[i].component.lock();
-        if (!c) continue;
-        auto& st = c->state();
-        st.startQueued = false;
-        GameObject& g = c->gameObject();
-        if (st.started || c->destroyed() || !c->enabled() || !g.activeInHierarchy() || g.destroyed())
-            continue;
-        st.started = true;
-        c->Start();
-        if (pendingStarts_.size() == carried) continue;
-        const PendingStart here = runningStarts_[i];
-        for (std::size_t k = carried; k < pendingStarts_.size();) {
-            PendingStart& e = pendingStarts_[k];
-            if (e.serial < serialLimit && here < e) {
-                auto at = std::upper_bound(runningStarts_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                           runningStarts_.end(), e);
-                runningStarts_.insert(at, std::move(e));
-                pendingStarts_.erase(pendingStarts_.begin() + static_cast<std::ptrdiff_t>(k));
-            } else {
-                ++k;
-            }
-        }
-        carried = pendingStarts_.size();
-    }
-    runningStarts_.clear();
-}
+void Engine::RunPendingStarts() { starts_.Run(nextSerial_); }
 
 void Engine::RunUpdates() {
     std::size_t n = objects_.size();

@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/scheduler.h"
 #include "platform/sequence_runner.h"
+#include "platform/start_queue.h"
 #include "platform/tag_index.h"
 
 #include <cstdint>
@@ -230,16 +231,7 @@ class Engine {
     std::vector<bool> activeAtUpdates_; // kept between frames, so a steady frame allocates nothing
     std::uint64_t nextSerial_ = 1;
     std::uint64_t nextCopy_ = 1;
-    // Components awoken, enabled and active whose Start has not run yet, found without a scan of the scene.
-    struct PendingStart {
-        std::weak_ptr<Component> component;
-        std::uint64_t serial = 0; // the object's creation serial, then the component's place on it
-        std::uint64_t order = 0;
-        bool operator<(const PendingStart& o) const {
-            return serial != o.serial ? serial < o.serial : order < o.order;
-        }
-    };
-    std::vector<PendingStart> pendingStarts_, runningStarts_;
+    StartQueue starts_;
     // Reused by the end of frame and DestroyNow.
     std::vector<std::shared_ptr<Component>> destroyingComponents_;
     std::vector<std::shared_ptr<GameObject>> destroyingObjects_, destroyOrder_, destroyStack_;
