@@ -1,4 +1,5 @@
 #include "audio_out.h"
+#include "platform/engine.h"
 
 #include "run_modes.h"
 

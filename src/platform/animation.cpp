@@ -1,5 +1,7 @@
 #include "platform/animation.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -2,7 +2,8 @@
 // Animation facility: animators with controller parameters and inverse-kinematics goals, clip players,
 // timeline players and curves.
 #include "platform/change_watch.h"
-#include "platform/engine.h"
+#include "platform/engine_system.h"
+#include "platform/object.h"
 
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@ namespace kestrin {
 
 void Application::Quit() {
     quit_ = true;
-    if (auto* e = Engine::TryGet()) e->Emit("quit", {});
+    engine_.Emit("quit", {});
 }
 
 bool Application::IsWebAddress(const std::string& url) {
@@ -31,7 +31,7 @@ bool Application::IsWebAddress(const std::string& url) {
 }
 
 bool Application::OpenURL(const std::string& url) {
-    Engine* e = Engine::TryGet();
+    Engine* e = &engine_;
     if (!IsWebAddress(url)) {
         if (e) e->LogWarning("refused to open \"" + url + "\": only http and https addresses are opened");
         return false;

@@ -6,8 +6,12 @@
 
 namespace kestrin {
 
+class Engine;
+
 class Application {
   public:
+    // The engine's trace hears quits and opened addresses; its log, refused ones.
+    explicit Application(Engine& engine) : engine_(engine) {}
     void Quit();
     bool quitRequested() const { return quit_; }
     // Returns false (and logs a warning) for anything but an http or https address.
@@ -21,6 +25,7 @@ class Application {
     static bool IsWebAddress(const std::string& url);
 
   private:
+    Engine& engine_;
     bool quit_ = false;
     std::vector<std::string> opened_;
 };

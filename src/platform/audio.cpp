@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/sound_decode.h"
 
@@ -130,7 +131,8 @@ std::uint64_t NextEpoch() {
 }
 } // namespace
 
-AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()), epoch_(NextEpoch()) {}
+AudioSystem::AudioSystem(Engine& engine)
+    : engine_(engine), backend_(std::make_unique<NullAudioBackend>()), epoch_(NextEpoch()) {}
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
@@ -199,7 +201,7 @@ void AudioSystem::RemoveObserver(int token) {
 
 void AudioSystem::Notify(AudioEvent::Kind kind, const AudioSource& s, const AudioClip* clip, float volume,
                          const AudioEvent& extra) {
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     if (!observers_.empty()) {
         AudioEvent ev = extra;
         ev.kind = kind;
@@ -233,7 +235,7 @@ void AudioSystem::Notify(AudioEvent::Kind kind, const AudioSource& s, const Audi
 }
 
 void AudioSystem::WatchMixer(AudioMixer& m) {
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     for (auto& [name, value] : m.exposed) {
         ChangeWatch& w = m.watches[name];
         ChangeWatch::Report r = w.Observe(value, e.time());
@@ -279,7 +281,7 @@ void AudioSystem::OneShot(AudioSource& s, const AudioClip& clip, float volume) {
 }
 
 void AudioSystem::FrameOutput(float) {
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     for (auto& w : TakeClipWarnings())
         e.LogWarning(w);
     // Sent to the background, the app's life (app_life.cpp) pauses the backend and resumes it on return.
@@ -298,7 +300,7 @@ void AudioSystem::FrameOutput(float) {
         s->Advance(dt);
         if (s->voice) backend_->Update(s->voice, ParamsOf(*s, s->volume));
         // A fade is told where it starts and where it ends, not every frame.
-        ChangeWatch::Report r = s->volumeWatch.Observe(s->volume, Engine::Get().time());
+        ChangeWatch::Report r = s->volumeWatch.Observe(s->volume, engine_.time());
         if (r != ChangeWatch::Report::None && s->isPlaying()) {
             AudioEvent fade{};
             fade.fade = r == ChangeWatch::Report::Start ? AudioEvent::Fade::Start : AudioEvent::Fade::End;

@@ -4,7 +4,8 @@
 // volume change.
 #include "platform/audio_backend.h"
 #include "platform/change_watch.h"
-#include "platform/engine.h"
+#include "platform/engine_system.h"
+#include "platform/object.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace kestrin {
+
+class Engine;
 
 class AudioClip {
   public:
@@ -152,7 +155,8 @@ struct AudioEvent {
 
 class AudioSystem : public EngineSystem {
   public:
-    AudioSystem();
+    // The engine's trace and clock hear the sources and mixers.
+    explicit AudioSystem(Engine& engine);
     ~AudioSystem() override;
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
@@ -188,6 +192,7 @@ class AudioSystem : public EngineSystem {
     ClipId BackendClip(const AudioClip& clip);
     void WatchMixer(AudioMixer& m);
 
+    Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;
     std::uint64_t epoch_ = 0; // which backend the clips' handles belong to
     std::vector<AudioSource*> sources_;

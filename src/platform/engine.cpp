@@ -1,19 +1,6 @@
 #include "platform/engine.h"
 
-#include "platform/animation.h"
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/input.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
-#include "platform/scenes.h"
-#include "platform/ui.h"
-#include "platform/window_backend.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -24,39 +11,16 @@ namespace {
 Engine* gCurrent = nullptr;
 } // namespace
 
-std::string FormatFloat(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
 std::string TraceEvent::Get(std::string_view key) const {
     for (auto& [k, v] : fields)
         if (k == key) return v;
     return {};
 }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.seed) {
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), rng_(config_.seed), sequences_(time_, frame_) {
     gCurrent = this;
-    input_ = std::make_unique<InputSystem>();
-    prefs_ = std::make_unique<Prefs>();
-    audio_ = std::make_unique<AudioSystem>();
-    physics_ = std::make_unique<PhysicsSystem>();
-    navigation_ = std::make_unique<NavigationSystem>();
-    animation_ = std::make_unique<AnimationSystem>();
-    render_ = std::make_unique<RenderState>();
-    ui_ = std::make_unique<UISystem>(*this);
-    scenes_ = std::make_unique<SceneManager>(*this);
-    app_ = std::make_unique<Application>();
-    window_ = std::make_unique<NullWindowBackend>();
-    windowEvents_ = std::make_unique<WindowEvents>();
-    AddSystem(physics_.get());
-    AddSystem(animation_.get());
-    AddSystem(navigation_.get());
-    AddSystem(audio_.get());
-    if (!config_.contentDir.empty()) {
-        scenes_->LoadProjectSettings();
-    }
+    MakeHub();
 }
 
 Engine::~Engine() {
@@ -66,7 +30,7 @@ Engine::~Engine() {
         g->SetSurviveSceneLoads(false);
     EndSceneObjects();
     sequences_.Clear();
-    prefs_->Commit();
+    EndHub();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -75,28 +39,6 @@ Engine& Engine::Get() {
     return *gCurrent;
 }
 Engine* Engine::TryGet() { return gCurrent; }
-
-InputSystem& Engine::input() { return *input_; }
-Prefs& Engine::prefs() { return *prefs_; }
-AudioSystem& Engine::audio() { return *audio_; }
-PhysicsSystem& Engine::physics() { return *physics_; }
-NavigationSystem& Engine::navigation() { return *navigation_; }
-AnimationSystem& Engine::animation() { return *animation_; }
-RenderState& Engine::render() { return *render_; }
-UISystem& Engine::ui() { return *ui_; }
-SceneManager& Engine::scenes() { return *scenes_; }
-Application& Engine::app() { return *app_; }
-WindowBackend& Engine::window() { return *window_; }
-const WindowEvents& Engine::windowEvents() const { return *windowEvents_; }
-
-void Engine::SetWindow(std::unique_ptr<WindowBackend> window) {
-    window_ = window ? std::move(window) : std::make_unique<NullWindowBackend>();
-    input_->SetLiveControllers(dynamic_cast<NullWindowBackend*>(window_.get()) == nullptr);
-}
-
-void Engine::RemoveSystem(EngineSystem* s) {
-    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
-}
 
 // ---- Random ----
 
@@ -120,111 +62,28 @@ float Engine::RandomRange(float lo, float hi) { return lo + (hi - lo) * RandomVa
 
 // ---- Frame ----
 
-void Engine::Step(float realElapsed) {
-    using Clock = std::chrono::steady_clock;
-    const auto stepStart = Clock::now();
+float Engine::BeginFrameClock(float realElapsed, bool away) {
     gCurrent = this;
     ++frame_;
     if (realElapsed < 0) realElapsed = 0;
-    unscaledDeltaTime_ = appLife_.away() ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
+    unscaledDeltaTime_ = away ? 0.0f : std::min(realElapsed, 1.0f / 3.0f);
     deltaTime_ = timeHeld_ ? 0.0f : unscaledDeltaTime_ * timeScale_;
     time_ += deltaTime_;
     realtime_ += realElapsed;
-
-    ui_->BeginFrame();
-    // The look's lock waits while a menu panel is shown or the inspector has the pointer, and comes back
-    // when they are gone; set before the poll so that this frame's clicks land where the cursor is.
-    FrameOverlay* overlay = render_->overlay();
-    window_->SetCursorLock(input_->cursorLocked && !ui_->MenuShown() &&
-                           !(overlay && overlay->wantsPointer()));
-    *windowEvents_ = WindowEvents{};
-    input_->live().Clear();
-    window_->Poll(input_->live(), *windowEvents_);
-    input_->WindowFrame(frame_, realElapsed, *windowEvents_);
-    if (windowEvents_->quit) app_->Quit();
-    if (windowEvents_->resized) {
-        render_->screenWidth = windowEvents_->width;
-        render_->screenHeight = windowEvents_->height;
-    }
-    if (!appLife_.AfterPoll(*this, *windowEvents_)) return; // away: nothing updates or draws
-    input_->BeginFrame(frame_, realtime_);
-    ui_->FrameInput(*input_, *render_);
-    ui_->ApplyTouches(*input_, render_->screenWidth);
-    // A component created since the last frame starts before physics touches it, so a body it freezes
-    // never moves.
-    RunPendingStarts();
-    if (!afterStarts_.empty()) {
-        std::vector<std::function<void()>> due;
-        due.swap(afterStarts_);
-        for (auto& f : due)
-            f();
-    }
-    for (auto* s : systems_)
-        s->FramePhysics(deltaTime_);
-    RunPendingStarts(); // those that trigger notifications enabled
-    RunUpdates();
-    scheduler_.RunDue(time_);
-    sequences_.Run(frame_, time_);
-    for (auto* s : systems_)
-        s->FrameAnimation(deltaTime_);
-    for (auto* s : systems_)
-        s->FrameNavigation(deltaTime_);
-    for (auto* s : systems_)
-        s->FrameOutput(deltaTime_);
-    const auto drawStart = Clock::now();
-    render_->DrawFrame();
-    const auto presentStart = Clock::now();
-    window_->Present();
-    const auto presented = Clock::now();
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    render_->lastTimes = {ms(drawStart - stepStart), ms(presentStart - drawStart),
-                          ms(presented - presentStart)};
-    RunEndOfFrame();
+    return realElapsed;
 }
 
-void Engine::QueueStart(Component& c) {
-    auto& st = c.state();
-    if (st.startQueued || st.started || !st.awoken) return;
-    st.startQueued = true;
-    pendingStarts_.push_back({c.shared(), c.gameObject().serial(), c.order()});
+void Engine::RunAfterStarts() {
+    if (afterStarts_.empty()) return;
+    std::vector<std::function<void()>> due;
+    due.swap(afterStarts_);
+    for (auto& f : due)
+        f();
 }
 
-void Engine::RunPendingStarts() {
-    // In object creation order, then component order. A component queued during the pass runs in it when it
-    // comes later in that order on an object that existed when the pass began; otherwise in the next pass.
-    // One that is no longer enabled and active leaves the list: enabling or activating queues it again.
-    if (pendingStarts_.empty()) return;
-    runningStarts_.swap(pendingStarts_);
-    std::sort(runningStarts_.begin(), runningStarts_.end());
-    const std::uint64_t serialLimit = nextSerial_;
-    std::size_t carried = 0; // entries of pendingStarts_ already judged to wait for the next pass
-    for (std::size_t i = 0; i < runningStarts_.size(); ++i) {
-        std::shared_ptr<Component> c = runningStarts_[i].component.lock();
-        if (!c) continue;
-        auto& st = c->state();
-        st.startQueued = false;
-        GameObject& g = c->gameObject();
-        if (st.started || c->destroyed() || !c->enabled() || !g.activeInHierarchy() || g.destroyed())
-            continue;
-        st.started = true;
-        c->Start();
-        if (pendingStarts_.size() == carried) continue;
-        const PendingStart here = runningStarts_[i];
-        for (std::size_t k = carried; k < pendingStarts_.size();) {
-            PendingStart& e = pendingStarts_[k];
-            if (e.serial < serialLimit && here < e) {
-                auto at = std::upper_bound(runningStarts_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                           runningStarts_.end(), e);
-                runningStarts_.insert(at, std::move(e));
-                pendingStarts_.erase(pendingStarts_.begin() + static_cast<std::ptrdiff_t>(k));
-            } else {
-                ++k;
-            }
-        }
-        carried = pendingStarts_.size();
-    }
-    runningStarts_.clear();
-}
+void Engine::QueueStart(Component& c) { starts_.Queue(c); }
+
+void Engine::RunPendingStarts() { starts_.Run(nextSerial_); }
 
 void Engine::RunUpdates() {
     std::size_t n = objects_.size();
@@ -272,275 +131,6 @@ bool Engine::IsInvoking(const Component& c, std::string_view op) const {
 void Engine::StartSequence(Component& c, Sequence s) { sequences_.Start(c, std::move(s)); }
 void Engine::StopSequences(Component& c) { sequences_.Stop(c); }
 
-// ---- Objects and lifecycle ----
-
-std::shared_ptr<GameObject> Engine::CreateObject(const std::string& name, Transform* parent) {
-    auto g = std::make_shared<GameObject>("runtime#" + std::to_string(nextCopy_++), name);
-    if (parent) g->transform().SetParent(parent, false);
-    AddObjects({g});
-    Emit("created", {{"object", name}});
-    return g;
-}
-
-void Engine::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
-    for (auto& g : objs) {
-        g->SetSerial(nextSerial_++);
-        g->inEngine = true;
-        objects_.push_back(g);
-    }
-    HierarchyChanged();
-    // Active flags in hierarchy first, so creation steps see a consistent world.
-    for (auto& g : objs) {
-        Transform* p = g->transform().parent();
-        bool parentActive = !p || p->gameObject().activeInHierarchy();
-        g->SetActiveInHierarchyFlag(g->activeSelf() && parentActive);
-        if (g->activeInHierarchy()) tags_.Add(*g);
-    }
-    for (auto& g : objs) {
-        if (!g->activeInHierarchy() || g->destroyed()) continue;
-        auto& comps = g->mutableComponents();
-        for (std::size_t k = 0; k < comps.size(); ++k) {
-            ActivateComponent(*comps[k]);
-            if (!g->activeInHierarchy()) break;
-        }
-    }
-}
-
-void Engine::ActivateComponent(Component& c) {
-    auto& st = c.state();
-    if (!st.awoken) {
-        st.awoken = true;
-        c.Awake();
-    }
-    if (c.enabled() && !st.enableNotified && c.gameObject().activeInHierarchy() && !c.destroyed()) {
-        st.enableNotified = true;
-        c.OnEnable();
-    }
-    if (!st.started && c.enabled() && c.gameObject().activeInHierarchy() && !c.destroyed()) QueueStart(c);
-}
-
-void Engine::SetOneActive(GameObject& g, bool parentActive, bool announce) {
-    bool now = g.activeSelf() && parentActive;
-    if (now == g.activeInHierarchy()) return;
-    g.SetActiveInHierarchyFlag(now);
-    if (now) {
-        tags_.Add(g);
-        if (announce && tracing()) Emit("shown", {{"object", g.name}});
-        auto& comps = g.mutableComponents();
-        for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k)
-            ActivateComponent(*comps[k]);
-    } else {
-        tags_.Remove(g, g.tag());
-        if (announce && tracing()) Emit("hidden", {{"object", g.name}});
-        for (auto& c : g.mutableComponents()) {
-            if (c->state().enableNotified) {
-                c->state().enableNotified = false;
-                c->OnDisable();
-            }
-        }
-        sequences_.StopAllOf(g);
-    }
-}
-
-void Engine::SetHierarchyActive(GameObject& root, bool parentActive, bool announce) {
-    // Depth first, the object before its children, with an explicit stack so that a deep hierarchy cannot
-    // exhaust the thread's. Only the object that was switched is announced; its hierarchy follows it. A
-    // child reads its parent's state when its turn comes, since steps may switch or reparent objects.
-    SetOneActive(root, parentActive, announce);
-    std::vector<std::weak_ptr<GameObject>> stack;
-    auto pushChildren = [&](GameObject& g) {
-        auto& kids = g.transform().children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back((*it)->gameObject().weak_from_this());
-    };
-    pushChildren(root);
-    while (!stack.empty()) {
-        auto g = stack.back().lock();
-        stack.pop_back();
-        if (!g) continue;
-        Transform* p = g->transform().parent();
-        SetOneActive(*g, p && p->gameObject().activeInHierarchy(), false);
-        pushChildren(*g);
-    }
-}
-
-void Engine::OnActiveChanged(GameObject& g) {
-    if (g.destroyed()) return;
-    Transform* p = g.transform().parent();
-    SetHierarchyActive(g, !p || p->gameObject().activeInHierarchy(), true);
-}
-
-void Engine::OnComponentEnabledChanged(Component& c) {
-    auto& st = c.state();
-    if (!c.gameObject().activeInHierarchy() || c.destroyed()) return;
-    if (c.enabled()) {
-        ActivateComponent(c);
-    } else if (st.enableNotified) {
-        st.enableNotified = false;
-        c.OnDisable();
-    }
-}
-
-void Engine::Destroy(GameObject* g, float delay) {
-    if (!g || g->destroyed()) return;
-    if (delay > 0)
-        destroys_.AddDelayed(*g, time_ + delay);
-    else
-        destroys_.Add(*g);
-}
-
-void Engine::Destroy(Component* c) {
-    if (!c || c->destroyed()) return;
-    destroys_.Add(*c);
-}
-
-void Engine::DestroyComponentNow(Component& c) {
-    if (c.destroyed()) return;
-    if (c.state().enableNotified) {
-        c.state().enableNotified = false;
-        c.OnDisable();
-    }
-    if (c.state().awoken) c.OnDestroy();
-    c.MarkDestroyed();
-    scheduler_.Cancel(c, "");
-    sequences_.Stop(c);
-    auto& comps = c.gameObject().mutableComponents();
-    GameObject& owner = c.gameObject();
-    comps.erase(std::remove_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; }),
-                comps.end());
-    owner.ComponentsChanged();
-}
-
-void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds) {
-    if (!bulk && g.activeInHierarchy()) tags_.Remove(g, g.tag());
-    for (auto& c : g.mutableComponents()) {
-        if (c->state().enableNotified) {
-            c->state().enableNotified = false;
-            c->OnDisable();
-        }
-    }
-    for (auto& c : g.mutableComponents()) {
-        if (c->state().awoken) c->OnDestroy();
-        c->MarkDestroyed();
-        // A destroyed target's scheduled steps and sequences are dropped when their turn comes; in a bulk
-        // end that keeps the scene's end linear in its objects.
-        if (!bulk) {
-            scheduler_.Cancel(*c, "");
-            sequences_.Stop(*c);
-        }
-    }
-    g.SetActiveInHierarchyFlag(false);
-    g.MarkDestroyed();
-    if (announce && tracing()) Emit("destroyed", {{"object", g.name}});
-    Transform& t = g.transform();
-    if (parentEnds) {
-        // A bulk end ends the parent right after its children: the parent lets go of them all at once
-        // instead of each child searching its sibling list.
-        t.parent_ = nullptr;
-        t.MarkChanged();
-    } else {
-        t.SetParent(nullptr, false);
-    }
-    for (Transform* c : t.children_)
-        if (c->parent_ == &t) {
-            c->parent_ = nullptr;
-            c->MarkChanged();
-        }
-    t.children_.clear();
-    g.inEngine = false;
-    g.mutableComponents().clear();
-    g.ComponentsChanged();
-}
-
-void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
-    if (root.destroyed()) return;
-    // Children before their parent, iteratively: the hierarchy's depth is not the stack's. The lists are
-    // the engine's own, kept for the next destroy; a destroy started from inside one (never in this engine's
-    // own steps) gets fresh ones.
-    std::vector<std::shared_ptr<GameObject>> ownOrder, ownStack;
-    bool reuse = !destroyListsInUse_;
-    std::vector<std::shared_ptr<GameObject>>& order = reuse ? destroyOrder_ : ownOrder;
-    std::vector<std::shared_ptr<GameObject>>& stack = reuse ? destroyStack_ : ownStack;
-    destroyListsInUse_ = true;
-    order.clear();
-    stack.clear();
-    stack.push_back(root.shared_from_this());
-    while (!stack.empty()) {
-        auto g = std::move(stack.back());
-        stack.pop_back();
-        for (Transform* ch : g->transform().children())
-            if (!ch->gameObject().destroyed()) stack.push_back(ch->gameObject().shared_from_this());
-        order.push_back(std::move(g));
-    }
-    // `order` has each parent before its descendants; ending it backwards ends children first.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        GameObject& g = **it;
-        if (g.destroyed()) continue;
-        EndObject(g, announce && &g == &root, bulk, bulk && &g != &root);
-    }
-    if (!bulk)
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [](const std::shared_ptr<GameObject>& g) { return g->destroyed(); }),
-                       objects_.end());
-    order.clear();
-    if (reuse) destroyListsInUse_ = false;
-}
-
-void Engine::RunEndOfFrame() {
-    destroys_.Promote(time_);
-    // Lists kept from frame to frame: a frame that destroys something allocates nothing for it.
-    destroyingComponents_.clear();
-    destroys_.TakeComponents(destroyingComponents_);
-    for (auto& c : destroyingComponents_)
-        DestroyComponentNow(*c);
-    destroyingComponents_.clear();
-    destroyingObjects_.clear();
-    destroys_.TakeObjects(destroyingObjects_);
-    for (auto& g : destroyingObjects_)
-        DestroyNow(*g, true);
-    destroyingObjects_.clear();
-    for (auto* s : systems_)
-        s->FrameEnd();
-    prefs_->Commit();
-    scenes_->EndOfFrame();
-}
-
-void Engine::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd) {
-    std::vector<std::shared_ptr<GameObject>> doomed;
-    for (auto& g : objects_) {
-        // Only roots are ended (their hierarchies with them); a surviving root keeps its whole hierarchy.
-        if (g->transform().parent()) continue;
-        if (g->surviveSceneLoads() && !(alsoEnd && alsoEnd(*g))) continue;
-        doomed.push_back(g);
-    }
-    for (auto& g : doomed)
-        DestroyNow(*g, false, true); // the scene change is the event
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::shared_ptr<GameObject>& g) { return g->destroyed(); }),
-                   objects_.end());
-    tags_.Clear();
-    for (auto& g : objects_)
-        if (g->activeInHierarchy()) tags_.Add(*g);
-    destroys_.Clear();
-}
-
-void Engine::NotifySceneLoaded() {
-    for (auto* s : systems_)
-        s->SceneLoaded();
-}
-
-GameObject* Engine::FindObject(std::string_view name) const {
-    for (auto& g : objects_)
-        if (g->activeInHierarchy() && g->name == name) return g.get();
-    return nullptr;
-}
-
-GameObject* Engine::FindById(std::string_view id) const {
-    for (auto& g : objects_)
-        if (g->id() == id) return g.get();
-    return nullptr;
-}
-
 // ---- Tags ----
 
 void Engine::DeclareTags(const std::vector<std::string>& tags) { tags_.Declare(tags); }
@@ -586,61 +176,6 @@ void Engine::Emit(std::string kind, std::vector<std::pair<std::string, std::stri
     TraceEvent e{frame_, time_, std::move(kind), std::move(fields)};
     for (auto& l : listeners_)
         l(e);
-}
-
-} // namespace kestrin
-
-#include "platform/level.h"
-
-namespace kestrin {
-
-void Engine::CopyObjectTree(GameObject& src, Transform* parent,
-                            std::vector<std::pair<GameObject*, GameObject*>>& map,
-                            std::vector<std::shared_ptr<GameObject>>& out) {
-    auto g = std::make_shared<GameObject>(src.id() + "#" + std::to_string(nextCopy_++), src.name);
-    g->SetTagUnchecked(src.tag());
-    g->layer = src.layer;
-    g->isStatic = src.isStatic;
-    g->SetActiveFlagOnly(src.activeSelf());
-    g->transform().SetLocalPosition(src.transform().localPosition());
-    g->transform().SetLocalRotation(src.transform().localRotation());
-    g->transform().SetLocalScale(src.transform().localScale());
-    if (parent) g->transform().SetParent(parent, false);
-    for (auto& c : src.components()) {
-        const ClassDesc& d = c->Desc();
-        if (!d.create) continue;
-        std::shared_ptr<Component> copy = d.create();
-        CopyFields(*c, *copy);
-        g->AddComponentShared(copy);
-    }
-    map.push_back({&src, g.get()});
-    out.push_back(g);
-    std::vector<Transform*> kids = src.transform().children();
-    for (Transform* ch : kids)
-        CopyObjectTree(ch->gameObject(), &g->transform(), map, out);
-}
-
-GameObject* Engine::Instantiate(GameObject& original, const Vector3& position, const Quaternion& rotation,
-                                Transform* parent) {
-    std::vector<std::pair<GameObject*, GameObject*>> map;
-    std::vector<std::shared_ptr<GameObject>> made;
-    CopyObjectTree(original, nullptr, map, made);
-    GameObject* root = made.front().get();
-    for (auto& g : made)
-        for (auto& c : g->components())
-            RemapReferences(*c, map);
-    if (parent) root->transform().SetParent(parent, false);
-    root->transform().SetPosition(position);
-    root->transform().SetRotation(rotation);
-    // A copy is always created active at its root, whatever the template's own flag.
-    root->SetActiveFlagOnly(true);
-    AddObjects(made);
-    Emit("created", {{"object", root->name}, {"from", original.id()}});
-    return root;
-}
-
-GameObject* Engine::Instantiate(GameObject& original) {
-    return Instantiate(original, original.transform().position(), original.transform().rotation(), nullptr);
 }
 
 } // namespace kestrin

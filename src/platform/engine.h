@@ -1,11 +1,13 @@
 #pragma once
-// The engine: owns the live objects, runs the frame, the clock, scheduled steps and timed sequences, and
-// holds the facilities the components call. One engine is current at a time (the frame thread's).
-#include "platform/app_life.h"
+// The engine: owns the live objects and their lifecycle, the clock, scheduled steps and timed sequences, and
+// is the components' way to the facilities, which the frame hub (frame_hub.h) builds and runs the frame
+// with. One engine is current at a time (the frame thread's).
 #include "platform/destroy_queue.h"
+#include "platform/engine_system.h"
 #include "platform/object.h"
 #include "platform/scheduler.h"
 #include "platform/sequence_runner.h"
+#include "platform/start_queue.h"
 #include "platform/tag_index.h"
 
 #include <cstdint>
@@ -31,6 +33,8 @@ class RenderState;
 class UISystem;
 class SceneManager;
 class Application;
+class AppLife;
+class FrameHub;
 class WindowBackend;
 struct WindowEvents;
 
@@ -42,18 +46,6 @@ struct TraceEvent {
         kind; // "sound", "sound_stopped", "shown", "hidden", "created", "destroyed", "tag", "pref_write", ...
     std::vector<std::pair<std::string, std::string>> fields;
     std::string Get(std::string_view key) const;
-};
-
-// Per-phase hooks of the facilities (physics, animation, navigation, audio, ...).
-class EngineSystem {
-  public:
-    virtual ~EngineSystem() = default;
-    virtual void FramePhysics(float /*dt*/) {}
-    virtual void FrameAnimation(float /*dt*/) {}
-    virtual void FrameNavigation(float /*dt*/) {}
-    virtual void FrameOutput(float /*dt*/) {}
-    virtual void FrameEnd() {}
-    virtual void SceneLoaded() {}
 };
 
 struct EngineConfig {
@@ -74,7 +66,7 @@ class Engine {
 
     const EngineConfig& config() const { return config_; }
 
-    // ---- Facilities ----
+    // ---- Facilities (the frame hub's; these are defined with it) ----
     InputSystem& input();
     Prefs& prefs();
     AudioSystem& audio();
@@ -91,12 +83,12 @@ class Engine {
     // What the window reported in this frame's poll.
     const WindowEvents& windowEvents() const;
     // Background and foreground, low memory.
-    AppLife& appLife() { return appLife_; }
-    void AddSystem(EngineSystem* s) { systems_.push_back(s); }
+    AppLife& appLife();
+    void AddSystem(EngineSystem* s);
     void RemoveSystem(EngineSystem* s);
 
     // ---- Frame ----
-    // Runs one frame with the given real elapsed time.
+    // Runs one frame with the given real elapsed time (the frame hub's order).
     void Step(float realElapsed);
     std::uint64_t frameCount() const { return frame_; }
     double time() const { return time_; }
@@ -194,15 +186,24 @@ class Engine {
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    // The hub runs the frame through the steps below.
+    friend class FrameHub;
     void OnActiveChanged(GameObject& g);
     void OnComponentEnabledChanged(Component& c);
     void OnTagChanged(GameObject& g, const std::string& oldTag);
     void ActivateComponent(Component& c); // created and enabled while its object is active
 
+    // Starts the frame's clock: the frame count, frame time (none while the app is away) and game time.
+    // Returns the real elapsed time as counted (never below 0).
+    float BeginFrameClock(float realElapsed, bool away);
     void RunPendingStarts();
+    void RunAfterStarts();
     void QueueStart(Component& c);
     void RunUpdates();
-    void RunEndOfFrame();
+    void RunScheduledSteps() { scheduler_.RunDue(time_); }
+    void RunSequences() { sequences_.Run(frame_, time_); }
+    // The end of frame's destroys, due ones first.
+    void RunDestroys();
     // Ends an object and its hierarchy, children first. In a bulk end (the scene's) the object list and the
     // tag index are rebuilt once afterwards instead of per object.
     void DestroyNow(GameObject& g, bool announce, bool bulk = false);
@@ -230,16 +231,7 @@ class Engine {
     std::vector<bool> activeAtUpdates_; // kept between frames, so a steady frame allocates nothing
     std::uint64_t nextSerial_ = 1;
     std::uint64_t nextCopy_ = 1;
-    // Components awoken, enabled and active whose Start has not run yet, found without a scan of the scene.
-    struct PendingStart {
-        std::weak_ptr<Component> component;
-        std::uint64_t serial = 0; // the object's creation serial, then the component's place on it
-        std::uint64_t order = 0;
-        bool operator<(const PendingStart& o) const {
-            return serial != o.serial ? serial < o.serial : order < o.order;
-        }
-    };
-    std::vector<PendingStart> pendingStarts_, runningStarts_;
+    StartQueue starts_;
     // Reused by the end of frame and DestroyNow.
     std::vector<std::shared_ptr<Component>> destroyingComponents_;
     std::vector<std::shared_ptr<GameObject>> destroyingObjects_, destroyOrder_, destroyStack_;
@@ -251,21 +243,15 @@ class Engine {
 
     std::vector<std::string> warnings_;
     std::vector<Listener> listeners_;
-    std::vector<EngineSystem*> systems_;
 
-    std::unique_ptr<InputSystem> input_;
-    std::unique_ptr<Prefs> prefs_;
-    std::unique_ptr<AudioSystem> audio_;
-    std::unique_ptr<PhysicsSystem> physics_;
-    std::unique_ptr<NavigationSystem> navigation_;
-    std::unique_ptr<AnimationSystem> animation_;
-    std::unique_ptr<RenderState> render_;
-    std::unique_ptr<UISystem> ui_;
-    std::unique_ptr<SceneManager> scenes_;
-    std::unique_ptr<Application> app_;
-    std::unique_ptr<WindowBackend> window_;
-    std::unique_ptr<WindowEvents> windowEvents_;
-    AppLife appLife_;
+    // The facilities and the frame's order; made, ended and deleted where the hub is defined, so that this
+    // file needs no facility's header.
+    void MakeHub();
+    void EndHub();
+    struct HubDeleter {
+        void operator()(FrameHub* hub) const;
+    };
+    std::unique_ptr<FrameHub, HubDeleter> hub_;
 };
 
 // Short forms the components use.
@@ -305,7 +291,5 @@ inline GameObject* Instantiate(GameObject& g, const Vector3& p, const Quaternion
                                Transform* parent = nullptr) {
     return Engine::Get().Instantiate(g, p, r, parent);
 }
-
-std::string FormatFloat(double v);
 
 } // namespace kestrin

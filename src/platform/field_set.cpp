@@ -1,5 +1,6 @@
 #include "platform/field_set.h"
 
+#include "platform/engine.h"
 #include "platform/level_internal.h"
 
 #include <charconv>

@@ -2,7 +2,7 @@
 // Recording a run's input in the scripted input format: each frame's device state as the input facility saw
 // it (scripted, manual and live together) and the UI actions it applied, one step per frame or per run of
 // identical frames. Replaying the file gives the recorded run again, frame for frame.
-#include "platform/input.h"
+#include "platform/input_types.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // Building a scene from a level file: the file's own objects and its included fragments, the navigation and
 // render settings, then objects, parents, fields and validation, each a step of its own.
+#include "platform/level.h"
 #include "platform/level_internal.h"
 
 #include "platform/render.h"
@@ -570,8 +571,7 @@ bool CheckSceneText(const std::string& text, const std::string& where, const std
     return RunBuild(text, where, name, out, &error, &errors);
 }
 
-void ApplyRenderSettings(const BuiltScene& s) {
-    RenderSettingsState& st = Engine::Get().render().settings;
+void ApplyRenderSettings(const BuiltScene& s, RenderSettingsState& st) {
     for (const std::string& k : s.renderKeys) {
         if (k == "fog")
             st.fog = s.render.fog;

@@ -1,7 +1,8 @@
 #pragma once
 // Level files: building scene objects from JSON through the component descriptions, the state dump, and
 // deep copies of templates.
-#include "platform/engine.h"
+#include "platform/level_copy.h"
+#include "platform/level_warnings.h"
 #include "platform/navigation.h"
 #include "platform/render.h"
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace kestrin {
+
+class Engine;
 
 struct BuiltScene {
     std::string name;
@@ -35,7 +38,8 @@ bool BuildSceneFromFile(const std::string& path, const std::string& name, BuiltS
                         const std::function<void(float)>& progress = {});
 bool BuildSceneFromText(const std::string& text, const std::string& where, const std::string& name,
                         BuiltScene& out, std::string* error);
-void ApplyRenderSettings(const BuiltScene& s);
+// The scene's render block onto the live settings: only the settings it names change.
+void ApplyRenderSettings(const BuiltScene& s, RenderSettingsState& settings);
 // Checking content: builds as a load does but goes on past each error where it safely can (the rest of the
 // object, component or field list), so that errors holds every one, located as a load's error is. out keeps
 // what was built and the warnings even when there are errors; it is never meant to run. False on any error.
@@ -46,11 +50,6 @@ bool CheckSceneText(const std::string& text, const std::string& where, const std
 
 // Every object with its transform and every component's described fields, as JSON text.
 std::string DumpState(const Engine& e);
-
-// Copies the described fields of src into dst (same class).
-void CopyFields(const Component& src, Component& dst);
-// Points references that target objects or components of the copied tree at their copies.
-void RemapReferences(Component& c, const std::vector<std::pair<GameObject*, GameObject*>>& map);
 
 // A path as messages show it: relative to the content folder when inside it, else as given.
 std::string ContentRelative(const std::string& path);
@@ -72,24 +71,4 @@ template <typename T> void RegisterDescribedAsset() {
     RegisterDescribedAssetKind(T::kAssetKind, T::StaticRecord(),
                                [] { return std::static_pointer_cast<void>(std::make_shared<T>()); });
 }
-
-// Level-data faults the components tolerate: reported at load with object, component and field.
-class LevelWarnings {
-  public:
-    LevelWarnings(std::vector<std::string>& out, const std::string& file, const GameObject& g,
-                  const Component& c)
-        : out_(out), file_(file), object_(g), component_(c) {}
-    void Warn(const std::string& field, const std::string& consequence);
-    // An empty slot: "<field>: empty: <consequence>", the one wording every component uses for it.
-    void Empty(const std::string& field, const std::string& consequence) {
-        Warn(field, "empty: " + consequence);
-    }
-
-  private:
-    std::vector<std::string>& out_;
-    const std::string& file_;
-    const GameObject& object_;
-    const Component& component_;
-};
-
 } // namespace kestrin

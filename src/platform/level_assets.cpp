@@ -1,4 +1,5 @@
 // Assets of the engine's own kinds (clips, mixers, animator controllers) and described assets read from JSON.
+#include "platform/level.h"
 #include "platform/level_internal.h"
 
 #include "platform/animation.h"

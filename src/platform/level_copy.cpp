@@ -1,4 +1,6 @@
 // Template copies: described fields copied, references inside the copied tree pointed at the copies.
+#include "platform/level_copy.h"
+
 #include "platform/level_internal.h"
 
 namespace kestrin {

@@ -1,4 +1,5 @@
 // The state dump of the executable: every object with its transform and every component's described fields.
+#include "platform/level.h"
 #include "platform/level_internal.h"
 
 #include "platform/animation.h"

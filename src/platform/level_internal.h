@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the level-file sources: the load error, the load context and the value loader.
 #include "platform/json_util.h"
-#include "platform/level.h"
+#include "platform/object.h"
+#include "platform/reflect.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,4 +1,5 @@
 // Field values of level files: each described type read from JSON, every error at its JSON pointer.
+#include "platform/level.h"
 #include "platform/level_internal.h"
 
 #include <atomic>

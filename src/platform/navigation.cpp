@@ -1,5 +1,6 @@
 #include "platform/navigation.h"
 
+#include "platform/engine.h"
 #include "platform/nav_bake_cache.h"
 #include "platform/physics.h"
 
@@ -155,7 +156,7 @@ bool NavigationSystem::Bake() {
     if (!backend_) return false;
     std::vector<Vector3> verts;
     std::vector<std::uint32_t> idx;
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     for (auto& g : e.objects()) {
         if (!g->isStatic || !g->activeInHierarchy()) continue;
         for (auto& c : g->components()) {

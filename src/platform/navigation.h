@@ -1,7 +1,8 @@
 #pragma once
 // Navigation facility: a navigation mesh baked at scene load from the static colliders, and agents on it.
-#include "platform/engine.h"
+#include "platform/engine_system.h"
 #include "platform/nav_backend.h"
+#include "platform/object.h"
 
 #include <limits>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace kestrin {
+
+class Engine;
 
 class NavAgent : public Component {
     KESTRIN_COMPONENT(NavAgent)
@@ -55,6 +58,8 @@ class NavAgent : public Component {
 
 class NavigationSystem : public EngineSystem {
   public:
+    // The engine's live objects are what a bake reads.
+    explicit NavigationSystem(Engine& engine) : engine_(engine) {}
     void SetBackend(std::unique_ptr<NavBackend> b) { backend_ = std::move(b); }
     NavBackend* backend() const { return backend_.get(); }
     NavBakeSettings bakeSettings;
@@ -68,6 +73,7 @@ class NavigationSystem : public EngineSystem {
     const std::vector<NavAgent*>& agents() const { return agents_; }
 
   private:
+    Engine& engine_;
     std::unique_ptr<NavBackend> backend_;
     std::vector<NavAgent*> agents_;
 };

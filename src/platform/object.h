@@ -523,4 +523,7 @@ void CallBindings(const std::vector<Binding>& list, const OpArg& eventValue = {}
 // Calls an operation by name on a component, as scheduled steps and bindings do.
 bool CallOperation(Component& c, std::string_view op, const OpArg& arg);
 
+// A number as messages and the trace write it (six significant digits).
+std::string FormatFloat(double v);
+
 } // namespace kestrin

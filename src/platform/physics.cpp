@@ -1,5 +1,7 @@
 #include "platform/physics.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -332,7 +334,7 @@ std::uint64_t PhysicsSystem::CreationKey(const Collider& c) {
 
 // One event per pair: the moving body entering or leaving the trigger volume.
 void PhysicsSystem::Trace(const Contact& k, const char* kind) {
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     if (!e.tracing()) return;
     // Between two triggers, the volume is the one that stays put, so that a moving character's own trigger
     // reads as the character entering the room's volume rather than the other way round.

@@ -1,7 +1,8 @@
 #pragma once
 // Physics facility: colliders, trigger notifications, ray casts, the character body and physics bodies.
 // The work is done by a backend (Bullet in the game); components only see these classes.
-#include "platform/engine.h"
+#include "platform/engine_system.h"
+#include "platform/object.h"
 #include "platform/physics_backend.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 namespace kestrin {
 
+class Engine;
 class PhysicsBody;
 
 class Collider : public Component {
@@ -134,6 +136,8 @@ class PhysicsSystem : public EngineSystem {
     static constexpr std::uint32_t kIgnoreRaycastLayer = 2;
     static constexpr std::uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 
+    // The engine's trace hears the trigger pairs.
+    explicit PhysicsSystem(Engine& engine) : engine_(engine) {}
     void SetBackend(std::unique_ptr<PhysicsBackend> b) { backend_ = std::move(b); }
     PhysicsBackend* backend() const { return backend_.get(); }
     bool queriesHitTriggers = true;
@@ -149,6 +153,7 @@ class PhysicsSystem : public EngineSystem {
     void FramePhysics(float dt) override;
 
   private:
+    Engine& engine_;
     // A pair in the order of its colliders' creation (object serial, then place on the object), never by
     // address, so a run does not depend on the heap.
     struct Contact {

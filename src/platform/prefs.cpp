@@ -13,7 +13,7 @@ void Prefs::Open(std::unique_ptr<PrefsStorage> storage) {
     for (auto& [k, v] : storage_->LoadAll(&why))
         values_.emplace(k, std::move(v));
     if (!why.empty())
-        if (auto* e = Engine::TryGet())
+        if (auto* e = engine_)
             e->LogWarning("preferences could not all be read (" + why +
                           "): those not read start from their defaults in this run");
 }
@@ -48,19 +48,19 @@ void Prefs::Write(std::string_view key, PrefValue v) {
 
 void Prefs::SetInt(std::string_view key, int v) {
     Write(key, static_cast<std::int32_t>(v));
-    if (auto* e = Engine::TryGet(); e && e->tracing())
+    if (auto* e = engine_; e && e->tracing())
         e->Emit("pref_write", {{"key", std::string(key)}, {"value", std::to_string(v)}});
 }
 
 void Prefs::SetFloat(std::string_view key, float v) {
     Write(key, v);
-    if (auto* e = Engine::TryGet(); e && e->tracing())
+    if (auto* e = engine_; e && e->tracing())
         e->Emit("pref_write", {{"key", std::string(key)}, {"value", FormatFloat(v)}});
 }
 
 void Prefs::SetString(std::string_view key, const std::string& v) {
     Write(key, v);
-    if (auto* e = Engine::TryGet(); e && e->tracing())
+    if (auto* e = engine_; e && e->tracing())
         e->Emit("pref_write", {{"key", std::string(key)}, {"value", v}});
 }
 
@@ -68,7 +68,7 @@ void Prefs::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) values_.erase(it);
     if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
-    if (auto* e = Engine::TryGet(); e && e->tracing()) e->Emit("pref_delete", {{"key", std::string(key)}});
+    if (auto* e = engine_; e && e->tracing()) e->Emit("pref_delete", {{"key", std::string(key)}});
 }
 
 void Prefs::Commit() {
@@ -91,14 +91,14 @@ void Prefs::Commit() {
         dirty_.clear();
         if (!saveProblem_.empty()) {
             saveProblem_.clear();
-            if (auto* e = Engine::TryGet()) e->LogWarning("preferences are being saved again");
+            if (auto* e = engine_) e->LogWarning("preferences are being saved again");
         }
         return;
     }
     // Kept dirty: the next frame tries again, quietly; nothing is lost from memory. The player is told once;
     // the trace has each frame whose writes did not reach the file, so that nothing reads as saved.
     if (why.empty()) why = "the store refused the write";
-    auto* e = Engine::TryGet();
+    auto* e = engine_;
     if (e && e->tracing()) e->Emit("prefs_not_saved", {{"reason", why}});
     if (!saveProblem_.empty()) return;
     saveProblem_ = why;

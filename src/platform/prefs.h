@@ -15,6 +15,8 @@ namespace kestrin {
 using PrefValue = std::variant<std::int32_t, float, std::string>;
 
 // Where the values live between runs (SQLite in the game, memory in some tests).
+class Engine;
+
 class PrefsStorage {
   public:
     virtual ~PrefsStorage() = default;
@@ -32,6 +34,10 @@ class Prefs {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    // The engine's trace hears writes and deletes, its log what could not be read or saved; a store made
+    // alone (tests, tools) tells no one.
+    Prefs() = default;
+    explicit Prefs(Engine& engine) : engine_(&engine) {}
 
     void Open(std::unique_ptr<PrefsStorage> storage);
     int GetInt(std::string_view key, int def = 0) const;
@@ -50,6 +56,7 @@ class Prefs {
     std::size_t size() const { return values_.size(); }
 
   private:
+    Engine* engine_ = nullptr;
     void Write(std::string_view key, PrefValue v);
     const PrefValue* Find(std::string_view key) const;
     std::unordered_map<std::string, PrefValue, StringHash, std::equal_to<>> values_;

@@ -1,10 +1,8 @@
 #include "platform/render.h"
-#include "platform/ui.h"
 
+#include "platform/engine.h"
 #include "platform/json_util.h"
-#include "platform/level.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
+#include "platform/level_warnings.h"
 #include "platform/post_effects.h"
 
 #include <cmath>
@@ -43,7 +41,7 @@ KESTRIN_DESCRIBE(ParticleSystem, "",
                    KESTRIN_FIELD(ParticleSystem, duration)}),
                  ({KESTRIN_OP(ParticleSystem, Play), KESTRIN_OP(ParticleSystem, Stop)}))
 
-RenderState::RenderState() : backend_(std::make_unique<NullRenderBackend>()) {
+RenderState::RenderState(Engine& engine) : engine_(engine), backend_(std::make_unique<NullRenderBackend>()) {
     assets_.SetBackend(backend_.get());
 }
 RenderState::~RenderState() = default;
@@ -93,7 +91,7 @@ void RenderState::GatherItems() {
     frame_.particles.clear();
     frame_.lines.clear();
     frame_.post = {};
-    Engine& e = Engine::Get();
+    Engine& e = engine_;
     // The grain follows the frame count, so the same frames give the same picture.
     frame_.post.grainSeed = static_cast<std::uint32_t>(e.frameCount());
     const ClassDesc& postDesc = PostProcessEffect::StaticDesc();
@@ -105,10 +103,6 @@ void RenderState::GatherItems() {
         for (auto& c : g->components()) {
             if (c->destroyed() || !c->enabled()) continue;
             const ClassDesc& d = c->Desc();
-            if (debugLines)
-                if (auto* col = dynamic_cast<Collider*>(c.get()))
-                    AddBoxLines(col->bounds(),
-                                col->isTrigger ? DebugLineColor::kTrigger : DebugLineColor::kCollider);
             if (&d == &postDesc) {
                 AddPost(frame_.post, static_cast<const PostProcessEffect&>(*c));
             } else if (&d == &particleDesc) {
@@ -153,47 +147,7 @@ void RenderState::GatherItems() {
             }
         }
     }
-    if (debugLines) AddNavigationLines();
-}
-
-void RenderState::AddNavigationLines() {
-    NavigationSystem& nav = Engine::Get().navigation();
-    NavBackend* b = nav.backend();
-    if (!b || !b->HasMesh()) return;
-    // A little above the mesh, which lies on the floor it was baked from and would be hidden in it.
-    const Vector3 lift(0, 0.05f, 0);
-    auto add = [&](const std::vector<NavLine>& lines, const Color& c) {
-        for (const NavLine& l : lines)
-            frame_.lines.push_back({l.from + lift, l.to + lift, c});
-    };
-    navInner_.clear();
-    navOuter_.clear();
-    b->MeshLines(navInner_, navOuter_);
-    add(navInner_, DebugLineColor::kNavEdge);
-    add(navOuter_, DebugLineColor::kNavBorder);
-    const Color path = DebugLineColor::kNavPath;
-    for (NavAgent* a : nav.agents()) {
-        if (!a->backendId() || !a->isActiveAndEnabled()) continue;
-        navInner_.clear();
-        b->PathLines(a->backendId(), navInner_);
-        if (navInner_.empty()) continue;
-        add(navInner_, path);
-        // A cross where the path ends: the goal, or as near to it as the mesh goes.
-        Vector3 end = navInner_.back().to + lift;
-        for (const Vector3& d : {Vector3(0.2f, 0, 0.2f), Vector3(0.2f, 0, -0.2f)})
-            frame_.lines.push_back({end - d, end + d, path});
-    }
-}
-
-void RenderState::AddBoxLines(const Bounds& b, const Color& c) {
-    Vector3 lo = b.min(), hi = b.max();
-    auto corner = [&](int i) {
-        return Vector3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-    };
-    // The twelve edges join corners that differ in one coordinate.
-    for (int i = 0; i < 8; ++i)
-        for (int bit : {1, 2, 4})
-            if (!(i & bit)) frame_.lines.push_back({corner(i), corner(i | bit), c});
+    if (debugLines && debugLines_) debugLines_(frame_.lines);
 }
 
 void RenderState::DrawFrame() {
@@ -236,7 +190,6 @@ void RenderState::DrawFrame() {
     } else {
         GatherItems();
     }
-    UISystem& ui = Engine::Get().ui();
     statsText_.clear();
     if (showStats) {
         const RenderCounters c = backend_->counters();
@@ -253,8 +206,7 @@ void RenderState::DrawFrame() {
                       static_cast<unsigned long long>(c.bytesUploaded));
         statsText_ = text;
     }
-    ui.statsText = statsText_;
-    ui.BuildDrawList(*this, frame_.ui, frame_.uiAtlas);
+    if (interfaceDraw_) interfaceDraw_(statsText_, screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
     frame_.overlay.Clear();
     if (overlay_) overlay_->Build(screenWidth, screenHeight, frame_.overlay);
     backend_->Draw(frame_);

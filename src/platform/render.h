@@ -2,11 +2,13 @@
 // Rendering state (plain state now): fog, cameras, lights, mesh renderers with their own material copies,
 // quality settings, screen size, graphics interface name; and particle systems. The frame-rate target is the
 // application's (Application::targetFrameRate).
-#include "platform/engine.h"
+#include "platform/engine_system.h"
 #include "platform/nav_backend.h"
+#include "platform/object.h"
 #include "platform/render_assets.h"
 #include "platform/render_backend.h"
 
+#include <functional>
 #include <memory>
 
 #include <string>
@@ -83,7 +85,8 @@ class FrameOverlay {
 
 class RenderState {
   public:
-    RenderState();
+    // The engine's objects are what a frame draws; its log hears what failed to load.
+    explicit RenderState(Engine& engine);
     ~RenderState();
     void SetBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend& backend() { return *backend_; }
@@ -140,14 +143,22 @@ class RenderState {
     // The figures as the corner shows them (built each frame while showStats is on).
     const std::string& statsText() const { return statsText_; }
 
+    // What other facilities draw into the frame, handed over by whoever builds them: the debug lines they
+    // know (while debugLines is on), and the interface over the picture with the stats text in its corner.
+    using DebugLineSource = std::function<void(std::vector<LineItem>& lines)>;
+    using InterfaceDraw = std::function<void(const std::string& statsText, int width, int height,
+                                             std::vector<UiQuad>& quads, UiAtlas& atlas)>;
+    void SetDebugLineSource(DebugLineSource source) { debugLines_ = std::move(source); }
+    void SetInterfaceDraw(InterfaceDraw draw) { interfaceDraw_ = std::move(draw); }
+
   private:
     std::string statsText_;
     void GatherItems();
-    void AddBoxLines(const Bounds& b, const Color& c);
-    void AddNavigationLines();
+    Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
-    std::vector<NavLine> navInner_, navOuter_; // kept, so that a steady frame allocates nothing
-    std::unique_ptr<FrameOverlay> overlay_;    // ends before the backend whose context it may use
+    DebugLineSource debugLines_;
+    InterfaceDraw interfaceDraw_;
+    std::unique_ptr<FrameOverlay> overlay_; // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
     // What backend_ holds decoded; forgotten when the backend is replaced.

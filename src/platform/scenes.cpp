@@ -1,5 +1,6 @@
 #include "platform/scenes.h"
 
+#include "platform/engine.h"
 #include "platform/render.h"
 
 #include "platform/input.h"
@@ -105,7 +106,7 @@ void SceneManager::Activate(BuiltScene& s, const std::function<bool(const GameOb
     activePath_ = s.path;
     activeFiles_ = s.files;
     ++activations_;
-    ApplyRenderSettings(s);
+    ApplyRenderSettings(s, engine_.render().settings);
     engine_.navigation().bakeSettings = s.hasNavigation ? s.navigation : NavBakeSettings{};
     for (auto& g : s.objects)
         if (!engine_.IsTagDeclared(g->tag())) {

@@ -1,7 +1,7 @@
 #pragma once
 // Scenes: the catalogue of level files, loads at the end of the frame, and background loads whose parsing and
 // building run off the frame thread (only the frame thread touches live objects).
-#include "platform/engine.h"
+#include "platform/object.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 namespace kestrin {
 
+class Engine;
 struct BuiltScene;
 
 class AsyncOperation {

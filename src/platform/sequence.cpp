@@ -1,8 +1,6 @@
 // The awaiters of timed sequences: waits are read from the current engine's clock when they start.
 #include "platform/sequence.h"
 
-#include "platform/engine.h"
-
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,6 +65,7 @@ void SequenceFrameFree(void* p, std::size_t n) noexcept {
 
 bool Sequence::await_suspend(Handle parent) {
     Handle child = Release();
+    child.promise().clock = parent.promise().clock;
     child.resume();
     if (child.done()) {
         child.destroy();
@@ -77,13 +76,13 @@ bool Sequence::await_suspend(Handle parent) {
 }
 
 void WaitSeconds::await_suspend(Sequence::Handle h) const {
-    h.promise().waitUntil = Engine::Get().time() + static_cast<double>(seconds);
+    h.promise().waitUntil = *h.promise().clock->time + static_cast<double>(seconds);
     h.promise().readyFrame = 0;
 }
 
 void NextFrame::await_suspend(Sequence::Handle h) const {
     h.promise().waitUntil = -1;
-    h.promise().readyFrame = Engine::Get().frameCount() + 1;
+    h.promise().readyFrame = *h.promise().clock->frame + 1;
 }
 
 } // namespace kestrin

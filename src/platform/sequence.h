@@ -16,6 +16,13 @@ void* SequenceFrameAlloc(std::size_t n);
 void SequenceFrameFree(void* p, std::size_t n) noexcept;
 } // namespace detail
 
+// The game clock a sequence's waits read: the engine's time and frame count, handed to each sequence by the
+// runner that starts it (and by a sequence to the ones it awaits).
+struct SequenceClock {
+    const double* time = nullptr;
+    const std::uint64_t* frame = nullptr;
+};
+
 class Sequence {
   public:
     struct promise_type {
@@ -26,6 +33,7 @@ class Sequence {
         std::uint64_t readyFrame = 0; // frame from which a frame-wait ends
         std::uint64_t lastPassFrame = ~0ull;
         std::coroutine_handle<promise_type> child; // a nested sequence being awaited
+        const SequenceClock* clock = nullptr;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

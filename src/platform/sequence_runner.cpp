@@ -18,7 +18,7 @@ std::vector<std::unique_ptr<SequenceRunner::Entry>>& Spare() {
 }
 } // namespace
 
-SequenceRunner::SequenceRunner() {
+SequenceRunner::SequenceRunner(const double& time, const std::uint64_t& frame) : clock_{&time, &frame} {
     // Room for the sequences of a level, so that the first ones do not grow the list.
     entries_.reserve(64);
 }
@@ -53,6 +53,7 @@ void SequenceRunner::Start(Component& c, Sequence s) {
     Entry* raw = e.get();
     entries_.push_back(std::move(e));
     raw->running = true;
+    raw->handle.promise().clock = &clock_;
     raw->handle.resume();
     raw->running = false;
     if (raw->handle.done()) raw->dead = true;

@@ -14,7 +14,8 @@ class GameObject;
 
 class SequenceRunner {
   public:
-    SequenceRunner();
+    // Sequences started here read the game clock from these, which outlive the runner's sequences.
+    SequenceRunner(const double& time, const std::uint64_t& frame);
     SequenceRunner(const SequenceRunner&) = delete;
     SequenceRunner& operator=(const SequenceRunner&) = delete;
     ~SequenceRunner();
@@ -39,6 +40,7 @@ class SequenceRunner {
     static bool Step(Sequence::Handle h, std::uint64_t frame, double time);
 
     std::vector<std::unique_ptr<Entry>> entries_;
+    SequenceClock clock_;
 };
 
 } // namespace kestrin

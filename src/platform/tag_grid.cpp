@@ -13,7 +13,7 @@ constexpr int kMaxSide = 1024;
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace
 
-void TagGrid::Update(const TagIndex::Entry& entry) {
+void TagGrid::Update(const TagEntry& entry) {
     const std::uint64_t clock = Transform::WatchedClock();
     if (&entry != entry_ || entry.version != version_ || entry.objects.size() != objects_.size()) {
         entry_ = &entry;

@@ -3,7 +3,7 @@
 // them by distance every frame: the nearest one, or those within a radius, without reading every object per
 // searcher. One grid serves every searcher of a tag; it is checked against the tag's list and the objects'
 // transforms at each use, so a search always sees the objects where they stand at that moment.
-#include "platform/tag_index.h"
+#include "platform/tag_entry.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ class TagGrid {
     // Brings the grid up to `entry`'s objects and their current positions: nothing to do while no watched
     // transform moved (the grid watches its objects'), a check of each object's change stamp when one did, a
     // new grid when the list changed.
-    void Update(const TagIndex::Entry& entry);
+    void Update(const TagEntry& entry);
 
     std::size_t size() const { return objects_.size(); }
     // The i-th object of the entry's list and its world position as the grid read it (current after Update).
@@ -51,7 +51,7 @@ class TagGrid {
     int CellZ(float z) const;
     std::uint32_t CellOf(const Vector3& p) const;
 
-    const TagIndex::Entry* entry_ = nullptr;
+    const TagEntry* entry_ = nullptr;
     std::uint64_t version_ = 0;
     std::uint64_t clock_ = 0; // the watched transforms' clock when the positions were last checked
     std::vector<Item> objects_;

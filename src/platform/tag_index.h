@@ -1,6 +1,8 @@
 #pragma once
 // Tags: the declared set, and an index from tag to the active objects bearing it, in creation order, kept up
 // to date on activation and tag change, so that a search never scans the scene.
+#include "platform/tag_entry.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,17 +13,11 @@
 
 namespace kestrin {
 
-class GameObject;
 class TagGrid;
 
 class TagIndex {
   public:
-    // The objects bearing one tag, and a number that changes whenever that list does: a holder of a copy
-    // compares the number instead of the list. Numbers come from one counter and never repeat.
-    struct Entry {
-        std::vector<GameObject*> objects;
-        std::uint64_t version = 0;
-    };
+    using Entry = TagEntry;
 
     void Declare(const std::vector<std::string>& tags);
     bool IsDeclared(std::string_view tag) const;

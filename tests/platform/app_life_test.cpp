@@ -2,6 +2,7 @@
 // stored at once, sound pauses and resumes, nothing is drawn while away, and the game's clock does not
 // count the time away.
 #include "platform/app.h"
+#include "platform/app_life.h"
 #include "platform/audio_backend.h"
 #include "platform/input.h"
 #include "platform/prefs.h"

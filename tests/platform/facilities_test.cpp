@@ -1,7 +1,9 @@
 // The physics and navigation facilities as components see them: real Bullet and Detour underneath.
+#include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "probe.h"
 #include "support/world.h"
 
@@ -274,4 +276,24 @@ TEST(Facilities, WhatTheBackendsSayOfACallIsLoggedOneWarningAMessage) {
         "navigation: SetParams(1): acceleration -2.000000 is negative; using 0",
     };
     EXPECT_EQ(said, expected);
+}
+
+// A facility tells the engine that built it, also while another engine is the current one (a second world in
+// the same process): what it reports never lands in a stranger's trace.
+TEST(Facilities, EachFacilityReportsToTheEngineThatBuiltIt) {
+    World a;
+    {
+        World b; // the current engine while it lives
+        a.ClearEvents();
+        b.ClearEvents();
+        a.engine().prefs().SetInt("Kestrin_HUD", 1);
+        EXPECT_FALSE(a.engine().app().OpenURL("ftp://example.org/")); // refused, with a warning
+        a.engine().app().Quit();
+        std::vector<std::string> kinds;
+        for (const TraceEvent& e : a.events())
+            kinds.push_back(e.kind);
+        EXPECT_EQ(kinds, (std::vector<std::string>{"pref_write", "warning", "quit"}));
+        EXPECT_TRUE(b.events().empty());
+    }
+    a.Step(); // its own engine current again for the rest of its run
 }

@@ -157,7 +157,8 @@ TEST(HostileFiles, LinksOutOfTheContentFolderAreRefusedForScenesIncludesAndAsset
 
 TEST(HostileFiles, WrongTypedInputSettingsAreLocatedAndKeepTheBindings) {
     Content c("settings");
-    InputSystem in;
+    Engine engine{EngineConfig{}};
+    InputSystem in(engine);
     std::string err;
     ASSERT_TRUE(in.LoadSettings((c.root / "input.json").string(), &err)) << err;
     ASSERT_TRUE(in.HasButton("Cancel"));
@@ -202,13 +203,14 @@ TEST(HostileScripts, FrameNumbersTouchIdsAndValuesOutOfRangeAreLocatedErrors) {
          "/0/gamepad/leftX: expected an axis value in the range of a float, found 1e+300"},
         {R"([{"at": 1, "keys": ["w"]}, {"at": 1e330}])", "script.json: "},
     };
+    Engine engine{EngineConfig{}};
     for (auto& k : cases) {
-        InputSystem in;
+        InputSystem in(engine);
         std::string err;
         EXPECT_FALSE(in.LoadScript(Script("script.json", k.steps), &err)) << k.steps;
         EXPECT_NE(err.find(k.expect), std::string::npos) << err;
     }
-    InputSystem in;
+    InputSystem in(engine);
     std::string err;
     EXPECT_TRUE(in.LoadScript(Script("script.json", R"([{"frames": [3, 9007199254740992]}, {"frames": 4.0,
         "touches": [{"id": -2147483648}]}])"),

@@ -105,7 +105,7 @@ bool World::LoadText(const std::string& json, std::string* error) {
         return false;
     }
     engine_->EndSceneObjects();
-    ApplyRenderSettings(s);
+    ApplyRenderSettings(s, engine_->render().settings);
     for (auto& g : s.objects)
         if (!engine_->IsTagDeclared(g->tag()))
             s.warnings.push_back("test.json: object \"" + g->id() + "\" uses the undeclared tag \"" +

@@ -2,6 +2,7 @@
 
 #include "backends/bullet/physics_world.h"
 #include "backends/detour/nav_world.h"
+#include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 
