@@ -2,6 +2,7 @@
 // player test level, stepped with the real physics, no trace listener and no audio recording.
 #include "backends/install.h"
 #include "platform/audio.h"
+#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/register.h"
 #include "platform/scenes.h"

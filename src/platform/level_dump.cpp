@@ -5,6 +5,7 @@
 #include "platform/animation.h"
 #include "platform/app.h"
 #include "platform/audio.h"
+#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
