@@ -205,7 +205,8 @@ TEST_F(Assets, MeshAndImageDataMadeInCodeDraw) {
     f.hasCamera = true;
     f.camera.position = Vector3(0, 0, -4);
     f.camera.background = Color{0, 0, 0, 1};
-    f.lights.push_back({LightType::Directional, Vector3(0), Vector3(0, 0, 1), Color{1, 1, 1, 1}, 1, 10, 30, false});
+    f.lights.push_back(
+        {LightType::Directional, Vector3(0), Vector3(0, 0, 1), Color{1, 1, 1, 1}, 1, 10, 30, false});
     DrawItem& item = f.items.emplace_back();
     item.mesh = renderer->UploadMesh(square);
     item.texture = renderer->UploadTexture(image);
