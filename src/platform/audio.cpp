@@ -150,7 +150,7 @@ ClipId AudioSystem::BackendClip(const AudioClip& clip) {
     if (clip.file.empty()) return ClipId{};
     std::string err;
     clip.backendId = UploadSoundFile(*backend_, clip.file, &err);
-    if (!err.empty()) Engine::Get().LogWarning("clip \"" + clip.path + "\": " + err + "; it plays silence");
+    if (!err.empty()) engine_.LogWarning("clip \"" + clip.path + "\": " + err + "; it plays silence");
     return clip.backendId;
 }
 

@@ -59,6 +59,7 @@ bool InstallMode(const BackendTable& t, const ModeRow& m, const BackendRequest& 
         s.open = r.inspector;
         s.select = r.inspect;
         s.contentDir = r.contentDir;
+        s.engine = &engine;
         render.SetOverlay(row->create(window.get(), s));
     }
     if (window) engine.SetWindow(std::move(window));

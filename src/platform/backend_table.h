@@ -61,8 +61,9 @@ struct AudioRow {
 
 struct OverlaySettings {
     bool open = false;
-    std::string select;     // the object shown first (an id)
-    std::string contentDir; // where its font is read from
+    std::string select;       // the object shown first (an id)
+    std::string contentDir;   // where its font is read from
+    Engine* engine = nullptr; // whose objects it shows and whose input toggles it
 };
 
 struct OverlayRow {

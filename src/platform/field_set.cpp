@@ -88,8 +88,8 @@ const TypeInfo* FindFieldType(const ClassDesc& desc, std::string_view path, std:
     return Walk(at, rest, walked, error) ? at.type : nullptr;
 }
 
-bool SetField(Component& c, std::string_view path, const std::string& jsonValue, std::string* error,
-              std::string* warning) {
+bool SetField(const Engine* engine, Component& c, std::string_view path, const std::string& jsonValue,
+              std::string* error, std::string* warning) {
     const ClassDesc& desc = c.Desc();
     std::string_view rest = path, first;
     const FieldDesc* top = TopField(desc, rest, first, error);
@@ -112,8 +112,8 @@ bool SetField(Component& c, std::string_view path, const std::string& jsonValue,
     }
     // References name objects by id, as in a level file: every object of the running game.
     std::unordered_map<std::string, GameObject*> ids;
-    if (Engine* e = Engine::TryGet())
-        for (auto& g : e->objects())
+    if (engine)
+        for (auto& g : engine->objects())
             ids.emplace(g->id(), g.get());
     std::vector<std::string> warnings;
     std::vector<LoadError> located;

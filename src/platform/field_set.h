@@ -20,8 +20,9 @@ const TypeInfo* FindFieldType(const ClassDesc& desc, std::string_view path, std:
 // list's end, malformed JSON, a value of the wrong kind or range, a reference to no object) the component is
 // left as it was and error says where and what. A value that names a missing content file still sets and
 // adds a warning, as at load.
-bool SetField(Component& c, std::string_view path, const std::string& jsonValue, std::string* error,
-              std::string* warning = nullptr);
+// References are looked up among the objects of `engine` (null: none).
+bool SetField(const Engine* engine, Component& c, std::string_view path, const std::string& jsonValue,
+              std::string* error, std::string* warning = nullptr);
 
 // The field's current value as JSON text, written as the state dump writes it; "" when there is no such
 // field.

@@ -163,7 +163,7 @@ void InputSystem::ApplySets(const ScriptedInput& s) {
     for (auto& fs : s.sets) {
         std::string err, warning;
         Component* c = FindNamedComponent(e, fs.object, fs.component, &err);
-        if (c && SetField(*c, fs.field, fs.value, &err, &warning)) {
+        if (c && SetField(&e, *c, fs.field, fs.value, &err, &warning)) {
             RecordSet(fs);
             if (!warning.empty()) e.LogWarning("scripted input: " + fs.where + ": " + warning);
             continue;

@@ -59,9 +59,9 @@ std::vector<InspectorComponent> Inspector::Components(const GameObject& g) {
 
 bool Inspector::Set(Component& c, const std::string& path, const std::string& jsonValue) {
     std::string warning;
-    if (!SetField(c, path, jsonValue, &lastError, &warning)) return false;
+    if (!SetField(engine, c, path, jsonValue, &lastError, &warning)) return false;
     lastError.clear();
-    if (Engine* e = Engine::TryGet()) {
+    if (Engine* e = engine) {
         if (!warning.empty()) e->LogWarning("inspector: " + warning);
         e->input().RecordSet({c.gameObject().id(), c.ClassName(), path, jsonValue, "inspector"});
     }
@@ -70,7 +70,7 @@ bool Inspector::Set(Component& c, const std::string& path, const std::string& js
 
 bool Inspector::Set(const std::string& object, const std::string& component, const std::string& path,
                     const std::string& jsonValue) {
-    Engine* e = Engine::TryGet();
+    Engine* e = engine;
     Component* c = e ? FindNamedComponent(*e, object, component, &lastError) : nullptr;
     return c && Set(*c, path, jsonValue);
 }

@@ -40,7 +40,8 @@ class Inspector {
     static constexpr std::size_t kListRows = 32;
 
     bool open = false;
-    std::string selected; // the id of the object whose components are shown
+    std::string selected;     // the id of the object whose components are shown
+    Engine* engine = nullptr; // whose objects are edited, and whose log and recording hear of it
 
     // Every object of the scene, each root followed by its children depth first, as they are now.
     static std::vector<InspectorObject> Objects(const Engine& e);

@@ -161,6 +161,7 @@ void SceneManager::LoadScene(const std::string& name) {
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
     auto op = std::make_shared<AsyncOperation>();
+    op->engine_ = &engine_;
     op->scene_ = name;
     std::string path, err;
     engine_.Emit("scene_load", {{"scene", name}, {"mode", "background"}});
@@ -195,8 +196,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 float AsyncOperation::progress() const {
     if (done_) return progress_.load();
     if (held_) return shown_;
-    const Engine* e = Engine::TryGet();
-    if (e && e->frameCount() == startFrame_) return 0.0f;
+    if (engine_ && engine_->frameCount() == startFrame_) return 0.0f;
     return progress_.load();
 }
 

@@ -43,6 +43,7 @@ class AsyncOperation {
     bool taken_ = false; // the build was waited for at a frame's start
     float shown_ = 0;
     std::uint64_t startFrame_ = 0;
+    const Engine* engine_ = nullptr; // whose frame count tells the frame the load began in
 };
 
 class SceneManager {

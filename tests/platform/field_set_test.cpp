@@ -52,19 +52,21 @@ class FieldSet : public ::testing::Test {
 
 TEST_F(FieldSet, GoodValuesAreReadAsALevelFileReadsThem) {
     std::string err;
-    ASSERT_TRUE(SetField(*cam(), "fieldOfView", "45", &err)) << err;
+    ASSERT_TRUE(SetField(&w.engine(), *cam(), "fieldOfView", "45", &err)) << err;
     EXPECT_EQ(cam()->fieldOfView, 45.0f);
-    ASSERT_TRUE(SetField(*cam(), "clearFlags", "\"SolidColor\"", &err)) << err;
+    ASSERT_TRUE(SetField(&w.engine(), *cam(), "clearFlags", "\"SolidColor\"", &err)) << err;
     EXPECT_EQ(cam()->clearFlags, CameraClearFlags::SolidColor);
-    ASSERT_TRUE(SetField(*cam(), "backgroundColor", "[1, 0, 0]", &err)) << err;
+    ASSERT_TRUE(SetField(&w.engine(), *cam(), "backgroundColor", "[1, 0, 0]", &err)) << err;
     EXPECT_EQ(cam()->backgroundColor, Color(1, 0, 0, 1));
     // Into a record inside a list, by path; the rest of the list stays as it was.
-    ASSERT_TRUE(SetField(*clips(), "clips/1/length", "0.5", &err)) << err;
+    ASSERT_TRUE(SetField(&w.engine(), *clips(), "clips/1/length", "0.5", &err)) << err;
     ASSERT_EQ(clips()->clips.size(), 2u);
     EXPECT_EQ(clips()->clips[1].length, 0.5f);
     EXPECT_EQ(clips()->clips[0].length, 2.0f);
     // References name objects by id, any object of the running scene.
-    ASSERT_TRUE(SetField(*w.Get<Animator>("door"), "leftFootAnchor", R"({"object": "knob"})", &err)) << err;
+    ASSERT_TRUE(
+        SetField(&w.engine(), *w.Get<Animator>("door"), "leftFootAnchor", R"({"object": "knob"})", &err))
+        << err;
     EXPECT_EQ(w.Get<Animator>("door")->leftFootAnchor.get(), &w.Find("knob")->transform());
     EXPECT_EQ(FieldValueJson(*clips(), "clips/0"), R"({"length":2.0,"name":"Open"})");
 }
@@ -86,7 +88,7 @@ TEST_F(FieldSet, BadValuesChangeNothingAndSayWhereAndWhat) {
     };
     for (auto& c : cases) {
         std::string err;
-        EXPECT_FALSE(SetField(*cam(), c.path, c.value, &err)) << c.path << " = " << c.value;
+        EXPECT_FALSE(SetField(&w.engine(), *cam(), c.path, c.value, &err)) << c.path << " = " << c.value;
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
         EXPECT_EQ(cam()->fieldOfView, 60.0f);
         EXPECT_EQ(cam()->clearFlags, CameraClearFlags::Skybox);
@@ -101,14 +103,14 @@ TEST_F(FieldSet, BadValuesChangeNothingAndSayWhereAndWhat) {
     };
     for (auto& c : listCases) {
         std::string err;
-        EXPECT_FALSE(SetField(*clips(), c.path, c.value, &err)) << c.path;
+        EXPECT_FALSE(SetField(&w.engine(), *clips(), c.path, c.value, &err)) << c.path;
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
         ASSERT_EQ(clips()->clips.size(), 2u);
         EXPECT_EQ(clips()->clips[0].name, "Open");
     }
     std::string err;
     Animator* a = w.Get<Animator>("door");
-    EXPECT_FALSE(SetField(*a, "leftFootAnchor", R"({"object": "nobody"})", &err));
+    EXPECT_FALSE(SetField(&w.engine(), *a, "leftFootAnchor", R"({"object": "nobody"})", &err));
     EXPECT_NE(err.find("Animator.leftFootAnchor/object: dangling reference: no object with id \"nobody\""),
               std::string::npos)
         << err;
@@ -189,6 +191,7 @@ TEST(FieldSetRecording, TheRecordingHearsSetsAndItsReplayMakesThemAgain) {
         w.engine().input().SetRecorder(&recorder);
         w.Step(2);
         Inspector inspector;
+        inspector.engine = &w.engine();
         ASSERT_TRUE(inspector.Set("cam", "Camera", "fieldOfView", "33"));
         EXPECT_FALSE(inspector.Set("cam", "Camera", "fieldOfView", "true")); // not made, so not heard
         w.Step(2);
@@ -239,6 +242,7 @@ TEST_F(FieldSet, TheInspectorListsTheHierarchyAndTheDescribedFields) {
 
     // An edit through the inspector reaches the component; a bad one keeps the loader's message.
     Inspector inspector;
+    inspector.engine = &w.engine();
     EXPECT_TRUE(inspector.Set(*clips(), "clips/1/length", "4"));
     EXPECT_EQ(clips()->clips[1].length, 4.0f);
     EXPECT_FALSE(inspector.Set(*clips(), "clips/1/length", "[4]"));

@@ -37,7 +37,9 @@ class InspectorPicture : public RenderTest {
 TEST_F(InspectorPicture, F1OpensItOverThePictureAndClosesIt) {
     w.engine().render().screenWidth = 640;
     w.engine().render().screenHeight = 360;
-    w.engine().render().SetOverlay(MakeImGuiInspector(nullptr, {}));
+    ImGuiInspectorOptions io;
+    io.engine = &w.engine();
+    w.engine().render().SetOverlay(MakeImGuiInspector(nullptr, io));
     Load("box_in_view.json");
     Picture closed = Shot(2);
     // The scene pane's place (left) and the fields pane's (right) show the background while it is closed.

@@ -51,6 +51,7 @@ TEST(InspectorWindow, APressOnItsPanesIsKeptFromTheGame) {
     w.engine().render().screenWidth = win->width();
     w.engine().render().screenHeight = win->height();
     ImGuiInspectorOptions io;
+    io.engine = &w.engine();
     io.open = true;
     io.fontBytes = ReadContentFile(ContentDir(), "fonts/latin.ttf").value_or("");
     w.engine().render().SetOverlay(MakeImGuiInspector(win.get(), io));

@@ -99,6 +99,7 @@ std::vector<OverlayRow> Overlays() {
                         ImGuiInspectorOptions io;
                         io.open = s.open;
                         io.select = s.select;
+                        io.engine = s.engine;
                         // The engine layer reads the font: the inspector opens no file.
                         io.fontBytes = ReadContentFile(s.contentDir, "fonts/latin.ttf").value_or("");
                         // The null window offscreen: the inspector draws without input.

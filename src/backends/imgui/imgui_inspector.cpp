@@ -63,6 +63,7 @@ class ImGuiInspector final : public FrameOverlay {
         : window_(window), fontBytes_(o.fontBytes) {
         model_.open = o.open;
         model_.selected = o.select;
+        model_.engine = o.engine;
         IMGUI_CHECKVERSION();
         context_ = ImGui::CreateContext();
         ImGui::SetCurrentContext(context_);
@@ -108,7 +109,8 @@ class ImGuiInspector final : public FrameOverlay {
     bool wantsPointer() const override { return model_.open && sdl_; }
 
     void Build(int width, int height, OverlayList& out) override {
-        Engine& engine = Engine::Get();
+        if (!model_.engine) return;
+        Engine& engine = *model_.engine;
         if (engine.input().GetKeyDown(kToggleKey)) model_.open = !model_.open;
         if (!model_.open || width <= 0 || height <= 0) return;
         ImGui::SetCurrentContext(context_);

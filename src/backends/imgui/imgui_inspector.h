@@ -18,6 +18,7 @@ struct ImGuiInspectorOptions {
     // The bytes of a TrueType font, read from the content folder by the engine layer; empty: ImGui's own
     // small font.
     std::string fontBytes;
+    Engine* engine = nullptr; // the engine it inspects; none: it draws nothing
 };
 
 // `window` is null offscreen. The inspector hooks the window's events for as long as it lives.
