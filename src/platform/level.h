@@ -1,7 +1,6 @@
 #pragma once
 // Level files: building scene objects from JSON through the component descriptions, the state dump, and
 // deep copies of templates.
-#include "platform/level_copy.h"
 #include "platform/level_warnings.h"
 #include "platform/navigation.h"
 #include "platform/render.h"
