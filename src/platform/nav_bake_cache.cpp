@@ -1,4 +1,5 @@
 #include "platform/nav_bake_cache.h"
+#include "platform/fnv.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,15 +21,6 @@ namespace {
 constexpr std::uint32_t kNameVersion = 1;
 // A bake is a few megabytes; a file far past that is not one of ours.
 constexpr std::uint64_t kMaxFileBytes = 512ull << 20;
-
-std::uint64_t Fnv(const void* p, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // The whole input names the file: a changed level or setting is another file.
 std::uint64_t InputKey(const std::vector<Vector3>& vertices, const std::vector<std::uint32_t>& indices,

@@ -1,4 +1,5 @@
 #include "backends/detour/nav_cache.h"
+#include "platform/fnv.h"
 
 #include <cstring>
 
@@ -17,15 +18,6 @@ struct Header {
     std::uint64_t vertexCount, indexCount, dataSize;
     std::uint64_t inputHash, dataHash;
 };
-
-std::uint64_t Fnv(const void* p, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 void Settings(const NavBuildSettings& s, float out[6]) {
     const float v[6] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight};
