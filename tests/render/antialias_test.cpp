@@ -99,5 +99,64 @@ TEST_F(AntiAlias, ADistantGratingKeepsItsPatternAtTheHighestLevel) {
     if (HasFailure() || KeepPictures()) low.Save("grating_low"), high.Save("grating_high");
 }
 
+// Shimmer: while the camera creeps forward, a grating too fine for the pixels flickers where its pattern
+// folds into the pixel grid. Each frame is held against the converged picture of the same view (drawn at
+// four times the size with the highest level's filtering and averaged down), and what counts is how much
+// that error changes from one frame to the next; a change the converged picture makes too is motion, not
+// shimmer.
+TEST_F(AntiAlias, ADistantGratingShimmersLessAtTheHighestLevel) {
+    Load("grating_floor.json");
+    Transform& cam = w.Find("cam")->transform();
+    auto brightness = [](const Picture& p) {
+        std::vector<float> b(static_cast<std::size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                b[static_cast<std::size_t>(y) * p.width + x] = p.Brightness(x, y);
+        return b;
+    };
+    auto shotAt = [&](int level, int scale) {
+        Level(level);
+        w.engine().render().screenWidth = kW * scale;
+        w.engine().render().screenHeight = kH * scale;
+        Picture p = Shot();
+        std::vector<float> b = brightness(p), out(static_cast<std::size_t>(kW) * kH, 0.0f);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                out[static_cast<std::size_t>(y / scale) * kW + x / scale] +=
+                    b[static_cast<std::size_t>(y) * p.width + x] / static_cast<float>(scale * scale);
+        return out;
+    };
+    constexpr int kFrames = 12;
+    const Vector3 start = cam.position();
+    std::vector<std::vector<float>> low, high, truth;
+    for (int i = 0; i < kFrames; ++i) {
+        cam.SetPosition(start + Vector3(0, 0, 0.05f * static_cast<float>(i)));
+        low.push_back(shotAt(0, 1));
+        high.push_back(shotAt(2, 1));
+        truth.push_back(shotAt(2, 4));
+    }
+    // The floor in the middle half of the view, where the converged picture is lit.
+    auto shimmer = [&](const std::vector<std::vector<float>>& frames) {
+        double sum = 0;
+        int n = 0;
+        for (int i = 1; i < kFrames; ++i)
+            for (int y = 0; y < kH; ++y)
+                for (int x = kW / 4; x < kW * 3 / 4; ++x) {
+                    std::size_t k = static_cast<std::size_t>(y) * kW + x;
+                    if (truth[i][k] < 0.01f) continue;
+                    sum += std::abs((frames[i][k] - truth[i][k]) - (frames[i - 1][k] - truth[i - 1][k]));
+                    ++n;
+                }
+        return n ? sum / n : 0.0;
+    };
+    double sLow = shimmer(low), sHigh = shimmer(high);
+    RecordProperty("shimmerLow", std::to_string(sLow));
+    RecordProperty("shimmerHigh", std::to_string(sHigh));
+    EXPECT_GT(sLow, 0.0) << "the far floor is in view";
+    // Measured 0.0257 at the lowest level and 0.0152 at the highest (about 0.65 to 0.7 of it at creeps of
+    // 2 to 10 cm a frame).
+    EXPECT_LT(sHigh, 0.85 * sLow) << "low " << sLow << ", high " << sHigh;
+}
+
 } // namespace
 } // namespace kestrin::testing
