@@ -216,7 +216,7 @@ class Engine {
     std::mt19937 rng_;
 
     std::vector<bool> activeAtUpdates_; // kept between frames, so a steady frame allocates nothing
-    // The lifecycle only keeps references to the three after it while they are built; it uses them later.
+    // The lifecycle is handed the three after it before they are built; it only stores them until then.
     ObjectLifecycle life_;
     Scheduler scheduler_;
     SequenceRunner sequences_;
