@@ -11,22 +11,17 @@ namespace {
 Engine* gCurrent = nullptr;
 } // namespace
 
-std::string TraceEvent::Get(std::string_view key) const {
-    for (auto& [k, v] : fields)
-        if (k == key) return v;
-    return {};
-}
-
 Engine::Engine(EngineConfig config)
-    : config_(std::move(config)), rng_(config_.seed), sequences_(time_, frame_) {
+    : config_(std::move(config)), rng_(config_.seed), life_(time_, scheduler_, sequences_, trace_),
+      sequences_(time_, frame_), trace_(frame_, time_) {
     gCurrent = this;
     MakeHub();
 }
 
 Engine::~Engine() {
-    listeners_.clear(); // listeners may not outlive their owners; teardown is not an event
+    trace_.ClearListeners(); // listeners may not outlive their owners; teardown is not an event
     // End every object while the facilities still exist.
-    for (auto& g : objects_)
+    for (auto& g : objects())
         g->SetSurviveSceneLoads(false);
     EndSceneObjects();
     sequences_.Clear();
@@ -81,19 +76,16 @@ void Engine::RunAfterStarts() {
         f();
 }
 
-void Engine::QueueStart(Component& c) { starts_.Queue(c); }
-
-void Engine::RunPendingStarts() { starts_.Run(nextSerial_); }
-
 void Engine::RunUpdates() {
-    std::size_t n = objects_.size();
+    const auto& list = life_.objects();
+    std::size_t n = list.size();
     // Only what was active when the pass began: an object shown by an earlier one's step (a panel opened by
     // a key) starts its steps next frame, so the same key press does not also reach the panel's own steps.
     activeAtUpdates_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        activeAtUpdates_[i] = objects_[i]->activeInHierarchy();
-    for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
-        GameObject* g = objects_[i].get();
+        activeAtUpdates_[i] = list[i]->activeInHierarchy();
+    for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        GameObject* g = list[i].get();
         if (!activeAtUpdates_[i] || !g->activeInHierarchy() || g->destroyed()) continue;
         auto& comps = g->mutableComponents();
         std::size_t m = comps.size();
@@ -104,6 +96,12 @@ void Engine::RunUpdates() {
             if (!g->activeInHierarchy()) break;
         }
     }
+}
+
+// ---- Objects ----
+
+GameObject* Engine::Instantiate(GameObject& original) {
+    return Instantiate(original, original.transform().position(), original.transform().rotation(), nullptr);
 }
 
 // ---- Scheduler ----
@@ -133,20 +131,12 @@ void Engine::StopSequences(Component& c) { sequences_.Stop(c); }
 
 // ---- Tags ----
 
-void Engine::DeclareTags(const std::vector<std::string>& tags) { tags_.Declare(tags); }
+void Engine::DeclareTags(const std::vector<std::string>& tags) { life_.tags().Declare(tags); }
 
-bool Engine::IsTagDeclared(std::string_view tag) const { return tags_.IsDeclared(tag); }
-
-void Engine::OnTagChanged(GameObject& g, const std::string& oldTag) {
-    if (g.activeInHierarchy()) {
-        tags_.Remove(g, oldTag);
-        tags_.Add(g);
-    }
-    if (tracing()) Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
-}
+bool Engine::IsTagDeclared(std::string_view tag) const { return life_.tags().IsDeclared(tag); }
 
 const std::vector<GameObject*>& Engine::FindGameObjectsWithTag(std::string_view tag) const {
-    return tags_.Find(tag);
+    return life_.tags().Find(tag);
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
@@ -156,26 +146,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 
 // ---- Log and trace ----
 
-void Engine::LogWarning(const std::string& message) {
-    // Only the latest are kept: something that warns every frame must not grow memory for as long as the run.
-    if (warnings_.size() >= kKeptWarnings)
-        warnings_.erase(warnings_.begin(), warnings_.begin() + kKeptWarnings / 2);
-    warnings_.push_back(message);
-    Emit("warning", {{"message", message}});
-}
-
-void Engine::LogInfo(const std::string& message) { Emit("log", {{"message", message}}); }
-
 void Debug::Log(const Component& c, const std::string& what) {
     Engine& e = Engine::Get();
     if (e.tracing()) e.LogInfo(c.gameObject().name + ": " + what);
-}
-
-void Engine::Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields) {
-    if (listeners_.empty()) return;
-    TraceEvent e{frame_, time_, std::move(kind), std::move(fields)};
-    for (auto& l : listeners_)
-        l(e);
 }
 
 } // namespace kestrin

@@ -2,13 +2,13 @@
 // The engine: owns the live objects and their lifecycle, the clock, scheduled steps and timed sequences, and
 // is the components' way to the facilities, which the frame hub (frame_hub.h) builds and runs the frame
 // with. One engine is current at a time (the frame thread's).
-#include "platform/destroy_queue.h"
 #include "platform/engine_system.h"
 #include "platform/object.h"
+#include "platform/object_lifecycle.h"
 #include "platform/scheduler.h"
 #include "platform/sequence_runner.h"
-#include "platform/start_queue.h"
 #include "platform/tag_index.h"
+#include "platform/trace_log.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,16 +37,6 @@ class AppLife;
 class FrameHub;
 class WindowBackend;
 struct WindowEvents;
-
-// One observable event, for the trace file, the readable account and tests.
-struct TraceEvent {
-    std::uint64_t frame = 0;
-    double time = 0;
-    std::string
-        kind; // "sound", "sound_stopped", "shown", "hidden", "created", "destroyed", "tag", "pref_write", ...
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::string Get(std::string_view key) const;
-};
 
 struct EngineConfig {
     std::string contentDir; // the content folder (scenes/, input.json, tags.json, ...)
@@ -112,18 +102,23 @@ class Engine {
     float RandomValue();
 
     // ---- Objects ----
-    std::shared_ptr<GameObject> CreateObject(const std::string& name, Transform* parent = nullptr);
+    // The object lifecycle's (object_lifecycle.h).
+    std::shared_ptr<GameObject> CreateObject(const std::string& name, Transform* parent = nullptr) {
+        return life_.CreateObject(name, parent);
+    }
     // Adds fully built objects (parents before children) and runs their creation steps in order.
-    void AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs);
-    void Destroy(GameObject* g, float delay = 0);
-    void Destroy(Component* c);
+    void AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) { life_.AddObjects(objs); }
+    void Destroy(GameObject* g, float delay = 0) { life_.Destroy(g, delay); }
+    void Destroy(Component* c) { life_.Destroy(c); }
     // Deep copy of a template through the component descriptions; references inside it point into the copy.
     GameObject* Instantiate(GameObject& original, const Vector3& position, const Quaternion& rotation,
-                            Transform* parent = nullptr);
+                            Transform* parent = nullptr) {
+        return life_.Instantiate(original, position, rotation, parent);
+    }
     GameObject* Instantiate(GameObject& original);
-    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
-    GameObject* FindObject(std::string_view name) const; // active object by name
-    GameObject* FindById(std::string_view id) const;
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return life_.objects(); }
+    GameObject* FindObject(std::string_view name) const { return life_.FindObject(name); } // active, by name
+    GameObject* FindById(std::string_view id) const { return life_.FindById(id); }
 
     // ---- Tags ----
     void DeclareTags(const std::vector<std::string>& tags);
@@ -131,24 +126,24 @@ class Engine {
     // Active objects with the tag, in creation order; served from the tag index.
     const std::vector<GameObject*>& FindGameObjectsWithTag(std::string_view tag) const;
     // The same list with a number that changes whenever it does, for holders that keep a copy.
-    const TagIndex::Entry& FindTagEntry(std::string_view tag) const { return tags_.FindEntry(tag); }
+    const TagIndex::Entry& FindTagEntry(std::string_view tag) const { return life_.tags().FindEntry(tag); }
     const TagIndex::Entry& FindTagEntry(std::string_view tag, TagIndex::Key& key) const {
-        return tags_.FindEntry(tag, key);
+        return life_.tags().FindEntry(tag, key);
     }
     GameObject* FindWithTag(std::string_view tag) const;
     // A tag entry's objects by where they stand (see TagGrid), up to date once Update is called on it.
-    TagGrid& TagGridOf(const TagIndex::Entry& entry) const { return tags_.Grid(entry); }
-    std::uint64_t tagSearches() const { return tags_.searches(); }
+    TagGrid& TagGridOf(const TagIndex::Entry& entry) const { return life_.tags().Grid(entry); }
+    std::uint64_t tagSearches() const { return life_.tags().searches(); }
 
     template <typename T> T* FindObjectOfType() const {
-        for (auto& g : objects_)
+        for (auto& g : objects())
             if (g->activeInHierarchy())
                 if (auto* c = g->GetComponent<T>(); c && c->enabled()) return c;
         return nullptr;
     }
     template <typename T> std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (auto& g : objects_)
+        for (auto& g : objects())
             if (g->activeInHierarchy()) g->GetComponents<T>(out);
         return out;
     }
@@ -164,57 +159,50 @@ class Engine {
     std::size_t sequenceCount() const { return sequences_.size(); }
 
     // ---- Log and trace ----
-    void LogWarning(const std::string& message);
-    void LogInfo(const std::string& message);
+    // The trace log's (trace_log.h).
+    void LogWarning(const std::string& message) { trace_.LogWarning(message); }
+    void LogInfo(const std::string& message) { trace_.LogInfo(message); }
     // The latest warnings of the run (up to kKeptWarnings; older ones are dropped), oldest first.
-    const std::vector<std::string>& warnings() const { return warnings_; }
-    static constexpr std::size_t kKeptWarnings = 1000;
-    void Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields);
-    bool tracing() const { return !listeners_.empty(); }
-    using Listener = std::function<void(const TraceEvent&)>;
-    void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
+    const std::vector<std::string>& warnings() const { return trace_.warnings(); }
+    static constexpr std::size_t kKeptWarnings = TraceLog::kKeptWarnings;
+    void Emit(std::string kind, std::vector<std::pair<std::string, std::string>> fields) {
+        trace_.Emit(std::move(kind), std::move(fields));
+    }
+    bool tracing() const { return trace_.tracing(); }
+    using Listener = TraceLog::Listener;
+    void AddListener(Listener l) { trace_.AddListener(std::move(l)); }
 
     // ---- Scene change ----
     // Ends every object that does not survive scene loads (OnDisable, OnDestroy), at once; a surviving root
     // for which alsoEnd says true ends too.
-    void EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd = {});
+    void EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd = {}) {
+        life_.EndSceneObjects(alsoEnd);
+    }
     // For the scene manager: runs each system's SceneLoaded.
     void NotifySceneLoaded();
 
   private:
-    // Lifecycle steps that objects and components ask for.
+    // Lifecycle steps that objects and components ask for, the object lifecycle's.
     friend class GameObject;
     friend class Component;
     friend class Transform;
     // The hub runs the frame through the steps below.
     friend class FrameHub;
-    void OnActiveChanged(GameObject& g);
-    void OnComponentEnabledChanged(Component& c);
-    void OnTagChanged(GameObject& g, const std::string& oldTag);
-    void ActivateComponent(Component& c); // created and enabled while its object is active
+    void OnActiveChanged(GameObject& g) { life_.OnActiveChanged(g); }
+    void OnComponentEnabledChanged(Component& c) { life_.OnComponentEnabledChanged(c); }
+    void OnTagChanged(GameObject& g, const std::string& oldTag) { life_.OnTagChanged(g, oldTag); }
+    void ActivateComponent(Component& c) { life_.ActivateComponent(c); }
 
     // Starts the frame's clock: the frame count, frame time (none while the app is away) and game time.
     // Returns the real elapsed time as counted (never below 0).
     float BeginFrameClock(float realElapsed, bool away);
-    void RunPendingStarts();
+    void RunPendingStarts() { life_.RunPendingStarts(); }
     void RunAfterStarts();
-    void QueueStart(Component& c);
     void RunUpdates();
     void RunScheduledSteps() { scheduler_.RunDue(time_); }
     void RunSequences() { sequences_.Run(frame_, time_); }
     // The end of frame's destroys, due ones first.
-    void RunDestroys();
-    // Ends an object and its hierarchy, children first. In a bulk end (the scene's) the object list and the
-    // tag index are rebuilt once afterwards instead of per object.
-    void DestroyNow(GameObject& g, bool announce, bool bulk = false);
-    // parentEnds: the parent is ended next in the same bulk end and lets go of its children itself.
-    void EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds);
-    void DestroyComponentNow(Component& c);
-    void SetHierarchyActive(GameObject& g, bool parentActive, bool announce);
-    void SetOneActive(GameObject& g, bool parentActive, bool announce);
-    void CopyObjectTree(GameObject& src, Transform* parent,
-                        std::vector<std::pair<GameObject*, GameObject*>>& map,
-                        std::vector<std::shared_ptr<GameObject>>& out);
+    void RunDestroys() { life_.RunDestroys(); }
 
     EngineConfig config_;
     std::uint64_t frame_ = 0;
@@ -227,22 +215,12 @@ class Engine {
     std::vector<std::function<void()>> afterStarts_;
     std::mt19937 rng_;
 
-    std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<bool> activeAtUpdates_; // kept between frames, so a steady frame allocates nothing
-    std::uint64_t nextSerial_ = 1;
-    std::uint64_t nextCopy_ = 1;
-    StartQueue starts_;
-    // Reused by the end of frame and DestroyNow.
-    std::vector<std::shared_ptr<Component>> destroyingComponents_;
-    std::vector<std::shared_ptr<GameObject>> destroyingObjects_, destroyOrder_, destroyStack_;
-    bool destroyListsInUse_ = false;
-    DestroyQueue destroys_;
-    TagIndex tags_;
+    // The lifecycle is handed the three after it before they are built; it only stores them until then.
+    ObjectLifecycle life_;
     Scheduler scheduler_;
     SequenceRunner sequences_;
-
-    std::vector<std::string> warnings_;
-    std::vector<Listener> listeners_;
+    TraceLog trace_;
 
     // The facilities and the frame's order; made, ended and deleted where the hub is defined, so that this
     // file needs no facility's header.

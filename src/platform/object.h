@@ -14,6 +14,7 @@ namespace kestrin {
 
 class Collider;
 class Engine;
+class ObjectLifecycle;
 class LevelWarnings;
 // Changes whenever any object gains or loses a parent or a component, or enters or leaves the engine (on any
 // thread: scenes are built in the background), so that a walk over the hierarchy can be kept until then.
@@ -180,7 +181,7 @@ class Transform {
     static std::uint64_t WatchedClock();
 
   private:
-    friend class Engine;
+    friend class ObjectLifecycle; // ends a hierarchy, letting go of its links at once
     friend class GameObject;
     void MarkChanged();
     // Brings the cached world pose up to date, from the nearest up-to-date ancestor down, without recursion.

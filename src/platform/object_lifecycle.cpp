@@ -1,8 +1,11 @@
 // The engine's objects: creation, activation, destroying (at the end of the frame or with the scene) and
 // copies of templates.
-#include "platform/engine.h"
+#include "platform/object_lifecycle.h"
 
 #include "platform/level_copy.h"
+#include "platform/scheduler.h"
+#include "platform/sequence_runner.h"
+#include "platform/trace_log.h"
 
 #include <algorithm>
 
@@ -10,15 +13,15 @@ namespace kestrin {
 
 // ---- Objects and lifecycle ----
 
-std::shared_ptr<GameObject> Engine::CreateObject(const std::string& name, Transform* parent) {
+std::shared_ptr<GameObject> ObjectLifecycle::CreateObject(const std::string& name, Transform* parent) {
     auto g = std::make_shared<GameObject>("runtime#" + std::to_string(nextCopy_++), name);
     if (parent) g->transform().SetParent(parent, false);
     AddObjects({g});
-    Emit("created", {{"object", name}});
+    trace_.Emit("created", {{"object", name}});
     return g;
 }
 
-void Engine::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
+void ObjectLifecycle::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
     for (auto& g : objs) {
         g->SetSerial(nextSerial_++);
         g->inEngine = true;
@@ -42,7 +45,7 @@ void Engine::AddObjects(const std::vector<std::shared_ptr<GameObject>>& objs) {
     }
 }
 
-void Engine::ActivateComponent(Component& c) {
+void ObjectLifecycle::ActivateComponent(Component& c) {
     auto& st = c.state();
     if (!st.awoken) {
         st.awoken = true;
@@ -52,22 +55,22 @@ void Engine::ActivateComponent(Component& c) {
         st.enableNotified = true;
         c.OnEnable();
     }
-    if (!st.started && c.enabled() && c.gameObject().activeInHierarchy() && !c.destroyed()) QueueStart(c);
+    if (!st.started && c.enabled() && c.gameObject().activeInHierarchy() && !c.destroyed()) starts_.Queue(c);
 }
 
-void Engine::SetOneActive(GameObject& g, bool parentActive, bool announce) {
+void ObjectLifecycle::SetOneActive(GameObject& g, bool parentActive, bool announce) {
     bool now = g.activeSelf() && parentActive;
     if (now == g.activeInHierarchy()) return;
     g.SetActiveInHierarchyFlag(now);
     if (now) {
         tags_.Add(g);
-        if (announce && tracing()) Emit("shown", {{"object", g.name}});
+        if (announce && trace_.tracing()) trace_.Emit("shown", {{"object", g.name}});
         auto& comps = g.mutableComponents();
         for (std::size_t k = 0; k < comps.size() && g.activeInHierarchy(); ++k)
             ActivateComponent(*comps[k]);
     } else {
         tags_.Remove(g, g.tag());
-        if (announce && tracing()) Emit("hidden", {{"object", g.name}});
+        if (announce && trace_.tracing()) trace_.Emit("hidden", {{"object", g.name}});
         for (auto& c : g.mutableComponents()) {
             if (c->state().enableNotified) {
                 c->state().enableNotified = false;
@@ -78,7 +81,7 @@ void Engine::SetOneActive(GameObject& g, bool parentActive, bool announce) {
     }
 }
 
-void Engine::SetHierarchyActive(GameObject& root, bool parentActive, bool announce) {
+void ObjectLifecycle::SetHierarchyActive(GameObject& root, bool parentActive, bool announce) {
     // Depth first, the object before its children, with an explicit stack so that a deep hierarchy cannot
     // exhaust the thread's. Only the object that was switched is announced; its hierarchy follows it. A
     // child reads its parent's state when its turn comes, since steps may switch or reparent objects.
@@ -100,13 +103,13 @@ void Engine::SetHierarchyActive(GameObject& root, bool parentActive, bool announ
     }
 }
 
-void Engine::OnActiveChanged(GameObject& g) {
+void ObjectLifecycle::OnActiveChanged(GameObject& g) {
     if (g.destroyed()) return;
     Transform* p = g.transform().parent();
     SetHierarchyActive(g, !p || p->gameObject().activeInHierarchy(), true);
 }
 
-void Engine::OnComponentEnabledChanged(Component& c) {
+void ObjectLifecycle::OnComponentEnabledChanged(Component& c) {
     auto& st = c.state();
     if (!c.gameObject().activeInHierarchy() || c.destroyed()) return;
     if (c.enabled()) {
@@ -117,7 +120,15 @@ void Engine::OnComponentEnabledChanged(Component& c) {
     }
 }
 
-void Engine::Destroy(GameObject* g, float delay) {
+void ObjectLifecycle::OnTagChanged(GameObject& g, const std::string& oldTag) {
+    if (g.activeInHierarchy()) {
+        tags_.Remove(g, oldTag);
+        tags_.Add(g);
+    }
+    if (trace_.tracing()) trace_.Emit("tag", {{"object", g.name}, {"tag", g.tag()}});
+}
+
+void ObjectLifecycle::Destroy(GameObject* g, float delay) {
     if (!g || g->destroyed()) return;
     if (delay > 0)
         destroys_.AddDelayed(*g, time_ + delay);
@@ -125,12 +136,12 @@ void Engine::Destroy(GameObject* g, float delay) {
         destroys_.Add(*g);
 }
 
-void Engine::Destroy(Component* c) {
+void ObjectLifecycle::Destroy(Component* c) {
     if (!c || c->destroyed()) return;
     destroys_.Add(*c);
 }
 
-void Engine::DestroyComponentNow(Component& c) {
+void ObjectLifecycle::DestroyComponentNow(Component& c) {
     if (c.destroyed()) return;
     if (c.state().enableNotified) {
         c.state().enableNotified = false;
@@ -147,7 +158,7 @@ void Engine::DestroyComponentNow(Component& c) {
     owner.ComponentsChanged();
 }
 
-void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds) {
+void ObjectLifecycle::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds) {
     if (!bulk && g.activeInHierarchy()) tags_.Remove(g, g.tag());
     for (auto& c : g.mutableComponents()) {
         if (c->state().enableNotified) {
@@ -167,7 +178,7 @@ void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds)
     }
     g.SetActiveInHierarchyFlag(false);
     g.MarkDestroyed();
-    if (announce && tracing()) Emit("destroyed", {{"object", g.name}});
+    if (announce && trace_.tracing()) trace_.Emit("destroyed", {{"object", g.name}});
     Transform& t = g.transform();
     if (parentEnds) {
         // A bulk end ends the parent right after its children: the parent lets go of them all at once
@@ -188,7 +199,7 @@ void Engine::EndObject(GameObject& g, bool announce, bool bulk, bool parentEnds)
     g.ComponentsChanged();
 }
 
-void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
+void ObjectLifecycle::DestroyNow(GameObject& root, bool announce, bool bulk) {
     if (root.destroyed()) return;
     // Children before their parent, iteratively: the hierarchy's depth is not the stack's. The lists are
     // the engine's own, kept for the next destroy; a destroy started from inside one (never in this engine's
@@ -222,7 +233,7 @@ void Engine::DestroyNow(GameObject& root, bool announce, bool bulk) {
     if (reuse) destroyListsInUse_ = false;
 }
 
-void Engine::RunDestroys() {
+void ObjectLifecycle::RunDestroys() {
     destroys_.Promote(time_);
     // Lists kept from frame to frame: a frame that destroys something allocates nothing for it.
     destroyingComponents_.clear();
@@ -237,7 +248,7 @@ void Engine::RunDestroys() {
     destroyingObjects_.clear();
 }
 
-void Engine::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd) {
+void ObjectLifecycle::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoEnd) {
     std::vector<std::shared_ptr<GameObject>> doomed;
     for (auto& g : objects_) {
         // Only roots are ended (their hierarchies with them); a surviving root keeps its whole hierarchy.
@@ -256,21 +267,21 @@ void Engine::EndSceneObjects(const std::function<bool(const GameObject&)>& alsoE
     destroys_.Clear();
 }
 
-GameObject* Engine::FindObject(std::string_view name) const {
+GameObject* ObjectLifecycle::FindObject(std::string_view name) const {
     for (auto& g : objects_)
         if (g->activeInHierarchy() && g->name == name) return g.get();
     return nullptr;
 }
 
-GameObject* Engine::FindById(std::string_view id) const {
+GameObject* ObjectLifecycle::FindById(std::string_view id) const {
     for (auto& g : objects_)
         if (g->id() == id) return g.get();
     return nullptr;
 }
 
-void Engine::CopyObjectTree(GameObject& src, Transform* parent,
-                            std::vector<std::pair<GameObject*, GameObject*>>& map,
-                            std::vector<std::shared_ptr<GameObject>>& out) {
+void ObjectLifecycle::CopyObjectTree(GameObject& src, Transform* parent,
+                                     std::vector<std::pair<GameObject*, GameObject*>>& map,
+                                     std::vector<std::shared_ptr<GameObject>>& out) {
     auto g = std::make_shared<GameObject>(src.id() + "#" + std::to_string(nextCopy_++), src.name);
     g->SetTagUnchecked(src.tag());
     g->layer = src.layer;
@@ -294,8 +305,8 @@ void Engine::CopyObjectTree(GameObject& src, Transform* parent,
         CopyObjectTree(ch->gameObject(), &g->transform(), map, out);
 }
 
-GameObject* Engine::Instantiate(GameObject& original, const Vector3& position, const Quaternion& rotation,
-                                Transform* parent) {
+GameObject* ObjectLifecycle::Instantiate(GameObject& original, const Vector3& position,
+                                         const Quaternion& rotation, Transform* parent) {
     std::vector<std::pair<GameObject*, GameObject*>> map;
     std::vector<std::shared_ptr<GameObject>> made;
     CopyObjectTree(original, nullptr, map, made);
@@ -309,12 +320,8 @@ GameObject* Engine::Instantiate(GameObject& original, const Vector3& position, c
     // A copy is always created active at its root, whatever the template's own flag.
     root->SetActiveFlagOnly(true);
     AddObjects(made);
-    Emit("created", {{"object", root->name}, {"from", original.id()}});
+    trace_.Emit("created", {{"object", root->name}, {"from", original.id()}});
     return root;
-}
-
-GameObject* Engine::Instantiate(GameObject& original) {
-    return Instantiate(original, original.transform().position(), original.transform().rotation(), nullptr);
 }
 
 } // namespace kestrin
