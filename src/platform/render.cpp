@@ -129,21 +129,7 @@ void RenderState::GatherItems() {
                     if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
                 }
                 if (!r.meshId_) continue;
-                DrawItem& it = frame_.items.emplace_back();
-                it.mesh = r.meshId_;
-                it.model = WorldMatrix(r.transform());
-                // No mesh named: a box filling the renderer's bounds.
-                if (r.mesh.empty())
-                    it.model = glm::scale(glm::translate(it.model, r.boundsCenter), r.boundsSize);
-                it.color = r.color;
-                it.texture = r.textureId_;
-                it.emission = r.emissionColor;
-                // Without the property the emission shows as it is.
-                static const std::string kEmissionFactor = "_EmissionFactor";
-                Material& m = r.material();
-                it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
-                it.castMode = r.shadowCastingMode;
-                it.receiveShadows = r.receiveShadows;
+                frame_.items.push_back(r.CurrentItem(backendSerial_));
             }
         }
     }
@@ -382,6 +368,43 @@ Bounds MeshRenderer::bounds() const {
     for (int i = 0; i < 3; ++i)
         e += glm::abs(m[i]) * half[i];
     return {c, e};
+}
+
+const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
+    Material& m = material();
+    const Transform& t = transform();
+    Copied now;
+    now.poseStamp = t.poseStamp();
+    now.materialVersion = m.version;
+    now.loadedFor = backendSerial;
+    now.color = color;
+    now.emission = emissionColor;
+    now.boundsCenter = boundsCenter;
+    now.boundsSize = boundsSize;
+    now.castMode = shadowCastingMode;
+    now.receiveShadows = receiveShadows;
+    const Copied& c = copied_;
+    if (cached_ && c.poseStamp == now.poseStamp && c.materialVersion == now.materialVersion &&
+        c.loadedFor == now.loadedFor && c.color == now.color && c.emission == now.emission &&
+        c.boundsCenter == now.boundsCenter && c.boundsSize == now.boundsSize && c.castMode == now.castMode &&
+        c.receiveShadows == now.receiveShadows && item_.mesh == meshId_ && item_.texture == textureId_)
+        return item_;
+    DrawItem& it = item_;
+    it.mesh = meshId_;
+    it.model = WorldMatrix(t);
+    // No mesh named: a box filling the renderer's bounds.
+    if (mesh.empty()) it.model = glm::scale(glm::translate(it.model, boundsCenter), boundsSize);
+    it.color = color;
+    it.texture = textureId_;
+    it.emission = emissionColor;
+    // Without the property the emission shows as it is.
+    static const std::string kEmissionFactor = "_EmissionFactor";
+    it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
+    it.castMode = shadowCastingMode;
+    it.receiveShadows = receiveShadows;
+    copied_ = now;
+    cached_ = true;
+    return item_;
 }
 
 Material& MeshRenderer::material() {
