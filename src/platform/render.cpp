@@ -371,29 +371,24 @@ Bounds MeshRenderer::bounds() const {
 }
 
 const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
-    Material& m = material();
+    Material& m = materialMade_ ? material_ : material();
     const Transform& t = transform();
-    Copied now;
-    now.poseStamp = t.poseStamp();
-    now.materialVersion = m.version;
-    now.loadedFor = backendSerial;
-    now.color = color;
-    now.emission = emissionColor;
-    now.boundsCenter = boundsCenter;
-    now.boundsSize = boundsSize;
-    now.castMode = shadowCastingMode;
-    now.receiveShadows = receiveShadows;
-    const Copied& c = copied_;
-    if (cached_ && c.poseStamp == now.poseStamp && c.materialVersion == now.materialVersion &&
-        c.loadedFor == now.loadedFor && c.color == now.color && c.emission == now.emission &&
-        c.boundsCenter == now.boundsCenter && c.boundsSize == now.boundsSize && c.castMode == now.castMode &&
-        c.receiveShadows == now.receiveShadows && item_.mesh == meshId_ && item_.texture == textureId_)
-        return item_;
+    Copied& c = copied_;
     DrawItem& it = item_;
-    it.mesh = meshId_;
+    std::uint64_t pose = t.poseStamp();
+    bool fieldsKept = cached_ && c.materialVersion == m.version && c.loadedFor == backendSerial &&
+                      c.color == color && c.emission == emissionColor && c.boundsCenter == boundsCenter &&
+                      c.boundsSize == boundsSize && c.castMode == shadowCastingMode &&
+                      c.receiveShadows == receiveShadows && c.boxed == mesh.empty() && it.mesh == meshId_ &&
+                      it.texture == textureId_;
+    if (fieldsKept && c.poseStamp == pose) return it;
+    c.poseStamp = pose;
     it.model = WorldMatrix(t);
     // No mesh named: a box filling the renderer's bounds.
     if (mesh.empty()) it.model = glm::scale(glm::translate(it.model, boundsCenter), boundsSize);
+    // Only moved: what the item copies stands (the common case of a moving renderer).
+    if (fieldsKept) return it;
+    it.mesh = meshId_;
     it.color = color;
     it.texture = textureId_;
     it.emission = emissionColor;
@@ -402,9 +397,17 @@ const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
     it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
     it.castMode = shadowCastingMode;
     it.receiveShadows = receiveShadows;
-    copied_ = now;
+    c.materialVersion = m.version;
+    c.loadedFor = backendSerial;
+    c.color = color;
+    c.emission = emissionColor;
+    c.boundsCenter = boundsCenter;
+    c.boundsSize = boundsSize;
+    c.castMode = shadowCastingMode;
+    c.receiveShadows = receiveShadows;
+    c.boxed = mesh.empty();
     cached_ = true;
-    return item_;
+    return it;
 }
 
 Material& MeshRenderer::material() {

@@ -254,6 +254,7 @@ class MeshRenderer : public Component {
         Vector3 boundsCenter{0}, boundsSize{0};
         ShadowCastingMode castMode = ShadowCastingMode::Off;
         bool receiveShadows = false;
+        bool boxed = false; // no mesh named: the box is scaled to the bounds
     };
     bool cached_ = false;
     Copied copied_;

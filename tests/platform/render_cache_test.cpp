@@ -70,6 +70,14 @@ TEST(RenderCache, EveryWriterReachesTheNextFramesItems) {
          [](const std::vector<DrawItem>& items) { EXPECT_EQ(items.at(1).castMode, ShadowCastingMode::Off); }},
         {"receive shadows", [](Scene& s) { s.renderer->receiveShadows = false; },
          [](const std::vector<DrawItem>& items) { EXPECT_FALSE(items.at(1).receiveShadows); }},
+        // The same mesh as the box drawn for no name, but no longer scaled to the bounds.
+        {"mesh named",
+         [](Scene& s) {
+             s.renderer->boundsSize = Vector3(2, 1, 1);
+             s.Draw();
+             s.renderer->mesh = "box";
+         },
+         [](const std::vector<DrawItem>& items) { EXPECT_FLOAT_EQ(items.at(1).model[0].x, 1); }},
         {"bounds of a box", [](Scene& s) { s.renderer->boundsSize = Vector3(2, 1, 1); },
          [](const std::vector<DrawItem>& items) { EXPECT_FLOAT_EQ(items.at(1).model[0].x, 2); }},
         // As a light curve writes it.
