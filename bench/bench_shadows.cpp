@@ -2,6 +2,7 @@
 // them moving), with the real plugin loaded through dlopen as the game does.
 #include <benchmark/benchmark.h>
 
+#include "platform/render.h"
 #include "platform/scenes.h"
 #include "rendering/feature_switch.h"
 #include "rendering/register.h"
@@ -99,6 +100,92 @@ void BM_ShadowBench_Gather(benchmark::State& state) {
         b.culler->Initialize();
 }
 BENCHMARK(BM_ShadowBench_Gather)->Unit(benchmark::kMillisecond);
+
+// Takes every mesh and draws nothing, so the frame is gathered as for a real renderer with no driver cost.
+class CountingBackend final : public RenderBackend {
+  public:
+    std::string DeviceName() const override { return "Counting"; }
+    MeshId UploadMesh(const MeshData&) override { return MeshId{++meshes_}; }
+    TextureId UploadTexture(const ImageData&) override { return TextureId{++textures_}; }
+    void Draw(const RenderFrame&) override {}
+    bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
+
+  private:
+    std::uint32_t meshes_ = 0, textures_ = 0;
+};
+
+struct GatherScene {
+    std::unique_ptr<testing::World> world;
+    std::vector<Spinner*> spinners;
+};
+
+// ShadowBench itself (range 0), or 100,000 casters made here on a field ten times its area with the same
+// share moving (range 1): the gathering should grow with what is seen and what moves, not with the scene.
+GatherScene& GatherWorld(int which) {
+    // Never ended: a world torn down at exit would run after the thread's own storage that its teardown uses.
+    static GatherScene* scenes[2] = {};
+    GatherScene*& s = scenes[which];
+    if (s) return *s;
+    RegisterRenderingComponents();
+    s = new GatherScene();
+    testing::WorldOptions o;
+    o.contentDir = KESTRIN_CONTENT_DIR;
+    o.backends = false;
+    s->world = std::make_unique<testing::World>(o);
+    s->world->engine().render().SetBackend(std::make_unique<CountingBackend>());
+    std::string error;
+    if (which == 0) {
+        if (!s->world->LoadScene("ShadowBench", &error)) {
+            std::fprintf(stderr, "ShadowBench: %s\n", error.c_str());
+            std::exit(1);
+        }
+    } else {
+        testing::World& w = *s->world;
+        GameObject* cam = w.Create("Main Camera", Vector3(0, 1.7f, -10));
+        cam->SetTag("MainCamera");
+        w.Add<Camera>(cam);
+        GameObject* sun = w.Create("Sun");
+        sun->transform().SetEulerAngles(Vector3(50, -30, 0));
+        Light* l = w.Add<Light>(sun);
+        l->lightType = LightType::Directional;
+        l->castShadows = true;
+        // A fixed sequence, so every run measures the same field.
+        std::uint32_t seed = 20240611;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        constexpr float kHalf = 632; // ten times ShadowBench's 400 x 400
+        for (int i = 0; i < 100000; ++i) {
+            float size = 0.05f + next() * 2;
+            float x = -kHalf + 2 * kHalf * next();
+            float z = -kHalf + 2 * kHalf * next();
+            GameObject* g = w.Create("c" + std::to_string(i), Vector3(x, size / 2, z));
+            g->transform().SetLocalScale(Vector3(size));
+            w.Add<MeshRenderer>(g);
+            if (i % 5 < 2) w.Add<Spinner>(g)->degreesPerSecond = Vector3(0, 30 + 60 * next(), 0);
+        }
+    }
+    s->spinners = s->world->engine().FindObjectsOfType<Spinner>();
+    s->world->Step(2);
+    return *s;
+}
+
+// The renderer's gathering of one frame while the moving casters move (their turn is left out).
+void BM_ShadowBench_RenderGather(benchmark::State& state) {
+    GatherScene& s = GatherWorld(static_cast<int>(state.range(0)));
+    RenderState& rs = s.world->engine().render();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Spinner* sp : s.spinners)
+            sp->Update();
+        state.ResumeTiming();
+        rs.DrawFrame();
+    }
+    state.counters["items"] = static_cast<double>(rs.lastFrame().items.size());
+    state.SetLabel(state.range(0) == 0 ? "ShadowBench, 10,000 casters" : "generated, 100,000 casters");
+}
+BENCHMARK(BM_ShadowBench_RenderGather)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -129,21 +129,7 @@ void RenderState::GatherItems() {
                     if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
                 }
                 if (!r.meshId_) continue;
-                DrawItem& it = frame_.items.emplace_back();
-                it.mesh = r.meshId_;
-                it.model = WorldMatrix(r.transform());
-                // No mesh named: a box filling the renderer's bounds.
-                if (r.mesh.empty())
-                    it.model = glm::scale(glm::translate(it.model, r.boundsCenter), r.boundsSize);
-                it.color = r.color;
-                it.texture = r.textureId_;
-                it.emission = r.emissionColor;
-                // Without the property the emission shows as it is.
-                static const std::string kEmissionFactor = "_EmissionFactor";
-                Material& m = r.material();
-                it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
-                it.castMode = r.shadowCastingMode;
-                it.receiveShadows = r.receiveShadows;
+                frame_.items.push_back(r.CurrentItem(backendSerial_));
             }
         }
     }
@@ -382,6 +368,46 @@ Bounds MeshRenderer::bounds() const {
     for (int i = 0; i < 3; ++i)
         e += glm::abs(m[i]) * half[i];
     return {c, e};
+}
+
+const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
+    Material& m = materialMade_ ? material_ : material();
+    const Transform& t = transform();
+    Copied& c = copied_;
+    DrawItem& it = item_;
+    std::uint64_t pose = t.poseStamp();
+    bool fieldsKept = cached_ && c.materialVersion == m.version && c.loadedFor == backendSerial &&
+                      c.color == color && c.emission == emissionColor && c.boundsCenter == boundsCenter &&
+                      c.boundsSize == boundsSize && c.castMode == shadowCastingMode &&
+                      c.receiveShadows == receiveShadows && c.boxed == mesh.empty() && it.mesh == meshId_ &&
+                      it.texture == textureId_;
+    if (fieldsKept && c.poseStamp == pose) return it;
+    c.poseStamp = pose;
+    it.model = WorldMatrix(t);
+    // No mesh named: a box filling the renderer's bounds.
+    if (mesh.empty()) it.model = glm::scale(glm::translate(it.model, boundsCenter), boundsSize);
+    // Only moved: what the item copies stands (the common case of a moving renderer).
+    if (fieldsKept) return it;
+    it.mesh = meshId_;
+    it.color = color;
+    it.texture = textureId_;
+    it.emission = emissionColor;
+    // Without the property the emission shows as it is.
+    static const std::string kEmissionFactor = "_EmissionFactor";
+    it.emissionFactor = m.HasProperty(kEmissionFactor) ? m.GetFloat(kEmissionFactor) : 1.0f;
+    it.castMode = shadowCastingMode;
+    it.receiveShadows = receiveShadows;
+    c.materialVersion = m.version;
+    c.loadedFor = backendSerial;
+    c.color = color;
+    c.emission = emissionColor;
+    c.boundsCenter = boundsCenter;
+    c.boundsSize = boundsSize;
+    c.castMode = shadowCastingMode;
+    c.receiveShadows = receiveShadows;
+    c.boxed = mesh.empty();
+    cached_ = true;
+    return it;
 }
 
 Material& MeshRenderer::material() {

@@ -197,8 +197,13 @@ class Light : public Component {
 // A renderer's own copy of its material, with named float properties.
 struct Material {
     std::string name;
+    // Written through SetFloat, which the renderer's cached draw item watches by the version.
     std::unordered_map<std::string, float> floats;
-    void SetFloat(const std::string& n, float v) { floats[n] = v; }
+    void SetFloat(const std::string& n, float v) {
+        floats[n] = v;
+        ++version;
+    }
+    std::uint64_t version = 1;
     float GetFloat(const std::string& n) const {
         auto it = floats.find(n);
         return it == floats.end() ? 0.0f : it->second;
@@ -232,6 +237,8 @@ class MeshRenderer : public Component {
 
   private:
     friend class RenderState;
+    // This frame's draw item, made again only when something it copies changed.
+    const DrawItem& CurrentItem(std::uint64_t backendSerial);
     bool materialMade_ = false;
     Material material_;
     // The backend's mesh and texture for `mesh` and `texture`, looked up once per backend and name.
@@ -239,6 +246,19 @@ class MeshRenderer : public Component {
     std::string loadedMesh_, loadedTexture_;
     MeshId meshId_;
     TextureId textureId_;
+    // The last frame's draw item and what it was made from: kept while the pose stamp, the fields it copies
+    // and the material's version stay, so a still renderer costs a comparison rather than a gathering.
+    struct Copied {
+        std::uint64_t poseStamp = 0, materialVersion = 0, loadedFor = 0;
+        Color color, emission;
+        Vector3 boundsCenter{0}, boundsSize{0};
+        ShadowCastingMode castMode = ShadowCastingMode::Off;
+        bool receiveShadows = false;
+        bool boxed = false; // no mesh named: the box is scaled to the bounds
+    };
+    bool cached_ = false;
+    Copied copied_;
+    DrawItem item_;
 };
 
 // A post-processing effect over the scene's picture while it is enabled (the settings drive the flag): the
