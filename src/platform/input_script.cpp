@@ -1,8 +1,13 @@
 // Reading a scripted input file: each step's range, devices, pointer, UI actions, field sets and a
 // recording's frame data, every fault located by its JSON pointer.
-#include "platform/input.h"
+//
+// Each entry of a step has its own reader in one table, so a new kind of step is one more reader and one more
+// row. Errors stop the load at the entry's pointer; unknown names of keys, buttons and axes are warnings, as
+// a script may well name a key that no binding reads yet.
+#include "platform/input_script.h"
 
 #include "platform/field_set.h"
+#include "platform/input_bindings.h"
 #include "platform/json_util.h"
 #include "platform/key_names.h"
 
@@ -421,14 +426,15 @@ ScriptedInput ReadStep(const Json& s, const std::string& ptr, StepContext& cx) {
 
 } // namespace
 
-bool InputSystem::LoadScript(const std::string& path, std::string* error,
-                             std::vector<std::string>* warnings) {
+std::optional<std::vector<ScriptedInput>> ReadInputScript(const std::string& path,
+                                                          const InputBindings& bindings, std::string* error,
+                                                          std::vector<std::string>* warnings) {
     std::string text;
     std::string err;
     auto parsed = jsonutil::ReadFile(path, &err, &text);
     if (!parsed) {
         if (error) *error = err;
-        return false;
+        return std::nullopt;
     }
     const Json& j = *parsed;
     // The names a script may hold: every keyboard key, and whatever the bindings name besides.
@@ -437,12 +443,12 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
         keys.emplace(k);
     for (auto k : GamepadButtonNames())
         buttons.emplace(k);
-    for (auto& a : axes_) {
+    for (auto& a : bindings.axes()) {
         axes.insert(a.name);
         keys.insert(a.positive.begin(), a.positive.end());
         keys.insert(a.negative.begin(), a.negative.end());
     }
-    for (auto& b : buttons_) {
+    for (auto& b : bindings.buttons()) {
         keys.insert(b.keys.begin(), b.keys.end());
         buttons.insert(b.gamepadButtons.begin(), b.gamepadButtons.end());
     }
@@ -470,38 +476,17 @@ bool InputSystem::LoadScript(const std::string& path, std::string* error,
         if (error)
             *error = jsonutil::Located(path, text, p.pointer) + ": " + (p.pointer.empty() ? "/" : p.pointer) +
                      ": " + p.message;
-        return false;
+        return std::nullopt;
     }
     // One locator for the whole script: a step may hold thousands of sets.
     jsonutil::TextLocator locator(text);
-    for (auto& s : steps) {
+    for (auto& s : steps)
         for (auto& fs : s.sets)
             fs.where = locator.Located(path, fs.where) + ": " + fs.where;
-        // A recording's frame data is looked up by frame, not walked through each frame with the steps.
-        if (!s.frameTimes.empty()) frameTimes_[s.firstFrame] = std::move(s.frameTimes);
-        if (s.window.on) {
-            // Two steps of one frame say together what the window did in it.
-            ScriptedInput::Window& w = windows_[s.firstFrame];
-            const ScriptedInput::Window& n = s.window;
-            w.on = true;
-            w.quit = w.quit || n.quit;
-            w.focusLost = w.focusLost || n.focusLost;
-            w.focusGained = w.focusGained || n.focusGained;
-            w.enterBackground = w.enterBackground || n.enterBackground;
-            w.enterForeground = w.enterForeground || n.enterForeground;
-            w.lowMemory = w.lowMemory || n.lowMemory;
-            if (n.width > 0) {
-                w.width = n.width;
-                w.height = n.height;
-            }
-        }
-        if (s.hasLoads) loads_[s.firstFrame] = std::move(s.loads);
-        if (!s.recordingOnly) script_.push_back(std::move(s));
-    }
     if (warnings)
         for (auto& p : problems)
             warnings->push_back(locator.Located(path, p.pointer) + ": " + p.pointer + ": " + p.message);
-    return true;
+    return steps;
 }
 
 } // namespace kestrin
