@@ -43,6 +43,28 @@ TEST_F(FrameStats, ANewTextureCountsItsBytesInTheNextFrame) {
     EXPECT_EQ(renderer->counters().bytesUploaded, steady);
 }
 
+// A lit batch costs GL a handful of calls (its vertex array and its draw), not a set-up of every instance
+// attribute; a steady item's instances are not uploaded again, a moved one's are, once.
+TEST_F(FrameStats, ABatchCostsAFewCallsAndAMovedItemUploadsItsInstancesOnce) {
+    Load("stats_shapes.json");
+    Shot(3);
+    const RenderCounters four = renderer->counters();
+    ASSERT_EQ(renderer->stats().litDrawCalls, 4);
+    Get<MeshRenderer>("sphere")->SetEnabled(false);
+    Shot(2);
+    const RenderCounters three = renderer->counters();
+    ASSERT_EQ(renderer->stats().litDrawCalls, 3);
+    EXPECT_EQ(four.drawCalls - three.drawCalls, 1u);
+    EXPECT_LE(four.glCalls - three.glCalls, 4u)
+        << four.glCalls << " GL calls with the sphere, " << three.glCalls << " without";
+    const std::uint64_t steady = three.bytesUploaded;
+    w.Find("box")->transform().SetPosition(Vector3(-1.5f, 0.2f, 5));
+    Shot();
+    EXPECT_GT(renderer->counters().bytesUploaded, steady) << "the moved box's instance reaches GL";
+    Shot();
+    EXPECT_EQ(renderer->counters().bytesUploaded, steady);
+}
+
 // The panel shows the figures the renderer counted for the frame before, over the picture, and nothing
 // of it is drawn while it is off.
 TEST_F(FrameStats, TheCornerShowsTheRenderersFigures) {

@@ -24,6 +24,15 @@ bool UploadMeshBuffers(const MeshData& data, MeshBuffers& out) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * 4),
                  data.indices.data(), GL_STATIC_DRAW);
+    SetMeshAttributes(out.vbo, out.ibo);
+    glBindVertexArray(0);
+    out.count = static_cast<GLsizei>(data.indices.size());
+    return true;
+}
+
+void SetMeshAttributes(GLuint vbo, GLuint ibo) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
@@ -31,9 +40,6 @@ bool UploadMeshBuffers(const MeshData& data, MeshBuffers& out) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
-    glBindVertexArray(0);
-    out.count = static_cast<GLsizei>(data.indices.size());
-    return true;
 }
 
 bool UploadTextureImage(const ImageData& image, GLuint& out) {

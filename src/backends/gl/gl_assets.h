@@ -18,6 +18,10 @@ struct MeshBuffers {
 // or with an index past its vertices. Needs a current context.
 bool UploadMeshBuffers(const MeshData& mesh, MeshBuffers& out);
 
+// Points attributes 0 to 2 of the bound vertex array at a mesh's vertices and binds its indices (the
+// instanced passes make arrays of their own over the same buffers).
+void SetMeshAttributes(GLuint vbo, GLuint ibo);
+
 // An RGBA image as a texture with its mipmaps, filtered trilinearly and repeating; false, with nothing made,
 // for an image that is not RGBA or holds fewer pixels than its size says. Needs a current context.
 bool UploadTextureImage(const ImageData& image, GLuint& out);

@@ -150,10 +150,21 @@ void main() {
 
 } // namespace
 
+const gl::InstanceAttribute LitPass::kAttributes[kAttributeCount] = {
+    {gl::kInstanceModelLocation + 0, 4, offsetof(Instance, model) + 0 * sizeof(glm::vec4)},
+    {gl::kInstanceModelLocation + 1, 4, offsetof(Instance, model) + 1 * sizeof(glm::vec4)},
+    {gl::kInstanceModelLocation + 2, 4, offsetof(Instance, model) + 2 * sizeof(glm::vec4)},
+    {gl::kInstanceModelLocation + 3, 4, offsetof(Instance, model) + 3 * sizeof(glm::vec4)},
+    {gl::kInstanceNormalLocation + 0, 3, offsetof(Instance, normal) + 0 * sizeof(glm::vec3)},
+    {gl::kInstanceNormalLocation + 1, 3, offsetof(Instance, normal) + 1 * sizeof(glm::vec3)},
+    {gl::kInstanceNormalLocation + 2, 3, offsetof(Instance, normal) + 2 * sizeof(glm::vec3)},
+    {gl::kInstanceColorLocation, 4, offsetof(Instance, color)},
+    {gl::kInstanceEmissionLocation, 4, offsetof(Instance, emission)},
+};
+
 bool LitPass::Init(const std::string& header, std::string* error) {
     if (!program_.Build(header, kLitVertex, kLitFragment, "the lit shader does not build: ", error))
         return false;
-    glGenBuffers(1, &instanceVbo_);
     viewProj_ = program_.Uniform("uViewProj");
     shadowMatrix_ = program_.Uniform("uShadowMatrix");
     shadowNormalOffset_ = program_.Uniform("uShadowNormalOffset");
@@ -219,8 +230,7 @@ void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& 
 
 void LitPass::Shutdown() {
     program_.Delete();
-    glDeleteBuffers(1, &instanceVbo_);
-    instanceVbo_ = 0;
+    arrays_.Shutdown();
 }
 
 // The items in view, one instanced draw per run that shares a mesh, a texture and a winding (the only
@@ -262,44 +272,21 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
     std::sort(batches_.begin(), batches_.end(),
               [](const Batch& a, const Batch& b) { return a.firstItem < b.firstItem; });
 
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
-                 instances_.data(), GL_STREAM_DRAW);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
-    // Location, components and offset of each instance attribute.
-    struct Attribute {
-        GLuint location;
-        GLint size;
-        std::size_t offset;
-    };
-    static constexpr Attribute kAttributes[] = {
-        {gl::kInstanceModelLocation + 0, 4, offsetof(Instance, model) + 0 * sizeof(glm::vec4)},
-        {gl::kInstanceModelLocation + 1, 4, offsetof(Instance, model) + 1 * sizeof(glm::vec4)},
-        {gl::kInstanceModelLocation + 2, 4, offsetof(Instance, model) + 2 * sizeof(glm::vec4)},
-        {gl::kInstanceModelLocation + 3, 4, offsetof(Instance, model) + 3 * sizeof(glm::vec4)},
-        {gl::kInstanceNormalLocation + 0, 3, offsetof(Instance, normal) + 0 * sizeof(glm::vec3)},
-        {gl::kInstanceNormalLocation + 1, 3, offsetof(Instance, normal) + 1 * sizeof(glm::vec3)},
-        {gl::kInstanceNormalLocation + 2, 3, offsetof(Instance, normal) + 2 * sizeof(glm::vec3)},
-        {gl::kInstanceColorLocation, 4, offsetof(Instance, color)},
-        {gl::kInstanceEmissionLocation, 4, offsetof(Instance, emission)},
-    };
+    arrays_.BeginFrame();
+    // Texture and winding are set only where they change between batches.
+    GLuint bound = 0;
+    bool cw = false;
     for (const Batch& b : batches_) {
-        const GpuMesh& m = assets.meshes[(b.key >> 32) - 1];
+        std::size_t mesh = (b.key >> 32) - 1;
         auto texture = static_cast<std::uint32_t>(b.key >> 1) & 0x7FFFFFFFu;
-        glBindTexture(GL_TEXTURE_2D, texture ? assets.textures[texture - 1].id : assets.white);
-        glFrontFace(b.key & 1 ? GL_CW : GL_CCW);
-        glBindVertexArray(m.vao);
-        for (const Attribute& a : kAttributes) {
-            glEnableVertexAttribArray(a.location);
-            glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(b.start * sizeof(Instance) + a.offset));
-            glVertexAttribDivisor(a.location, 1);
-        }
+        GLuint id = texture ? assets.textures[texture - 1].id : assets.white;
+        if (id != bound) glBindTexture(GL_TEXTURE_2D, id), bound = id;
+        bool mirrored = (b.key & 1) != 0;
+        if (mirrored != cw) cw = mirrored, glFrontFace(cw ? GL_CW : GL_CCW);
+        const GpuMesh& m = assets.meshes[mesh];
+        arrays_.Bind(mesh, m, &instances_[b.start], b.count);
         glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.count));
-        // The shadow pass draws the same arrays with only the model matrix.
-        for (const Attribute& a : kAttributes)
-            glDisableVertexAttribArray(a.location);
         ++stats.drawCalls;
         ++stats.litDrawCalls;
         stats.litInstances += static_cast<int>(b.count);

@@ -5,6 +5,7 @@
 #include "backends/gl/gl_renderer.h"
 #include "backends/gl/gl_scene.h"
 #include "backends/gl/gl_shaders.h"
+#include "backends/gl/instance_arrays.h"
 #include "backends/gl/shadow_pass.h"
 
 #include <cstdint>
@@ -58,7 +59,9 @@ class LitPass {
     GLint viewProj_, shadowMatrix_, shadowNormalOffset_, texture_, ambient_, cameraPos_, lightCount_,
         lightPos_, lightDir_, lightColor_, shadowLight_, shadowMap_, shadowTexel_, shadowSoft_, fogMode_,
         fogColor_, fogParams_, exposure_, toneMap_;
-    GLuint instanceVbo_ = 0;
+    static constexpr std::size_t kAttributeCount = 9;
+    static const gl::InstanceAttribute kAttributes[kAttributeCount];
+    gl::InstanceArrays arrays_{kAttributes, kAttributeCount, sizeof(Instance)};
     // The items in view and their draws, kept between frames so a steady frame allocates nothing.
     std::vector<Entry> entries_;
     std::vector<Instance> instances_;

@@ -35,12 +35,20 @@ precision mediump float;
 void main() {}
 )";
 
+constexpr gl::InstanceAttribute kModelColumns[] = {
+    {gl::kInstanceModelLocation + 0, 4, 0 * sizeof(glm::vec4)},
+    {gl::kInstanceModelLocation + 1, 4, 1 * sizeof(glm::vec4)},
+    {gl::kInstanceModelLocation + 2, 4, 2 * sizeof(glm::vec4)},
+    {gl::kInstanceModelLocation + 3, 4, 3 * sizeof(glm::vec4)},
+};
+
 } // namespace
+
+ShadowPass::ShadowPass() : arrays_(kModelColumns, 4, sizeof(glm::mat4)) {}
 
 bool ShadowPass::Init(const std::string& header, std::string* error) {
     if (!depth_.Build(header, kDepthVertex, kDepthFragment, "the depth shader does not build: ", error))
         return false;
-    glGenBuffers(1, &instanceVbo_);
     viewProj_ = depth_.Uniform("uViewProj");
     return true;
 }
@@ -146,28 +154,13 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    if (!instances_.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4)),
-                     instances_.data(), GL_STREAM_DRAW);
-    }
+    arrays_.BeginFrame();
     for (std::size_t k = 0; k < meshes.size(); ++k) {
         auto n = static_cast<GLsizei>(meshStart_[k + 1] - meshStart_[k]);
         if (n == 0) continue;
         const GpuMesh& m = meshes[k];
-        glBindVertexArray(m.vao);
-        for (GLuint col = 0; col < 4; ++col) {
-            GLuint loc = gl::kInstanceModelLocation + col;
-            glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(
-                loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                reinterpret_cast<void*>(meshStart_[k] * sizeof(glm::mat4) + col * sizeof(glm::vec4)));
-            glVertexAttribDivisor(loc, 1);
-        }
+        arrays_.Bind(k, m, &instances_[meshStart_[k]], static_cast<std::size_t>(n));
         glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, n);
-        // Off again: the lit pass sets its own instance attributes on the same arrays.
-        for (GLuint col = 0; col < 4; ++col)
-            glDisableVertexAttribArray(gl::kInstanceModelLocation + col);
         ++stats.drawCalls;
         ++stats.shadowDrawCalls;
         stats.shadowInstances += n;
@@ -243,11 +236,11 @@ GLuint ShadowPass::Texture(bool drawn) {
 
 void ShadowPass::Shutdown() {
     depth_.Delete();
-    glDeleteBuffers(1, &instanceVbo_);
+    arrays_.Shutdown();
     DeleteMap();
     if (dummy_) glDeleteTextures(1, &dummy_);
     if (query_) glDeleteQueries(1, &query_);
-    instanceVbo_ = dummy_ = query_ = 0;
+    dummy_ = query_ = 0;
 }
 
 } // namespace kestrin

@@ -4,6 +4,7 @@
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/gl/gl_scene.h"
+#include "backends/gl/instance_arrays.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,8 @@ namespace kestrin {
 class ShadowPass {
   public:
     using GetQueryObjectUi64 = void (*)(GLuint, GLenum, std::uint64_t*);
+
+    ShadowPass();
 
     bool Init(const std::string& header, std::string* error);
     // GPU timing through this entry point (null: none); gles says the query can be disjoint.
@@ -35,7 +38,7 @@ class ShadowPass {
     void DeleteMap();
     gl::Program depth_;
     GLint viewProj_ = -1;
-    GLuint instanceVbo_ = 0;
+    gl::InstanceArrays arrays_; // each mesh's casters as model-matrix instances
     // The casters by mesh; kept between frames so a steady frame allocates nothing.
     std::vector<std::uint32_t> keptItems_;
     std::vector<std::size_t> meshCasters_, meshStart_;
