@@ -1,16 +1,15 @@
 // Template copies: described fields copied, references inside the copied tree pointed at the copies.
 #include "platform/level_copy.h"
 
-#include "platform/level_internal.h"
+#include "platform/object.h"
+#include "platform/reflect.h"
 
 namespace kestrin {
 
-using namespace level;
-
 void CopyFields(const Component& src, Component& dst) {
     const ClassDesc& d = src.Desc();
-    const void* s = SelfOf(src);
-    void* t = SelfOf(dst);
+    const void* s = d.self(const_cast<Component*>(&src));
+    void* t = dst.Desc().self(&dst);
     for (auto& f : d.fields)
         f.type->copy(f.access(t), f.Get(s));
     dst.SetEnabledSilently(src.enabled());
@@ -68,7 +67,7 @@ void RemapValue(const TypeInfo& t, void* p, const std::vector<std::pair<GameObje
 
 void RemapReferences(Component& c, const std::vector<std::pair<GameObject*, GameObject*>>& map) {
     const ClassDesc& d = c.Desc();
-    void* self = SelfOf(c);
+    void* self = c.Desc().self(&c);
     for (auto& f : d.fields)
         RemapValue(*f.type, f.access(self), map);
 }
