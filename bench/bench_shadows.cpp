@@ -9,6 +9,7 @@
 #include "rendering/shadow_plugin.h"
 #include "rendering/small_shadow_optimizer.h"
 #include "rendering/spinner.h"
+#include "support/gathering_backend.h"
 #include "support/world.h"
 
 #include <cstdio>
@@ -101,19 +102,6 @@ void BM_ShadowBench_Gather(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadowBench_Gather)->Unit(benchmark::kMillisecond);
 
-// Takes every mesh and draws nothing, so the frame is gathered as for a real renderer with no driver cost.
-class CountingBackend final : public RenderBackend {
-  public:
-    std::string DeviceName() const override { return "Counting"; }
-    MeshId UploadMesh(const MeshData&) override { return MeshId{++meshes_}; }
-    TextureId UploadTexture(const ImageData&) override { return TextureId{++textures_}; }
-    void Draw(const RenderFrame&) override {}
-    bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
-
-  private:
-    std::uint32_t meshes_ = 0, textures_ = 0;
-};
-
 struct GatherScene {
     std::unique_ptr<testing::World> world;
     std::vector<Spinner*> spinners;
@@ -132,7 +120,7 @@ GatherScene& GatherWorld(int which) {
     o.contentDir = KESTRIN_CONTENT_DIR;
     o.backends = false;
     s->world = std::make_unique<testing::World>(o);
-    s->world->engine().render().SetBackend(std::make_unique<CountingBackend>());
+    s->world->engine().render().SetBackend(std::make_unique<testing::GatheringBackend>());
     std::string error;
     if (which == 0) {
         if (!s->world->LoadScene("ShadowBench", &error)) {

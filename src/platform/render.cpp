@@ -377,9 +377,9 @@ const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
     DrawItem& it = item_;
     std::uint64_t pose = t.poseStamp();
     bool fieldsKept = cached_ && c.materialVersion == m.version && c.loadedFor == backendSerial &&
-                      c.color == color && c.emission == emissionColor && c.boundsCenter == boundsCenter &&
-                      c.boundsSize == boundsSize && c.castMode == shadowCastingMode &&
-                      c.receiveShadows == receiveShadows && c.boxed == mesh.empty() && it.mesh == meshId_ &&
+                      it.color == color && it.emission == emissionColor && c.boundsCenter == boundsCenter &&
+                      c.boundsSize == boundsSize && it.castMode == shadowCastingMode &&
+                      it.receiveShadows == receiveShadows && c.boxed == mesh.empty() && it.mesh == meshId_ &&
                       it.texture == textureId_;
     if (fieldsKept && c.poseStamp == pose) return it;
     c.poseStamp = pose;
@@ -399,12 +399,8 @@ const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
     it.receiveShadows = receiveShadows;
     c.materialVersion = m.version;
     c.loadedFor = backendSerial;
-    c.color = color;
-    c.emission = emissionColor;
     c.boundsCenter = boundsCenter;
     c.boundsSize = boundsSize;
-    c.castMode = shadowCastingMode;
-    c.receiveShadows = receiveShadows;
     c.boxed = mesh.empty();
     cached_ = true;
     return it;

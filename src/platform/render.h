@@ -248,12 +248,11 @@ class MeshRenderer : public Component {
     TextureId textureId_;
     // The last frame's draw item and what it was made from: kept while the pose stamp, the fields it copies
     // and the material's version stay, so a still renderer costs a comparison rather than a gathering.
+    // What the item was made from that it does not hold itself (colours, cast mode and the shadow flag are
+    // compared with the item's own copies).
     struct Copied {
         std::uint64_t poseStamp = 0, materialVersion = 0, loadedFor = 0;
-        Color color, emission;
         Vector3 boundsCenter{0}, boundsSize{0};
-        ShadowCastingMode castMode = ShadowCastingMode::Off;
-        bool receiveShadows = false;
         bool boxed = false; // no mesh named: the box is scaled to the bounds
     };
     bool cached_ = false;

@@ -2,6 +2,7 @@
 // frame's items, or the picture goes stale.
 #include "platform/field_set.h"
 #include "platform/render.h"
+#include "support/gathering_backend.h"
 #include "support/world.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@
 
 namespace kestrin::testing {
 namespace {
-
-// Takes every mesh, so the frame is gathered, and draws nothing.
-class Gathering final : public RenderBackend {
-  public:
-    std::string DeviceName() const override { return "gathering"; }
-    MeshId UploadMesh(const MeshData&) override { return MeshId{++meshes_}; }
-    TextureId UploadTexture(const ImageData&) override { return TextureId{++textures_}; }
-    void Draw(const RenderFrame&) override {}
-    bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
-
-  private:
-    std::uint32_t meshes_ = 0, textures_ = 0;
-};
 
 struct Scene {
     std::unique_ptr<World> world;
@@ -42,7 +30,7 @@ Scene Make() {
     o.backends = false;
     Scene s;
     s.world = std::make_unique<World>(o);
-    s.world->engine().render().SetBackend(std::make_unique<Gathering>());
+    s.world->engine().render().SetBackend(std::make_unique<GatheringBackend>());
     s.first = s.world->Create("first", Vector3(-3, 0, 0));
     s.world->Add<MeshRenderer>(s.first);
     s.parent = s.world->Create("parent", Vector3(0, 0, 5));
