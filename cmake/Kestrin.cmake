@@ -26,13 +26,9 @@ function(kestrin_folder_tests name dir)
     KESTRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KESTRIN_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content"
     KESTRIN_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  set(_props ENVIRONMENT "KESTRIN_CONTENT=${PROJECT_SOURCE_DIR}/content")
-  if(KESTRIN_SANITIZE)
-    # The sanitizer runtime of GCC 12 can take a dynamic TLS block (Mesa's, among others) for an old glibc's
-    # and hand the leak checker a bogus range, which kills it at exit after a passing test.
-    list(APPEND _props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:intercept_tls_get_addr=0")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+  # Under the sanitizers tests/CMakeLists.txt adds the sanitizer options once ctest knows the tests.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+    "KESTRIN_CONTENT=${PROJECT_SOURCE_DIR}/content")
 endfunction()
 
 # Warnings as errors on every compiled target defined under `dir`.

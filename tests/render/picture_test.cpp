@@ -14,6 +14,8 @@ struct FogCase {
     FogMode mode;
     float density;
 };
+// Printed by name, so that the test's name does not carry a pointer's value from run to run.
+void PrintTo(const FogCase& c, std::ostream* os) { *os << c.name; }
 
 class Fog : public RenderTest, public ::testing::WithParamInterface<FogCase> {};
 
