@@ -7,10 +7,8 @@
 #include "platform/level.h"
 #include "platform/render.h"
 #include "platform/scenes.h"
-#if KESTRIN_WITH_GL
 #include "platform/image_file.h"
 #include "platform/mesh_file.h"
-#endif
 
 #include <nlohmann/json.hpp>
 
@@ -66,7 +64,6 @@ std::string ProbeAsset(const std::string& contentDir, const AssetBudgets& budget
     auto it = decoded.find(path);
     if (it != decoded.end()) return it->second;
     std::string message;
-#if KESTRIN_WITH_GL
     std::string ext = fs::path(path).extension().string();
     std::string err;
     if (ext == ".gltf" || ext == ".glb") {
@@ -78,10 +75,6 @@ std::string ProbeAsset(const std::string& contentDir, const AssetBudgets& budget
         if (!LoadImage(contentDir, path, budgets, budgets.sceneDecodedBytes, image, &err))
             message = "picture \"" + path + "\" cannot be read (" + err + "); it draws as a flat colour";
     }
-#else
-    (void)contentDir;
-    (void)budgets;
-#endif
     decoded[path] = message;
     return message;
 }
