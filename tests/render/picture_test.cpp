@@ -183,7 +183,7 @@ TEST_F(Shadows, ALowerQualityLevelGivesACoarserShadowEdge) {
     r.SetQualityLevel(0);
     Picture low = Shot();
     EXPECT_LT(r.lastFrame().shadows.resolution, 2048);
-    EXPECT_FALSE(r.lastFrame().shadows.soft);
+    EXPECT_EQ(r.lastFrame().shadows.taps, 1);
     int highRows = 0, lowRows = 0;
     double highRough = EdgeRoughness(high, highRows), lowRough = EdgeRoughness(low, lowRows);
     ASSERT_GE(highRows, 40) << "the shadow edge crosses the view";
