@@ -133,6 +133,11 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
+    // The shadow is looked up once, before the light loop: inside it, a rasteriser that runs both sides of
+    // a branch across its lanes would run the filter's taps once for every light. Where the surface faces
+    // away from the shadow's light the value goes unused, as that light then adds nothing.
+    float shadow = 1.0;
+    if (uShadowLight >= 0 && vEmission.a > 0.5) shadow = ShadowFactor();
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
         int type = int(uLightPos[i].w + 0.5);
@@ -154,7 +159,7 @@ void main() {
             }
         }
         float ndl = max(dot(n, l), 0.0);
-        if (i == uShadowLight && vEmission.a > 0.5 && ndl > 0.0) atten *= ShadowFactor();
+        if (i == uShadowLight) atten *= shadow;
         light += uLightColor[i].rgb * ndl * atten;
     }
     vec3 color = (base.rgb * light + vEmission.rgb) * uExposure;
