@@ -251,6 +251,7 @@ Json RenderSettingsOf(Engine& e) {
             {"shadowResolution", EnumName(q.shadowResolution)},
             {"shadows", EnumName(q.shadows)},
             {"shadowDistance", q.shadowDistance},
+            {"shadowTaps", q.shadowTaps},
             {"antiAliasing", EnumName(q.antiAliasing)},
             {"anisotropy", q.anisotropy},
             {"screenSize", {r.screenWidth, r.screenHeight}},

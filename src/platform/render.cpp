@@ -163,7 +163,7 @@ void RenderState::DrawFrame() {
     int res = std::clamp(static_cast<int>(quality.shadowResolution), 0, 3);
     frame_.shadows.resolution = quality.shadows == ShadowQuality::Disable ? 0 : quality.mapSizes[res];
     frame_.shadows.distance = quality.shadowDistance;
-    frame_.shadows.soft = quality.shadows == ShadowQuality::All;
+    frame_.shadows.taps = quality.shadows == ShadowQuality::All ? quality.shadowTaps : 1;
     frame_.antiAliasing = quality.antiAliasing;
     frame_.anisotropy = quality.anisotropy;
     // Nothing to gather for a backend that draws nothing (headless runs and most tests).
@@ -208,6 +208,7 @@ void RenderState::SetQualityLevel(int level) {
         quality.shadowDistance = q.shadowDistance;
         quality.antiAliasing = q.antiAliasing;
         quality.anisotropy = q.anisotropy;
+        quality.shadowTaps = q.shadowTaps;
     }
 }
 
@@ -310,6 +311,12 @@ bool RenderState::LoadQuality(const std::string& path, std::string* error,
             if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 16)
                 return fail(where + "/anisotropy", "expected a whole number from 1 to 16");
             q.anisotropy = v.get<int>();
+        }
+        if (l.contains("shadowTaps")) {
+            const auto& v = l["shadowTaps"];
+            long long n = v.is_number_integer() ? v.get<long long>() : 0;
+            if (n != 1 && n != 4 && n != 9) return fail(where + "/shadowTaps", "expected 1, 4 or 9");
+            q.shadowTaps = static_cast<int>(n);
         }
         levels.push_back(std::move(q));
     }

@@ -46,6 +46,7 @@ struct QualityLevel {
     float shadowDistance = 50;
     AntiAliasing antiAliasing = AntiAliasing::None;
     int anisotropy = 1; // textures' anisotropic filtering, 1 for none
+    int shadowTaps = 9; // the soft shadow filter's compared taps: 1, 4 or 9
 };
 
 struct QualityState {
@@ -56,11 +57,12 @@ struct QualityState {
     float shadowDistance = 50;
     AntiAliasing antiAliasing = AntiAliasing::Msaa4;
     int anisotropy = 8;
+    int shadowTaps = 9; // taps of a soft shadow; hard-only shadows take one
     // The levels' own settings (content/quality.json), and the shadow-map size of each resolution.
     std::vector<QualityLevel> levels{
-        {"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20, AntiAliasing::None, 1},
-        {"Medium", ShadowResolution::Medium, ShadowQuality::HardOnly, 35, AntiAliasing::Edge, 4},
-        {"High", ShadowResolution::High, ShadowQuality::All, 50, AntiAliasing::Msaa4, 8}};
+        {"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20, AntiAliasing::None, 1, 1},
+        {"Medium", ShadowResolution::Medium, ShadowQuality::All, 35, AntiAliasing::Edge, 4, 4},
+        {"High", ShadowResolution::High, ShadowQuality::All, 50, AntiAliasing::Msaa4, 8, 9}};
     int mapSizes[4] = {512, 1024, 2048, 4096};
 };
 

@@ -73,7 +73,8 @@ struct FogParams {
 struct ShadowParams {
     int resolution = 2048; // texels a side; 0: no shadows
     float distance = 50;
-    bool soft = true;
+    // Compared taps a shadow lookup filters, each the hardware's 2 x 2 comparison: 1 (hard-ish), 4 or 9.
+    int taps = 9;
 };
 
 // The interface as textured, tinted quads in screen pixels (origin at the top left), drawn after the scene in

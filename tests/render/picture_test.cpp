@@ -183,7 +183,7 @@ TEST_F(Shadows, ALowerQualityLevelGivesACoarserShadowEdge) {
     r.SetQualityLevel(0);
     Picture low = Shot();
     EXPECT_LT(r.lastFrame().shadows.resolution, 2048);
-    EXPECT_FALSE(r.lastFrame().shadows.soft);
+    EXPECT_EQ(r.lastFrame().shadows.taps, 1);
     int highRows = 0, lowRows = 0;
     double highRough = EdgeRoughness(high, highRows), lowRough = EdgeRoughness(low, lowRows);
     ASSERT_GE(highRows, 40) << "the shadow edge crosses the view";
@@ -191,6 +191,61 @@ TEST_F(Shadows, ALowerQualityLevelGivesACoarserShadowEdge) {
     EXPECT_GT(lowRough, 0.4) << "high " << highRough << " px, low " << lowRough << " px";
     EXPECT_GT(lowRough, 2.5 * highRough) << "high " << highRough << " px, low " << lowRough << " px";
     if (HasFailure() || KeepPictures()) high.Save("edge_high"), low.Save("edge_low");
+}
+
+// Pixels a row takes to rise from a tenth to nine tenths of the way from shadow (left) to light (right),
+// averaged over the rows the edge crosses: how soft the shadow filter draws the edge.
+double EdgeRamp(const Picture& p, int& rows) {
+    double sum = 0;
+    rows = 0;
+    for (int y = 10; y < p.height - 10; ++y) {
+        float dark = p.Brightness(2, y), light = p.Brightness(p.width - 3, y);
+        if (light - dark < 0.3f) continue;
+        auto crossing = [&](float level) {
+            for (int x = 3; x < p.width - 3; ++x) {
+                float a = p.Brightness(x - 1, y), b = p.Brightness(x, y);
+                if (a < level && b >= level) return x - 1 + (level - a) / (b - a);
+            }
+            return -1.0f;
+        };
+        float from = crossing(dark + 0.1f * (light - dark)), to = crossing(dark + 0.9f * (light - dark));
+        if (from < 0 || to < from) continue;
+        sum += to - from;
+        ++rows;
+    }
+    return rows ? sum / rows : -1;
+}
+
+// Every level's filter leaves the floor in the light as bright as with no shadow at all (no acne) and the
+// floor in the shadow clearly darker; the softer filters of the upper levels ramp the edge over more pixels
+// than the single tap of the lowest; each level change shows in the very next frame.
+TEST_F(Shadows, TheShadowFilterFollowsTheQualityLevel) {
+    Load("shadow_edge.json");
+    RenderState& r = w.engine().render();
+    double ramp[3] = {};
+    for (int level : {2, 0, 1}) {
+        SCOPED_TRACE(r.quality.names[static_cast<std::size_t>(level)]);
+        r.SetQualityLevel(level);
+        Picture p = Shot();
+        int rows = 0;
+        ramp[level] = EdgeRamp(p, rows);
+        EXPECT_GE(rows, 40) << "the shadow edge crosses the view";
+        r.quality.shadows = ShadowQuality::Disable;
+        Picture unshadowed = Shot();
+        float shadowed = p.Mean(2, 10, 20, 110).g, lit = p.Mean(140, 10, 158, 110).g;
+        EXPECT_NEAR(lit, unshadowed.Mean(140, 10, 158, 110).g, 0.01f) << "the lit floor keeps its light";
+        EXPECT_GT(lit - shadowed, 0.4f) << "lit " << lit << ", shadowed " << shadowed;
+        if (HasFailure() || KeepPictures())
+            p.Save("filter_" + r.quality.names[static_cast<std::size_t>(level)]);
+    }
+    // Even the single tap weighs the comparisons of four texels: no hard staircase at the lowest level.
+    EXPECT_GT(ramp[0], 1.5) << "low " << ramp[0] << " px";
+    EXPECT_GT(ramp[2], 1.5 * ramp[0]) << "low " << ramp[0] << " px, high " << ramp[2] << " px";
+    EXPECT_GT(ramp[1], 1.5 * ramp[0]) << "low " << ramp[0] << " px, medium " << ramp[1] << " px";
+    // Back to the top level: the next frame has its soft edge again.
+    r.SetQualityLevel(2);
+    int rows = 0;
+    EXPECT_NEAR(EdgeRamp(Shot(), rows), ramp[2], 0.05);
 }
 
 // A steady frame gathers and draws without touching the heap: the frame's lists keep their room.

@@ -42,6 +42,12 @@ TEST(Quality, TheGameLevelsGoFromCoarseHardShadowsToFineSoftOnes) {
         lastAnisotropy = r.quality.anisotropy;
     }
     EXPECT_EQ(lastAnisotropy, 8);
+    // The shadow filter's taps: one at the lowest level, a few in the middle, nine at the top.
+    const int taps[] = {1, 4, 9};
+    for (int level = 0; level < 3; ++level) {
+        r.SetQualityLevel(level);
+        EXPECT_EQ(r.quality.shadowTaps, taps[level]) << level;
+    }
     r.SetQualityLevel(0);
     // A level that does not exist changes nothing.
     r.SetQualityLevel(3);
@@ -65,6 +71,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
         {R"({"levels": [{"name": "A", "antiAliasing": "Msaa8"}]})", "/levels/0/antiAliasing"},
         {R"({"levels": [{"name": "A", "anisotropy": 0}]})", "/levels/0/anisotropy"},
         {R"({"levels": [{"name": "A", "anisotropy": 2.5}]})", "/levels/0/anisotropy"},
+        {R"({"levels": [{"name": "A", "shadowTaps": 25}]})", "/levels/0/shadowTaps: expected 1, 4 or 9"},
+        {R"({"levels": [{"name": "A", "shadowTaps": "9"}]})", "/levels/0/shadowTaps: expected 1, 4 or 9"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -74,7 +82,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     }
     std::string err;
     ASSERT_TRUE(Load(w, R"({"levels": [{"name": "Only", "shadowResolution": "VeryHigh", "shadows": "Disable",
-                           "shadowDistance": 9, "antiAliasing": "Edge", "anisotropy": 16}],
+                           "shadowDistance": 9, "antiAliasing": "Edge", "anisotropy": 16,
+                           "shadowTaps": 4}],
                            "shadowMapSizes": {"VeryHigh": 1024}})",
                      err))
         << err;
@@ -86,6 +95,7 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     EXPECT_EQ(q.mapSizes[3], 1024);
     EXPECT_EQ(q.antiAliasing, AntiAliasing::Edge);
     EXPECT_EQ(q.anisotropy, 16);
+    EXPECT_EQ(q.shadowTaps, 4);
 }
 
 // A damaged budget is a warning naming it and keeps its default; the file and its other budgets still load.

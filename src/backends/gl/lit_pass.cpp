@@ -34,12 +34,16 @@ out vec2 vUv;
 out vec4 vShadow;
 flat out vec4 vColor;
 flat out vec4 vEmission;
+vec3 ToLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
 void main() {
     vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0);
     vWorld = world.xyz;
     vNormal = normalize(mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal);
     vUv = aUv;
-    vColor = aColor;
+    // An item's colour is the same at every vertex: brought to linear terms here, not in every fragment.
+    vColor = vec4(ToLinear(aColor.rgb), aColor.a);
     vEmission = aEmission;
     // A push along the normal of about one shadow texel keeps lit faces out of their own shadow.
     vShadow = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
@@ -65,8 +69,7 @@ uniform vec4 uLightDir[8];    // xyz direction the light shines in, w range
 uniform vec4 uLightColor[8];  // rgb colour times intensity, w cosine of the spot's half angle
 uniform int uShadowLight;     // the light whose shadow map is bound, -1 for none
 uniform sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
-uniform int uShadowSoft;
+uniform vec2 uShadowTexel;    // x: a texel's size in the map's terms, y: texels a side
 uniform int uFogMode;         // -1 off, 0 linear, 1 exponential, 2 exponential squared
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;      // density, start, end
@@ -88,30 +91,60 @@ vec3 Filmic(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
+// One compared tap is the hardware's 2 x 2 comparison, linearly weighted. Four or nine of them, placed and
+// weighted by where the point lies within its texel, filter a tent 3 or 5 texels wide that slides smoothly
+// as the point moves: the softness of many more plain taps at a fraction of the fetches.
+float Tap(vec2 base, float u, float v, float z) {
+    return texture(uShadowMap, vec3(base + vec2(u, v) * uShadowTexel.x, z));
+}
 float ShadowFactor() {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (uShadowSoft == 0) return texture(uShadowMap, p);
-    float sum = 0.0;
-    for (int y = -2; y <= 2; ++y)
-        for (int x = -2; x <= 2; ++x)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
-    return sum / 25.0;
+#if SHADOW_TAPS == 1
+    return texture(uShadowMap, p);
+#else
+    vec2 uv = p.xy * uShadowTexel.y;
+    vec2 base = floor(uv + 0.5);
+    vec2 s = uv + 0.5 - base;
+    base = (base - 0.5) * uShadowTexel.x;
+#if SHADOW_TAPS == 4
+    vec2 w0 = 3.0 - 2.0 * s, w1 = 1.0 + 2.0 * s;
+    vec2 o0 = (2.0 - s) / w0 - 1.0, o1 = s / w1 + 1.0;
+    float sum = w0.x * w0.y * Tap(base, o0.x, o0.y, p.z) + w1.x * w0.y * Tap(base, o1.x, o0.y, p.z) +
+                w0.x * w1.y * Tap(base, o0.x, o1.y, p.z) + w1.x * w1.y * Tap(base, o1.x, o1.y, p.z);
+    return sum / 16.0;
+#else
+    vec2 w0 = 4.0 - 3.0 * s, w2 = 1.0 + 3.0 * s;
+    vec2 o0 = (3.0 - 2.0 * s) / w0 - 2.0, o1 = (3.0 + s) / 7.0, o2 = s / w2 + 2.0;
+    float row0 = w0.x * Tap(base, o0.x, o0.y, p.z) + 7.0 * Tap(base, o1.x, o0.y, p.z) +
+                 w2.x * Tap(base, o2.x, o0.y, p.z);
+    float row1 = w0.x * Tap(base, o0.x, o1.y, p.z) + 7.0 * Tap(base, o1.x, o1.y, p.z) +
+                 w2.x * Tap(base, o2.x, o1.y, p.z);
+    float row2 = w0.x * Tap(base, o0.x, o2.y, p.z) + 7.0 * Tap(base, o1.x, o2.y, p.z) +
+                 w2.x * Tap(base, o2.x, o2.y, p.z);
+    return (w0.y * row0 + 7.0 * row1 + w2.y * row2) / 144.0;
+#endif
+#endif
 }
 
 void main() {
     vec4 tex = texture(uTexture, vUv);
-    vec4 base = vec4(ToLinear(vColor.rgb) * ToLinear(tex.rgb), vColor.a * tex.a);
+    vec4 base = vec4(vColor.rgb * ToLinear(tex.rgb), vColor.a * tex.a);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
+    // The shadow is looked up once, before the light loop: inside it, a rasteriser that runs both sides of
+    // a branch across its lanes would run the filter's taps once for every light. Where the surface faces
+    // away from the shadow's light the value goes unused, as that light then adds nothing.
+    float shadow = 1.0;
+    if (uShadowLight >= 0 && vEmission.a > 0.5) shadow = ShadowFactor();
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
         int type = int(uLightPos[i].w + 0.5);
         vec3 l;
         float atten = 1.0;
         if (type == 0) {
-            l = -normalize(uLightDir[i].xyz);
+            l = -uLightDir[i].xyz;
         } else {
             vec3 d = uLightPos[i].xyz - vWorld;
             float dist = length(d);
@@ -120,13 +153,13 @@ void main() {
             float f = clamp(1.0 - (dist * dist) / (r * r), 0.0, 1.0);
             atten = f * f;
             if (type == 2) {
-                float c = dot(-l, normalize(uLightDir[i].xyz));
+                float c = dot(-l, uLightDir[i].xyz);
                 float outer = uLightColor[i].w;
                 atten *= smoothstep(outer, mix(outer, 1.0, 0.2), c);
             }
         }
         float ndl = max(dot(n, l), 0.0);
-        if (i == uShadowLight && vEmission.a > 0.5 && ndl > 0.0) atten *= ShadowFactor();
+        if (i == uShadowLight) atten *= shadow;
         light += uLightColor[i].rgb * ndl * atten;
     }
     vec3 color = (base.rgb * light + vEmission.rgb) * uExposure;
@@ -163,8 +196,21 @@ const gl::InstanceAttribute LitPass::kAttributes[kAttributeCount] = {
 };
 
 bool LitPass::Init(const std::string& header, std::string* error) {
-    if (!program_.Build(header, kLitVertex, kLitFragment, "the lit shader does not build: ", error))
-        return false;
+    // One program for each shadow filter, so a frame runs only its own filter's taps, unrolled, with no
+    // branch on the filter in every fragment.
+    for (std::size_t k = 0; k < kFilterTaps.size(); ++k) {
+        std::string withTaps = header + "#define SHADOW_TAPS " + std::to_string(kFilterTaps[k]) + "\n";
+        if (!variants_[k].Build(withTaps, kLitVertex, kLitFragment, "the lit shader does not build: ", error))
+            return false;
+    }
+    UseVariant(0);
+    return true;
+}
+
+// The uniforms are found again only when the filter changes, which a quality level change does.
+void LitPass::UseVariant(std::size_t k) {
+    variant_ = k;
+    program_ = variants_[k];
     viewProj_ = program_.Uniform("uViewProj");
     shadowMatrix_ = program_.Uniform("uShadowMatrix");
     shadowNormalOffset_ = program_.Uniform("uShadowNormalOffset");
@@ -178,13 +224,11 @@ bool LitPass::Init(const std::string& header, std::string* error) {
     shadowLight_ = program_.Uniform("uShadowLight");
     shadowMap_ = program_.Uniform("uShadowMap");
     shadowTexel_ = program_.Uniform("uShadowTexel");
-    shadowSoft_ = program_.Uniform("uShadowSoft");
     fogMode_ = program_.Uniform("uFogMode");
     fogColor_ = program_.Uniform("uFogColor");
     fogParams_ = program_.Uniform("uFogParams");
     exposure_ = program_.Uniform("uExposure");
     toneMap_ = program_.Uniform("uToneMap");
-    return true;
 }
 
 int LitPass::SlotOf(int i) const {
@@ -196,6 +240,11 @@ int LitPass::SlotOf(int i) const {
 
 void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& shadow, bool linearOut,
                    const GpuAssets& assets, GlFrameStats& stats) {
+    // The filter of the frame's quality level: the widest one its taps reach, at least the single tap.
+    std::size_t variant = 0;
+    for (std::size_t k = 1; k < kFilterTaps.size(); ++k)
+        if (f.shadows.taps >= kFilterTaps[k]) variant = k;
+    if (variant != variant_) UseVariant(variant);
     program_.Use();
     glUniformMatrix4fv(viewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
     glUniformMatrix4fv(shadowMatrix_, 1, GL_FALSE, &shadow.matrix[0][0]);
@@ -206,9 +255,8 @@ void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& 
     glUniform3f(cameraPos_, v.position.x, v.position.y, v.position.z);
     UploadLights(f);
     glUniform1i(shadowLight_, shadow.light);
-    glUniform1i(shadowSoft_, f.shadows.soft ? 1 : 0);
-    float texel = 1.0f / static_cast<float>(std::max(1, shadow.map.size()));
-    glUniform2f(shadowTexel_, texel, texel);
+    float size = static_cast<float>(std::max(1, shadow.map.size()));
+    glUniform2f(shadowTexel_, 1.0f / size, size);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow.map.Texture(shadow.light >= 0));
     glUniform1i(shadowMap_, 1);
@@ -229,7 +277,9 @@ void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& 
 }
 
 void LitPass::Shutdown() {
-    program_.Delete();
+    for (gl::Program& p : variants_)
+        p.Delete();
+    program_ = {};
     arrays_.Shutdown();
 }
 

@@ -8,6 +8,7 @@
 #include "backends/gl/instance_arrays.h"
 #include "backends/gl/shadow_pass.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +36,11 @@ class LitPass {
               const GpuAssets& assets, GlFrameStats& stats);
     void Shutdown();
 
+    // The shadow filters a frame can take, by their compared taps.
+    static constexpr std::array<int, 3> kFilterTaps{1, 4, 9};
+
   private:
+    void UseVariant(std::size_t k);
     void UploadLights(const RenderFrame& f);
     void DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const GpuAssets& assets,
                    GlFrameStats& stats);
@@ -55,10 +60,12 @@ class LitPass {
         std::uint64_t key;
         std::uint32_t firstItem, start, count;
     };
-    gl::Program program_;
+    std::array<gl::Program, kFilterTaps.size()> variants_;
+    gl::Program program_; // the variant in use (one of variants_, which own the programs)
+    std::size_t variant_ = 0;
     GLint viewProj_, shadowMatrix_, shadowNormalOffset_, texture_, ambient_, cameraPos_, lightCount_,
-        lightPos_, lightDir_, lightColor_, shadowLight_, shadowMap_, shadowTexel_, shadowSoft_, fogMode_,
-        fogColor_, fogParams_, exposure_, toneMap_;
+        lightPos_, lightDir_, lightColor_, shadowLight_, shadowMap_, shadowTexel_, fogMode_, fogColor_,
+        fogParams_, exposure_, toneMap_;
     static constexpr std::size_t kAttributeCount = 9;
     static const gl::InstanceAttribute kAttributes[kAttributeCount];
     gl::InstanceArrays arrays_{kAttributes, kAttributeCount, sizeof(Instance)};

@@ -66,7 +66,7 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
     const float fov = v.fov, aspect = v.aspect, nearClip = v.nearClip, farClip = v.farClip;
     const std::vector<GpuMesh>& meshes = assets.meshes;
     int size = std::clamp(f.shadows.resolution, 16, 8192);
-    EnsureMap(size, f.shadows.soft);
+    EnsureMap(size);
     Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, -1, 0);
     Vector3 up = std::fabs(d.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
     float dist = std::max(f.shadows.distance, 0.1f);
@@ -183,11 +183,8 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
     return vp;
 }
 
-void ShadowPass::EnsureMap(int size, bool soft) {
-    if (texture_ && size == size_) {
-        if (soft != soft_) SetFilter(soft);
-        return;
-    }
+void ShadowPass::EnsureMap(int size) {
+    if (texture_ && size == size_) return;
     DeleteMap();
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -197,18 +194,12 @@ void ShadowPass::EnsureMap(int size, bool soft) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    SetFilter(soft);
+    // Linear filtering of a compared map weighs the comparisons of the four texels round a tap: every
+    // filter's tap, the single hard one included, is that 2 x 2 comparison.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     fbo_ = gl::DepthFramebufferFor(texture_);
     size_ = size;
-}
-
-// Hard shadows compare one texel; soft ones filter each of their taps between four.
-void ShadowPass::SetFilter(bool soft) {
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    GLint filter = soft ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    soft_ = soft;
 }
 
 void ShadowPass::DeleteMap() {

@@ -33,8 +33,7 @@ class ShadowPass {
     void Shutdown();
 
   private:
-    void EnsureMap(int size, bool soft);
-    void SetFilter(bool soft);
+    void EnsureMap(int size);
     void DeleteMap();
     gl::Program depth_;
     GLint viewProj_ = -1;
@@ -46,7 +45,6 @@ class ShadowPass {
     GLuint fbo_ = 0, texture_ = 0, dummy_ = 0;
     int size_ = 0;
     float texelWorld_ = 0;
-    bool soft_ = false;
     bool timed_ = false, gles_ = false;
     GLuint query_ = 0;
     GetQueryObjectUi64 getQuery_ = nullptr;
