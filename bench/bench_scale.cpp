@@ -148,20 +148,28 @@ void BM_CrowdWindow(benchmark::State& state) {
 BENCHMARK(BM_CrowdWindow)->Arg(10)->Arg(1'000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The goal's figure in one run: the frame's cost per character at 1,000 over that at 10, each the median of
-// windows taken in turn (10, 1,000, 10, ...), so that the machine's load falls on both alike.
+// windows taken in turn (five of 10, one of 1,000, ...), so that the machine's load falls on both alike; the
+// small crowd's windows are short, so it has more of them.
 void BM_CrowdRatio(benchmark::State& state) {
     RegisterGameComponents();
     const std::string small = testing::CrowdLevel(10), large = testing::CrowdLevel(1'000);
-    constexpr int kRounds = 7;
+    constexpr int kRounds = 9, kSmallPerRound = 5;
     std::vector<double> perSmall, perLarge;
     for (auto _ : state) {
         for (int r = 0; r < kRounds; ++r) {
-            double a = CrowdWindowSeconds(small), b = CrowdWindowSeconds(large);
-            if (a < 0 || b < 0) {
-                state.SkipWithError("a crowd level does not load");
+            for (int k = 0; k < kSmallPerRound; ++k) {
+                double a = CrowdWindowSeconds(small);
+                if (a < 0) {
+                    state.SkipWithError("the small crowd level does not load");
+                    return;
+                }
+                perSmall.push_back(a / kWindowFrames / 10);
+            }
+            double b = CrowdWindowSeconds(large);
+            if (b < 0) {
+                state.SkipWithError("the large crowd level does not load");
                 return;
             }
-            perSmall.push_back(a / kWindowFrames / 10);
             perLarge.push_back(b / kWindowFrames / 1'000);
         }
     }
