@@ -1,5 +1,6 @@
 // Costs that must stay flat as a level grows: ending a scene of 100,000 objects or of a chain 10,000 deep,
-// loading that chain, a frame of generated crowds of 10, 100 and 1,000 characters (per character), and the
+// loading that chain, a frame of generated crowds of 10, 100 and 1,000 characters (per character), the same
+// stretch of play at 10 and 1,000 characters and the ratio of their costs per character, and the
 // frame that reloads the Facility (scene build and navigation bake).
 #include "characters/enemy_ai.h"
 #include "game.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -96,6 +98,87 @@ void BM_CrowdFrame(benchmark::State& state) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CrowdFrame)->Arg(10)->Arg(60)->Arg(100)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+
+// The same stretch of play at every size: a crowd loaded afresh, five seconds played untimed, then the next
+// five seconds timed. A crowd that runs on for long is no longer the same crowd at every size (in a small
+// one the pursuers have soon killed every civilian, and the dead cost little), so the frames of BM_CrowdFrame
+// do not compare per character; these do.
+constexpr int kWindowFrames = 300;
+
+double CrowdWindowSeconds(const std::string& level) {
+    testing::World w;
+    w.sounds().recording = false;
+    std::string err;
+    if (!w.LoadText(level, &err)) return -1;
+    w.Step(kWindowFrames);
+    w.ClearEvents();
+    auto t0 = Clock::now();
+    for (int k = 0; k < kWindowFrames; ++k) {
+        w.Step();
+        if (k % 64 == 63) w.ClearEvents();
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void BM_CrowdWindow(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    RegisterGameComponents();
+    const std::string level = testing::CrowdLevel(n);
+    for (auto _ : state) {
+        double s = CrowdWindowSeconds(level);
+        if (s < 0) {
+            state.SkipWithError("the crowd level does not load");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+    state.counters["characters"] = n;
+    // Seconds per character and frame.
+    state.counters["per_character"] =
+        benchmark::Counter(static_cast<double>(n) * kWindowFrames,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// Timed by the window (300 frames); the load and the untimed frames make a repetition's real cost.
+BENCHMARK(BM_CrowdWindow)->Arg(10)->Arg(1'000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The goal's figure in one run: the frame's cost per character at 1,000 over that at 10, each the median of
+// windows taken in turn (five of 10, one of 1,000, ...), so that the machine's load falls on both alike; the
+// small crowd's windows are short, so it has more of them.
+void BM_CrowdRatio(benchmark::State& state) {
+    RegisterGameComponents();
+    const std::string small = testing::CrowdLevel(10), large = testing::CrowdLevel(1'000);
+    constexpr int kRounds = 9, kSmallPerRound = 5;
+    std::vector<double> perSmall, perLarge;
+    for (auto _ : state) {
+        for (int r = 0; r < kRounds; ++r) {
+            for (int k = 0; k < kSmallPerRound; ++k) {
+                double a = CrowdWindowSeconds(small);
+                if (a < 0) {
+                    state.SkipWithError("the small crowd level does not load");
+                    return;
+                }
+                perSmall.push_back(a / kWindowFrames / 10);
+            }
+            double b = CrowdWindowSeconds(large);
+            if (b < 0) {
+                state.SkipWithError("the large crowd level does not load");
+                return;
+            }
+            perLarge.push_back(b / kWindowFrames / 1'000);
+        }
+    }
+    const double s = Median(perSmall), l = Median(perLarge);
+    state.counters["ns_per_character_10"] = s * 1e9;
+    state.counters["ns_per_character_1000"] = l * 1e9;
+    state.counters["ratio"] = l / s;
+}
+BENCHMARK(BM_CrowdRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The pursuers' target search alone (the tag list brought up to date, then the nearest hunted object and the
 // chase), each pursuer once a frame, while the crowd stands as five seconds of play left it; per pursuer.

@@ -3,6 +3,7 @@
 #include "characters/npc_footstep_system.h"
 #include "platform/level.h"
 #include "platform/physics.h"
+#include "platform/tag_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,32 @@ void ThirCharacterAI::AnimatorBlendSecuence() {
 void ThirCharacterAI::Analizer() {
     const Vector3 me = transform().position();
     float best = std::numeric_limits<float>::infinity();
+    // While the list is the tag's own (GetMisc just copied it), the same walk reads the positions from the
+    // tag's grid, where they lie side by side, instead of through each object: every civilian measures every
+    // enemy every frame, and in a crowd those hops are most of the cost.
+    const TagIndex::Entry* entry = contrasCopy_.key.entry;
+    if (entry && contrasCopy_.entry == entry && contrasCopy_.version == entry->version &&
+        contras.size() == entry->objects.size()) {
+        TagGrid& grid = Engine::Get().TagGridOf(*entry);
+        grid.Update(*entry);
+        int nearest = -1;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            float d2 = SqrMagnitude(grid.position(i) - me);
+            if (!(d2 < best)) continue;
+            nearest = static_cast<int>(i);
+            if (std::sqrt(d2) < kFearRadius) {
+                if (canPatrol) Debug::Log(*this, "is frightened by " + grid.object(i)->name);
+                canPatrol = false;
+                npcMode = BehaviourNPC::Persecution;
+            } else if (!canPatrol) {
+                npcMode = BehaviourNPC::Stay;
+            }
+            best = d2;
+        }
+        // The last object that was nearer than all before it, as the walk below would leave it.
+        if (nearest >= 0) finalTarget = contras[static_cast<std::size_t>(nearest)];
+        return;
+    }
     for (auto& c : contras) {
         GameObject* g = c.get();
         if (!g) continue;

@@ -183,11 +183,21 @@ void Animator::RunIKPass() {
     if (!ikPass) return;
     for (auto& goal : goals_)
         goal.positionSet = goal.rotationSet = false;
-    auto& comps = gameObject().components();
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-        Component* c = comps[i].get();
-        if (c->enabled() && !c->destroyed() && c->state().started) c->OnAnimatorIK(0);
+    GameObject& g = gameObject();
+    if (ikVersion_ != g.componentsVersion()) {
+        ikSteps_.clear();
+        for (auto& c : g.components())
+            ikSteps_.push_back(c.get());
+        ikVersion_ = g.componentsVersion();
     }
+    // A component added during the pass has not started, so it would not be called in this pass anyway; the
+    // list is taken again in the next.
+    std::size_t kept = 0;
+    for (Component* c : ikSteps_) {
+        if (c->enabled() && !c->destroyed() && c->state().started) c->OnAnimatorIK(0);
+        if (c->hasIKStep()) ikSteps_[kept++] = c;
+    }
+    ikSteps_.resize(kept);
 }
 
 // ---- Clip player ----

@@ -96,6 +96,10 @@ class Animator : public Component {
     std::vector<Value> values_;
     std::vector<std::string> warned_;
     Goal goals_[4];
+    // The object's components that may have an IK step, in their order, as of componentsVersion ikVersion_:
+    // most have none, and a crowd's pass would otherwise touch every component of every character.
+    std::vector<Component*> ikSteps_;
+    std::uint64_t ikVersion_ = 0;
 };
 
 // Plays named clips of an object (door animations "Open" and "Close").

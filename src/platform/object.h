@@ -233,7 +233,8 @@ class Component {
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
-    virtual void OnAnimatorIK(int /*layerIndex*/) {}
+    // The empty step marks the component as having none, so that the IK pass stops visiting it.
+    virtual void OnAnimatorIK(int /*layerIndex*/) { hasIKStep_ = false; }
     virtual void OnSelect() {}
     virtual void OnDeselect() {}
     // Load-time check of level data the component tolerates but cannot use (an empty needed reference, a
@@ -276,8 +277,11 @@ class Component {
     std::shared_ptr<Component> shared() const { return self_.lock(); }
     void SetEnabledSilently(bool e) { enabled_ = e; }
     void MarkDestroyed() { destroyed_ = true; }
+    // False once the base class's empty IK step has run for this component.
+    bool hasIKStep() const { return hasIKStep_; }
 
   private:
+    bool hasIKStep_ = true;
     GameObject* owner_ = nullptr;
     std::weak_ptr<Component> self_;
     bool enabled_ = true;

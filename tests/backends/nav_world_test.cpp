@@ -213,6 +213,10 @@ TEST_F(NavFixture, AgentsAreReachedByIdAfterOthersAreRemovedAndBadCallsNameTheir
     EXPECT_NEAR(nav.Position(a).x, -4, 0.05f);
     EXPECT_NEAR(nav.Position(c).x, 4, 0.05f);
     ASSERT_TRUE(nav.SetDestination(c, {4, 0, 4}, &said));
+    for (int i = 0; i < 90; ++i)
+        nav.Step(1.0f / 30, &said); // the step walks the agents left, and only those
+    EXPECT_NEAR(nav.Position(c).z, 4, 0.05f);
+    EXPECT_NEAR(nav.Position(a).x, -4, 0.05f);
 
     nav.RemoveAgent(b, &said);
     ASSERT_EQ(Errors().size(), 1u);

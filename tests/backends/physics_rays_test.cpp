@@ -112,5 +112,63 @@ TEST_F(PhysicsFixture, ShapeCentreOffsetsTheShapeButNotThePose) {
     EXPECT_NEAR(std::abs(glm::dot(rot, quarterTurn)), 1, 1e-5f);
 }
 
+// Rays that ignore a layer may leave out the tree of moving bodies while only that layer moves there; every
+// way for a body such a ray can hit to get there must be seen. The crowd are triggers on layer 2, as the
+// characters of a level are.
+TEST_F(PhysicsFixture, RaysIgnoringAMovingCrowdStillHitWhatJoinsIt) {
+    Floor();
+    constexpr std::uint32_t kNotTwo = ~(1u << 2);
+    auto spot = [](std::size_t i) { return glm::vec3(float(i % 8) * 2 - 8, 1, float(i / 8) * 2 - 4); };
+    std::vector<BodyId> crowd;
+    for (std::size_t i = 0; i < 40; ++i) {
+        crowd.push_back(Box(spot(i), {0.8f, 2, 0.8f}, 100 + i, 2, true));
+        world.MakeBody(crowd.back(), 1, false, true, &said);
+    }
+    // Frames of the crowd moving, long enough for what stands still to settle in the fixed tree.
+    int frame = 0;
+    auto play = [&] {
+        std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pairs;
+        for (int f = 0; f < 4; ++f, ++frame) {
+            for (std::size_t i = 0; i < crowd.size(); ++i)
+                world.SetPose(crowd[i], spot(i) + glm::vec3(0.01f * float(frame % 3), 0, 0),
+                              glm::quat(1, 0, 0, 0), &said);
+            world.StepBodies(1.0f / 60, &said);
+            world.OverlappingTriggerPairs(pairs);
+        }
+    };
+    // Straight down from above at (x, z); the user of what it hits, 0 for nothing.
+    auto down = [&](float x, float z, std::uint32_t mask, bool triggers) -> std::uintptr_t {
+        RayHit hit;
+        return world.Raycast({x, 5, z}, {0, -1, 0}, 10, mask, triggers, hit, &said) ? hit.user : 0;
+    };
+    play();
+    EXPECT_EQ(down(-6, -2, kNotTwo, true), kFloorUser);
+    EXPECT_EQ(down(-6, -2, ~0u, true), 109u);
+
+    world.SetLayer(crowd[9], 0, &said); // in place, without a move
+    EXPECT_EQ(down(-6, -2, kNotTwo, true), 109u);
+    EXPECT_EQ(down(-6, -2, kNotTwo, false), kFloorUser);
+    world.SetTrigger(crowd[9], false, &said);
+    EXPECT_EQ(down(-6, -2, kNotTwo, false), 109u);
+    world.SetLayer(crowd[9], 2, &said);
+    play();
+    EXPECT_EQ(down(-6, -2, kNotTwo, false), kFloorUser);
+
+    BodyId joined = Box({9, 1, 9}, {1, 2, 1}, 7, 0, true); // a visible trigger, moving from its first frame
+    world.MakeBody(joined, 1, false, true, &said);
+    EXPECT_EQ(down(9, 9, kNotTwo, true), 7u);
+    play();
+    world.SetPose(joined, {9, 1, 9.01f}, glm::quat(1, 0, 0, 0), &said);
+    EXPECT_EQ(down(9, 9, kNotTwo, true), 7u);
+
+    BodyId wall = Box({-9, 1, -9}, {1, 2, 1}, 8); // static: settles in the fixed tree, then is moved
+    play();
+    EXPECT_EQ(down(-9, -9, kNotTwo, false), 8u);
+    world.SetPose(wall, {-9, 1, 9}, glm::quat(1, 0, 0, 0), &said);
+    EXPECT_EQ(down(-9, 9, kNotTwo, false), 8u);
+    EXPECT_EQ(down(-9, -9, kNotTwo, false), kFloorUser);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 } // namespace
 } // namespace kestrin::bullet::testing

@@ -46,6 +46,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FearCase{"NoEnemyNoChange", R"(, "npcMode": "Patrol")", -1, Mode::Patrol, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Several enemies: the target is the first of the nearest, the fright is told with the first one inside the
+// radius in the search's order, and an enemy that moved between frames is measured where it stands.
+TEST(ThirCharacterAI, NearestOfSeveralEnemiesWhereTheyStand) {
+    RegisterAll();
+    World w;
+    std::vector<std::string> objs{Floor()};
+    Append(objs, Civilian("civ", Vector3(0, 0, 0)));
+    ASSERT_TRUE(w.LoadText(LevelText(objs)));
+    w.Step();
+    const Vector3 at = w.Find("civ")->transform().position();
+    std::vector<GameObject*> m;
+    for (const Vector3& d : {Vector3(0, 0, 12), Vector3(0, 0, 9), Vector3(0, 0, -6), Vector3(6, 0, 0)}) {
+        m.push_back(w.Create("m" + std::to_string(m.size()), at + d));
+        m.back()->SetTag("Monster");
+    }
+    w.Step();
+    auto* civ = Comp<ThirCharacterAI>(w, "civ");
+    EXPECT_EQ(civ->finalTarget.get(), m[2]); // m3 lies as near: the first stays
+    EXPECT_EQ(civ->npcMode, Mode::Persecution);
+    std::vector<std::string> told;
+    for (const TraceEvent& e : w.events())
+        if (e.kind == "log" && e.Get("message").find("is frightened by") != std::string::npos)
+            told.push_back(e.Get("message"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("is frightened by m1"), std::string::npos) << told[0];
+
+    m[0]->transform().SetPosition(at + Vector3(0, 0, 1));
+    w.Step();
+    EXPECT_EQ(civ->finalTarget.get(), m[0]);
+    for (GameObject* g : m)
+        g->transform().SetPosition(at + Vector3(0, 0, 30));
+    m[3]->transform().SetPosition(at + Vector3(-20, 0, 0));
+    w.Step();
+    EXPECT_EQ(civ->finalTarget.get(), m[3]);
+    EXPECT_EQ(civ->npcMode, Mode::Stay); // frightened before, and nothing inside the radius now
+}
+
 TEST(ThirCharacterAI, FrightenedForGoodWithTheFearSoundKept) {
     RegisterAll();
     World w;

@@ -1,4 +1,5 @@
 // The physics and navigation facilities as components see them: real Bullet and Detour underneath.
+#include "platform/animation.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/navigation.h"
@@ -28,6 +29,18 @@ class TriggerLog : public Component {
     void OnTriggerExit(Collider& o) override { seen.push_back("exit " + o.gameObject().name); }
 };
 KESTRIN_DESCRIBE(TriggerLog, "", ({}), ({}))
+
+// Writes its name into a shared list at every IK step it is given.
+class IKLog : public Component {
+    KESTRIN_COMPONENT(IKLog)
+  public:
+    std::string label;
+    std::vector<std::string>* log = nullptr;
+    void OnAnimatorIK(int) override {
+        if (log) log->push_back(label);
+    }
+};
+KESTRIN_DESCRIBE(IKLog, "", ({}), ({}))
 
 constexpr const char* kLevel = R"({"objects": [
   {"id": "floor", "static": true, "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
@@ -296,4 +309,37 @@ TEST(Facilities, EachFacilityReportsToTheEngineThatBuiltIt) {
         EXPECT_TRUE(b.events().empty());
     }
     a.Step(); // its own engine current again for the rest of its run
+}
+
+// The IK pass leaves out the components without an IK step once it has seen them; those with one are still
+// called, in their order, as they are enabled, added and destroyed.
+TEST(Facilities, IKStepsFollowTheObjectsComponentsAsTheyChange) {
+    TriggerLog::StaticDesc();
+    IKLog::StaticDesc();
+    World w;
+    ASSERT_TRUE(w.LoadText(R"({"objects": [{"id": "body", "components": [
+        {"type": "TriggerLog"}, {"type": "Animator"}, {"type": "IKLog"}, {"type": "TriggerLog"}]}]})"));
+    GameObject* body = w.Find("body");
+    std::vector<std::string> log;
+    auto* a = body->GetComponent<IKLog>();
+    a->label = "a";
+    a->log = &log;
+    a->SetEnabled(false);
+    w.Step(2);
+    EXPECT_TRUE(log.empty());
+    a->SetEnabled(true);
+    w.Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a"}));
+
+    auto* b = body->AddComponent<IKLog>();
+    b->label = "b";
+    b->log = &log;
+    log.clear();
+    w.Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a", "b"}));
+
+    Destroy(a);
+    log.clear();
+    w.Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "b"})); // gone at the end of the frame
 }

@@ -95,7 +95,10 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, float 
     length = std::min(length, kMaxRayLength);
     glm::vec3 to = origin + dir / dirLength * length;
     RayFilter filter(ToBt(origin), ToBt(to), mask, hitTriggers);
-    impl->world.rayTest(ToBt(origin), ToBt(to), filter);
+    {
+        detail::RayBroadphase::Filtered scope(impl->broadphase, mask, hitTriggers);
+        impl->world.rayTest(ToBt(origin), ToBt(to), filter);
+    }
     if (!filter.hasHit()) return false;
     const Body* body = BodyOf(filter.m_collisionObject);
     out.user = body ? body->user : 0;

@@ -221,6 +221,7 @@ void PhysicsWorld::SetLayer(BodyId id, int layer, std::string* error) {
         return;
     }
     body->layer = layer;
+    impl->broadphase.Retag(*body->object);
 }
 
 void PhysicsWorld::Pose(BodyId id, glm::vec3& pos, glm::quat& rot) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The state behind PhysicsWorld, shared by its translation units.
 #include "backends/bullet/physics_internal.h"
+#include "backends/bullet/ray_broadphase.h"
 
 #include <string>
 #include <unordered_map>
@@ -22,7 +23,7 @@ class FilteringDispatcher : public btCollisionDispatcher {
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     detail::FilteringDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    detail::RayBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 

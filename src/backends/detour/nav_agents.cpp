@@ -112,9 +112,9 @@ void NavWorld::Step(float dt, std::string* error) {
     active.clear();
     snapshot.clear();
     float largest = 0;
-    for (auto& [id, agent] : impl->agents) {
+    for (Agent* agent : impl->inOrder) {
         if (!agent->enabled || !agent->placed) continue;
-        active.push_back(agent.get());
+        active.push_back(agent);
         snapshot.emplace_back(agent->position, agent->params.radius);
         largest = std::max(largest, agent->params.radius);
     }

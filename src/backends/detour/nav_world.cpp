@@ -2,6 +2,7 @@
 #include "backends/detour/nav_world_impl.h"
 #include "backends/install.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -210,12 +211,16 @@ AgentId NavWorld::AddAgent(const glm::vec3& pos, const AgentParams& params, std:
     impl->Place(*agent, pos);
     AgentId id = agent->id;
     impl->byId.emplace(id.value, agent.get());
+    impl->inOrder.push_back(agent.get());
     impl->agents.emplace(id, std::move(agent));
     return id;
 }
 
 void NavWorld::RemoveAgent(AgentId id, std::string* error) {
-    if (!impl->Find(id, "RemoveAgent", error)) return;
+    Agent* agent = impl->Find(id, "RemoveAgent", error);
+    if (!agent) return;
+    auto& order = impl->inOrder;
+    order.erase(std::find(order.begin(), order.end(), agent));
     impl->byId.erase(id.value);
     impl->agents.erase(id);
 }

@@ -67,6 +67,9 @@ struct NavWorld::Impl {
     std::map<AgentId, std::unique_ptr<detail::Agent>> agents; // ordered, so every step visits agents alike
     // The same agents by id without the tree's walk: several calls a frame reach each agent by its id.
     std::unordered_map<std::uint32_t, detail::Agent*> byId;
+    // The same agents in the tree's order (ids only grow, so that is the order they were added in), for the
+    // step's walk over all of them: a vector's walk is one read, the tree's a hop from node to node.
+    std::vector<detail::Agent*> inOrder;
     std::uint32_t nextId = 1;
     // Re-created rather than re-initialised when it must grow: init does not release what it held.
     std::unique_ptr<dtProximityGrid, detail::GridDeleter> grid;
