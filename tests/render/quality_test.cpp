@@ -42,6 +42,12 @@ TEST(Quality, TheGameLevelsGoFromCoarseHardShadowsToFineSoftOnes) {
         lastAnisotropy = r.quality.anisotropy;
     }
     EXPECT_EQ(lastAnisotropy, 8);
+    // The 3D picture's share of the screen: half at the lowest level, the whole at the top.
+    const float scales[] = {0.5f, 0.75f, 1.0f};
+    for (int level = 0; level < 3; ++level) {
+        r.SetQualityLevel(level);
+        EXPECT_FLOAT_EQ(r.quality.renderScale, scales[level]) << level;
+    }
     r.SetQualityLevel(0);
     // A level that does not exist changes nothing.
     r.SetQualityLevel(3);
@@ -65,6 +71,10 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
         {R"({"levels": [{"name": "A", "antiAliasing": "Msaa8"}]})", "/levels/0/antiAliasing"},
         {R"({"levels": [{"name": "A", "anisotropy": 0}]})", "/levels/0/anisotropy"},
         {R"({"levels": [{"name": "A", "anisotropy": 2.5}]})", "/levels/0/anisotropy"},
+        {R"({"levels": [{"name": "A", "renderScale": 0.4}]})", "/levels/0/renderScale: expected a share"},
+        {R"({"levels": [{"name": "A", "renderScale": 1.01}]})", "/levels/0/renderScale"},
+        {R"({"levels": [{"name": "A", "renderScale": "half"}]})", "/levels/0/renderScale"},
+        {R"({"levels": [{"name": "A", "dynamicResolution": 1}]})", "/levels/0/dynamicResolution"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -74,7 +84,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     }
     std::string err;
     ASSERT_TRUE(Load(w, R"({"levels": [{"name": "Only", "shadowResolution": "VeryHigh", "shadows": "Disable",
-                           "shadowDistance": 9, "antiAliasing": "Edge", "anisotropy": 16}],
+                           "shadowDistance": 9, "antiAliasing": "Edge", "anisotropy": 16,
+                           "renderScale": 0.5, "dynamicResolution": true}],
                            "shadowMapSizes": {"VeryHigh": 1024}})",
                      err))
         << err;
@@ -86,6 +97,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     EXPECT_EQ(q.mapSizes[3], 1024);
     EXPECT_EQ(q.antiAliasing, AntiAliasing::Edge);
     EXPECT_EQ(q.anisotropy, 16);
+    EXPECT_FLOAT_EQ(q.renderScale, 0.5f);
+    EXPECT_TRUE(q.dynamicResolution);
 }
 
 // A damaged budget is a warning naming it and keeps its default; the file and its other budgets still load.
