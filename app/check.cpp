@@ -3,12 +3,12 @@
 #include "game.h"
 #include "options.h"
 #include "platform/engine.h"
+#include "platform/image_file.h"
 #include "platform/input.h"
 #include "platform/level.h"
+#include "platform/mesh_file.h"
 #include "platform/render.h"
 #include "platform/scenes.h"
-#include "platform/image_file.h"
-#include "platform/mesh_file.h"
 
 #include <nlohmann/json.hpp>
 

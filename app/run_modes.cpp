@@ -147,6 +147,12 @@ long RunFrames(const Options& o, Engine& engine, const std::function<void(double
         double before = engine.time();
         engine.Step(dt);
         if (onFrame) onFrame(before, engine.time(), dt);
+        // A window on the real clock: the frame's drawing time steers a dynamic render scale. Fixed-step
+        // runs keep the level's scale, so their pictures repeat.
+        if (windowed && !clock) {
+            const RenderState::FrameTimes& t = engine.render().lastTimes;
+            engine.render().FeedFrameTime(t.submitMs + t.presentMs, engine.app().targetFrameRate);
+        }
         // F2 shows colliders, trigger volumes, the navigation mesh and agents' paths as lines (windowed runs:
         // a person is looking).
         if (windowed && engine.input().DeviceKeyDown("f2"))

@@ -4,7 +4,7 @@
 // else the CPU time of the pass up to glFinish). The ShadowPassWallClock variants time the same pass on the
 // clock from an idle GPU to its finish: on a software rasteriser the vertex work and triangle set-up of each
 // caster run on the calling thread while the draws are submitted, before the timer query's span begins, so
-// only this measure shows their cost.
+// only this measure shows their cost. FrameAtScale draws the whole frame at render scales 1, 0.75 and 0.5.
 #include <benchmark/benchmark.h>
 
 #include "backends/gl/gl_renderer.h"
@@ -87,6 +87,35 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
 // A fixed count: the GPU's share is left out of the measure, so a time-based count would wait on it for
 // thousands of frames.
 BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The Facility's whole frame up to the GPU's finish with the 3D picture at a render scale (the argument, in
+// hundredths): on the software rasteriser the process's CPU time holds the pixels' cost, which the scale
+// cuts.
+void BM_Facility_FrameAtScale(benchmark::State& state) {
+    Scene s = Open("Facility");
+    RenderState& rs = s.world->engine().render();
+    rs.quality.dynamicResolution = false;
+    rs.quality.renderScale = static_cast<float>(state.range(0)) / 100.0f;
+    rs.DrawFrame(); // the scaled targets made before the measure
+    s.renderer->Finish();
+    for (auto _ : state) {
+        rs.DrawFrame();
+        s.renderer->Finish();
+    }
+    state.counters["scene_width"] = s.renderer->stats().sceneWidth;
+    state.counters["scene_height"] = s.renderer->stats().sceneHeight;
+    state.counters["post_passes"] = s.renderer->stats().postPasses;
+    AddFrameCounters(state, *s.renderer);
+}
+BENCHMARK(BM_Facility_FrameAtScale)
+    ->Arg(100)
+    ->Arg(75)
+    ->Arg(50)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3);
 
 // Which casters cast: as the culling component leaves them, all of them, none, or only those the culling
 // switches off (what the culling saves, measured on its own).

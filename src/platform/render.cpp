@@ -166,6 +166,7 @@ void RenderState::DrawFrame() {
     frame_.shadows.taps = quality.shadows == ShadowQuality::All ? quality.shadowTaps : 1;
     frame_.antiAliasing = quality.antiAliasing;
     frame_.anisotropy = quality.anisotropy;
+    frame_.renderScale = renderScale();
     // Nothing to gather for a backend that draws nothing (headless runs and most tests).
     if (dynamic_cast<NullRenderBackend*>(backend_.get())) {
         frame_.lights.clear();
@@ -180,16 +181,16 @@ void RenderState::DrawFrame() {
     if (showStats) {
         const RenderCounters c = backend_->counters();
         char text[512];
-        std::snprintf(text, sizeof text,
-                      "frame %.2f ms\ngame %.2f ms\nsubmission %.2f ms\npresent %.2f ms\n"
-                      "draw calls %llu\ntriangles %llu\nGL calls %llu\nstate changes %llu\n"
-                      "uploaded %llu bytes",
-                      lastTimes.gameMs + lastTimes.submitMs + lastTimes.presentMs, lastTimes.gameMs,
-                      lastTimes.submitMs, lastTimes.presentMs, static_cast<unsigned long long>(c.drawCalls),
-                      static_cast<unsigned long long>(c.triangles),
-                      static_cast<unsigned long long>(c.glCalls),
-                      static_cast<unsigned long long>(c.stateChanges()),
-                      static_cast<unsigned long long>(c.bytesUploaded));
+        std::snprintf(
+            text, sizeof text,
+            "frame %.2f ms\ngame %.2f ms\nsubmission %.2f ms\npresent %.2f ms\n"
+            "draw calls %llu\ntriangles %llu\nGL calls %llu\nstate changes %llu\n"
+            "uploaded %llu bytes\nrender scale %.3f",
+            lastTimes.gameMs + lastTimes.submitMs + lastTimes.presentMs, lastTimes.gameMs, lastTimes.submitMs,
+            lastTimes.presentMs, static_cast<unsigned long long>(c.drawCalls),
+            static_cast<unsigned long long>(c.triangles), static_cast<unsigned long long>(c.glCalls),
+            static_cast<unsigned long long>(c.stateChanges()),
+            static_cast<unsigned long long>(c.bytesUploaded), static_cast<double>(frame_.renderScale));
         statsText_ = text;
     }
     if (interfaceDraw_) interfaceDraw_(statsText_, screenWidth, screenHeight, frame_.ui, frame_.uiAtlas);
@@ -200,6 +201,7 @@ void RenderState::DrawFrame() {
 
 void RenderState::SetQualityLevel(int level) {
     if (level < 0 || level >= static_cast<int>(quality.names.size())) return;
+    if (level != quality.level) dynamicLevel_ = -1; // a new level's scale starts from its own
     quality.level = level;
     if (level < static_cast<int>(quality.levels.size())) {
         const QualityLevel& q = quality.levels[static_cast<std::size_t>(level)];
@@ -209,7 +211,27 @@ void RenderState::SetQualityLevel(int level) {
         quality.antiAliasing = q.antiAliasing;
         quality.anisotropy = q.anisotropy;
         quality.shadowTaps = q.shadowTaps;
+        quality.renderScale = q.renderScale;
+        quality.dynamicResolution = q.dynamicResolution;
     }
+}
+
+void RenderState::FeedFrameTime(double frameMs, int targetFrameRate) {
+    if (!quality.dynamicResolution) return;
+    // The appliers set the level again every frame: only a change of level starts the scale afresh.
+    if (dynamicLevel_ != quality.level) {
+        dynamicLevel_ = quality.level;
+        dynamicScale_.Reset(quality.renderScale);
+    }
+    // No target of its own (vsync paces the window): a phone's 60 frames a second.
+    const int fps = targetFrameRate > 0 ? targetFrameRate : 60;
+    dynamicScale_.Feed(frameMs, 1000.0 / fps);
+}
+
+float RenderState::renderScale() const {
+    const float level = std::clamp(quality.renderScale, kMinRenderScale, kMaxRenderScale);
+    if (quality.dynamicResolution && dynamicLevel_ == quality.level) return dynamicScale_.scale();
+    return level;
 }
 
 namespace {
@@ -318,6 +340,17 @@ bool RenderState::LoadQuality(const std::string& path, std::string* error,
             if (n != 1 && n != 4 && n != 9) return fail(where + "/shadowTaps", "expected 1, 4 or 9");
             q.shadowTaps = static_cast<int>(n);
         }
+        if (l.contains("renderScale")) {
+            const auto& v = l["renderScale"];
+            if (!v.is_number() || !(v.get<double>() >= kMinRenderScale && v.get<double>() <= kMaxRenderScale))
+                return fail(where + "/renderScale", "expected a share of the screen from 0.5 to 1");
+            q.renderScale = v.get<float>();
+        }
+        if (l.contains("dynamicResolution")) {
+            if (!l["dynamicResolution"].is_boolean())
+                return fail(where + "/dynamicResolution", "expected true or false");
+            q.dynamicResolution = l["dynamicResolution"].get<bool>();
+        }
         levels.push_back(std::move(q));
     }
     int sizes[4] = {quality.mapSizes[0], quality.mapSizes[1], quality.mapSizes[2], quality.mapSizes[3]};
@@ -347,6 +380,7 @@ bool RenderState::LoadQuality(const std::string& path, std::string* error,
     for (auto& l : quality.levels)
         quality.names.push_back(l.name);
     std::copy(sizes, sizes + 4, quality.mapSizes);
+    dynamicLevel_ = -1;
     SetQualityLevel(def);
     return true;
 }

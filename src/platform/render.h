@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/render_assets.h"
 #include "platform/render_backend.h"
+#include "platform/render_scale.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,11 @@ struct QualityLevel {
     AntiAliasing antiAliasing = AntiAliasing::None;
     int anisotropy = 1; // textures' anisotropic filtering, 1 for none
     int shadowTaps = 9; // the soft shadow filter's compared taps: 1, 4 or 9
+    // The 3D picture's share of the screen's width and height (0.5 to 1); the interface is always whole.
+    float renderScale = 1;
+    // The scale follows the frames' cost in windowed runs, from renderScale within 0.5 to 1, to hold the
+    // frame-rate target.
+    bool dynamicResolution = false;
 };
 
 struct QualityState {
@@ -58,11 +64,13 @@ struct QualityState {
     AntiAliasing antiAliasing = AntiAliasing::Msaa4;
     int anisotropy = 8;
     int shadowTaps = 9; // taps of a soft shadow; hard-only shadows take one
+    float renderScale = 1;
+    bool dynamicResolution = true;
     // The levels' own settings (content/quality.json), and the shadow-map size of each resolution.
     std::vector<QualityLevel> levels{
-        {"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20, AntiAliasing::None, 1, 1},
-        {"Medium", ShadowResolution::Medium, ShadowQuality::All, 35, AntiAliasing::Edge, 4, 4},
-        {"High", ShadowResolution::High, ShadowQuality::All, 50, AntiAliasing::Msaa4, 8, 9}};
+        {"Low", ShadowResolution::Low, ShadowQuality::HardOnly, 20, AntiAliasing::None, 1, 1, 0.5f, true},
+        {"Medium", ShadowResolution::Medium, ShadowQuality::All, 35, AntiAliasing::Edge, 4, 4, 0.75f, true},
+        {"High", ShadowResolution::High, ShadowQuality::All, 50, AntiAliasing::Msaa4, 8, 9, 1, true}};
     int mapSizes[4] = {512, 1024, 2048, 4096};
 };
 
@@ -117,6 +125,12 @@ class RenderState {
     std::string graphicsDeviceName = "Null";
     // Changing the quality level resets the level's shadow settings, as a real quality switch does.
     void SetQualityLevel(int level);
+    // One drawn frame's time (submission and present, in ms) against the frame-rate target's: while the
+    // quality level's scale is dynamic, the next frames' scale follows it. Runs on a fixed frame time
+    // feed nothing, so their pictures repeat.
+    void FeedFrameTime(double frameMs, int targetFrameRate);
+    // The scale the next frame's 3D picture is drawn at.
+    float renderScale() const;
     // Reads the quality levels; a missing file keeps the built-in ones. False with a message naming the
     // file and the place when it is malformed (the built-in levels then stay). Its asset budgets are read
     // on their own: a damaged one is a warning and keeps its default.
@@ -163,6 +177,9 @@ class RenderState {
     std::unique_ptr<FrameOverlay> overlay_; // ends before the backend whose context it may use
     RenderFrame frame_;
     std::uint64_t backendSerial_ = 1;
+    // The dynamic scale, started from the level's own when the level changes or the first time is fed.
+    RenderScaleController dynamicScale_;
+    int dynamicLevel_ = -1; // the quality level dynamicScale_ was started for; -1: not fed yet
     // What backend_ holds decoded; forgotten when the backend is replaced.
     RenderAssets assets_{contentDir, assetBudgets};
     friend class MeshRenderer;

@@ -138,6 +138,9 @@ struct RenderFrame {
     PostParams post;
     AntiAliasing antiAliasing = AntiAliasing::None; // of the 3D picture
     int anisotropy = 1; // textures' anisotropic filtering, as far as the driver offers it
+    // The 3D picture (scene, particles, lines, smoothing, post-processing) is drawn at this share of width
+    // and height and scaled up to the frame; the interface and the inspector are drawn at the whole size.
+    float renderScale = 1;
     std::vector<UiQuad> ui;
     UiAtlas uiAtlas;
     OverlayList overlay; // empty unless the inspector is open

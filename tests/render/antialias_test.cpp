@@ -8,7 +8,11 @@ namespace {
 
 class AntiAlias : public RenderTest {
   protected:
-    void Level(int level) { w.engine().render().SetQualityLevel(level); }
+    // Each level's smoothing at the whole size, so that edges are compared pixel for pixel.
+    void Level(int level) {
+        w.engine().render().SetQualityLevel(level);
+        w.engine().render().quality.renderScale = 1;
+    }
     static bool IsBadge(const Vector3& c) { return c.r > c.g + 0.3f; }
     // Pixels between the box's own brightness and the black round it: the edge's in-between shades.
     static int InBetween(const Picture& p) {

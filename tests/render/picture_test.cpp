@@ -226,6 +226,7 @@ TEST_F(Shadows, TheShadowFilterFollowsTheQualityLevel) {
     for (int level : {2, 0, 1}) {
         SCOPED_TRACE(r.quality.names[static_cast<std::size_t>(level)]);
         r.SetQualityLevel(level);
+        r.quality.renderScale = 1; // the filter's own edge, not the lower levels' scaled-up picture
         Picture p = Shot();
         int rows = 0;
         ramp[level] = EdgeRamp(p, rows);

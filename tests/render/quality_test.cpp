@@ -42,11 +42,14 @@ TEST(Quality, TheGameLevelsGoFromCoarseHardShadowsToFineSoftOnes) {
         lastAnisotropy = r.quality.anisotropy;
     }
     EXPECT_EQ(lastAnisotropy, 8);
-    // The shadow filter's taps: one at the lowest level, a few in the middle, nine at the top.
+    // The shadow filter's taps: one at the lowest level, a few in the middle, nine at the top; the 3D
+    // picture's share of the screen: half at the lowest level, the whole at the top.
     const int taps[] = {1, 4, 9};
+    const float scales[] = {0.5f, 0.75f, 1.0f};
     for (int level = 0; level < 3; ++level) {
         r.SetQualityLevel(level);
         EXPECT_EQ(r.quality.shadowTaps, taps[level]) << level;
+        EXPECT_FLOAT_EQ(r.quality.renderScale, scales[level]) << level;
     }
     r.SetQualityLevel(0);
     // A level that does not exist changes nothing.
@@ -73,6 +76,10 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
         {R"({"levels": [{"name": "A", "anisotropy": 2.5}]})", "/levels/0/anisotropy"},
         {R"({"levels": [{"name": "A", "shadowTaps": 25}]})", "/levels/0/shadowTaps: expected 1, 4 or 9"},
         {R"({"levels": [{"name": "A", "shadowTaps": "9"}]})", "/levels/0/shadowTaps: expected 1, 4 or 9"},
+        {R"({"levels": [{"name": "A", "renderScale": 0.4}]})", "/levels/0/renderScale: expected a share"},
+        {R"({"levels": [{"name": "A", "renderScale": 1.01}]})", "/levels/0/renderScale"},
+        {R"({"levels": [{"name": "A", "renderScale": "half"}]})", "/levels/0/renderScale"},
+        {R"({"levels": [{"name": "A", "dynamicResolution": 1}]})", "/levels/0/dynamicResolution"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -83,7 +90,7 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     std::string err;
     ASSERT_TRUE(Load(w, R"({"levels": [{"name": "Only", "shadowResolution": "VeryHigh", "shadows": "Disable",
                            "shadowDistance": 9, "antiAliasing": "Edge", "anisotropy": 16,
-                           "shadowTaps": 4}],
+                           "shadowTaps": 4, "renderScale": 0.5, "dynamicResolution": true}],
                            "shadowMapSizes": {"VeryHigh": 1024}})",
                      err))
         << err;
@@ -96,6 +103,8 @@ TEST(Quality, AFileSaysWhereItIsWrongAndTheLevelsStay) {
     EXPECT_EQ(q.antiAliasing, AntiAliasing::Edge);
     EXPECT_EQ(q.anisotropy, 16);
     EXPECT_EQ(q.shadowTaps, 4);
+    EXPECT_FLOAT_EQ(q.renderScale, 0.5f);
+    EXPECT_TRUE(q.dynamicResolution);
 }
 
 // A damaged budget is a warning naming it and keeps its default; the file and its other budgets still load.

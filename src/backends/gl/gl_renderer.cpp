@@ -58,6 +58,7 @@ class GlRenderer final : public GlRenderBackend {
         particles_.Shutdown();
         lines_.Shutdown();
         target_.Delete();
+        scaled_.Delete();
     }
 
     bool Init(std::string* error) {
@@ -142,6 +143,21 @@ class GlRenderer final : public GlRenderBackend {
         if (!ctx_->MakeCurrent()) return;
         int w = std::max(1, f.width), h = std::max(1, f.height);
         target_.Ensure(w, h);
+        // The 3D picture at the render scale: drawn into its own smaller target and scaled up once finished.
+        // At 1 it is drawn straight into the frame's target, with no copy.
+        int sw = w, sh = h;
+        if (f.hasCamera && f.renderScale < 1) {
+            const float s = std::max(f.renderScale, 0.5f);
+            sw = std::clamp(static_cast<int>(std::lround(static_cast<float>(w) * s)), 1, w);
+            sh = std::clamp(static_cast<int>(std::lround(static_cast<float>(h) * s)), 1, h);
+        }
+        const bool scaled = sw != w || sh != h;
+        if (scaled) scaled_.Ensure(sw, sh);
+        const GLuint pictureFbo = scaled ? scaled_.framebuffer() : target_.framebuffer();
+        const GLuint pictureDepth = scaled ? scaled_.depth() : target_.depth();
+        stats_.sceneWidth = sw;
+        stats_.sceneHeight = sh;
+        // The screen's shape, whatever the rounding of the scaled size.
         const SceneView v = SceneView::Of(f, w, h);
         const GpuAssets assets = Assets();
 
@@ -155,18 +171,18 @@ class GlRenderer final : public GlRenderBackend {
             if (shadowLight >= 0) shadowMatrix = shadow_.Draw(f, L, v, assets, stats_);
         }
 
-        // Main pass: into the post-processing's picture while an effect is on, else straight to the target.
-        GLuint sceneFbo = target_.framebuffer();
+        // Main pass: into the post-processing's picture while an effect is on, else straight to the picture.
+        GLuint sceneFbo = pictureFbo;
         bool post = f.hasCamera && f.post.any() && PostReady();
-        if (post) sceneFbo = post_.SceneTarget(w, h, target_.depth());
+        if (post) sceneFbo = post_.SceneTarget(sw, sh, pictureDepth);
         // Smoothed edges by quality level: the 3D pass may draw into the anti-aliasing's own target.
         GLuint drawFbo = sceneFbo;
         if (f.hasCamera && f.antiAliasing != AntiAliasing::None && AntiAliasReady())
             drawFbo = aa_.Target(static_cast<int>(f.antiAliasing), sceneFbo,
-                                 post && post_.hdr() ? GL_RGBA16F : GL_RGBA8, w, h);
+                                 post && post_.hdr() ? GL_RGBA16F : GL_RGBA8, sw, sh);
         ApplyAnisotropy(f.anisotropy);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
-        glViewport(0, 0, w, h);
+        glViewport(0, 0, sw, sh);
         Color bg = f.hasCamera ? f.camera.background : Color(0, 0, 0, 1);
         // Into a half-float picture the post-processing maps the light to the screen; anywhere else the lit
         // pass does. Colours given on screen terms (background, fog, puffs) are written so they come out as
@@ -185,11 +201,13 @@ class GlRenderer final : public GlRenderBackend {
             particles_.Draw(f, v.viewProj, linearOut, stats_);
             lines_.Draw(f, v.viewProj, stats_);
         }
-        if (drawFbo != sceneFbo) stats_.edgePasses = aa_.Finish(sceneFbo, w, h);
+        if (drawFbo != sceneFbo) stats_.edgePasses = aa_.Finish(sceneFbo, sw, sh);
         if (post) {
-            stats_.postPasses = post_.Apply(f.post, target_.framebuffer(), w, h);
+            stats_.postPasses = post_.Apply(f.post, pictureFbo, sw, sh);
             glEnable(GL_DEPTH_TEST);
         }
+        // Up to the frame's size, filtered: what the interface goes over and a screenshot reads.
+        if (scaled) scaled_.ScaleTo(target_.framebuffer(), w, h);
         // The interface over the scene, with or without a camera (a loading screen needs none).
         if (!f.ui.empty() && UiReady()) {
             glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
@@ -311,6 +329,7 @@ class GlRenderer final : public GlRenderBackend {
     std::vector<GpuMesh> meshes_;
     std::vector<GpuTexture> textures_;
     gl::FrameTarget target_;
+    gl::FrameTarget scaled_; // the 3D picture below a render scale of 1
     AntiAliasPass aa_;
     bool aaTried_ = false, aaReady_ = false;
     float maxAnisotropy_ = 0, anisotropy_ = 0; // 0: the driver has no anisotropic filtering

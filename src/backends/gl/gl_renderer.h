@@ -50,6 +50,8 @@ struct GlFrameStats {
     // How the glyph atlas has reached the GPU since the renderer began: whole uploads, rectangle updates.
     int uiAtlasWholeUploads = 0, uiAtlasPartUploads = 0;
     int edgePasses = 0; // full-screen edge-filter passes (0 unless the quality level asks for the filter)
+    // The 3D picture's size: the frame's at a render scale of 1, else scaled up to the frame once drawn.
+    int sceneWidth = 0, sceneHeight = 0;
     // Every GL call of the frame and what it drew and uploaded, the interface and overlays included.
     RenderCounters counters;
 };

@@ -78,11 +78,11 @@ void FrameTarget::Delete() {
     fbo_ = colour_ = depth_ = 0;
 }
 
-void FrameTarget::Present(int dw, int dh) const {
+void FrameTarget::ScaleTo(GLuint to, int dw, int dh) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
 }
 
 } // namespace kestrin::gl

@@ -29,7 +29,10 @@ class FrameTarget {
     GLuint framebuffer() const { return fbo_; }
     GLuint depth() const { return depth_; }
     // Copies the picture to the default framebuffer of dw x dh (a window's), scaled.
-    void Present(int dw, int dh) const;
+    void Present(int dw, int dh) const { ScaleTo(0, dw, dh); }
+    // Copies the picture over the whole of framebuffer `to` of dw x dh, filtered linearly, leaving `to`
+    // bound.
+    void ScaleTo(GLuint to, int dw, int dh) const;
 
   private:
     GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
