@@ -88,6 +88,8 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 void Transform::MarkChanged() {
     changedAt_ = NextStamp();
     if (watched_) WatchedMoved();
+    for (PoseWatcher* w = poseWatchers_; w; w = w->next_)
+        w->PoseMoved();
     // Its descendants are stale already; a watched one among them moved the clock when it became stale (a
     // watched transform is read, and so up to date, when its watch begins).
     if (stale_) return;
@@ -100,6 +102,9 @@ void Transform::MarkChanged() {
         if (t->stale_) continue;
         t->stale_ = true;
         if (t->watched_ && t != this) WatchedMoved();
+        if (t != this)
+            for (PoseWatcher* w = t->poseWatchers_; w; w = w->next_)
+                w->PoseMoved();
         for (Transform* c : t->children_)
             if (!c->stale_) stack.push_back(c);
     }
