@@ -185,7 +185,8 @@ class Transform {
     // every later move. A watcher is removed before it ends.
     class PoseWatcher {
       public:
-        virtual void PoseMoved() = 0;
+        // turned: only the transform's own rotation changed (its world position and scale stand).
+        virtual void PoseMoved(bool turned) = 0;
 
       protected:
         ~PoseWatcher() = default;
@@ -210,7 +211,7 @@ class Transform {
   private:
     friend class ObjectLifecycle; // ends a hierarchy, letting go of its links at once
     friend class GameObject;
-    void MarkChanged();
+    void MarkChanged(bool turned = false);
     // Brings the cached world pose up to date, from the nearest up-to-date ancestor down, without recursion.
     void Refresh() const {
         if (stale_) RefreshChain();

@@ -82,10 +82,6 @@ void AddPost(PostParams& p, const PostProcessEffect& fx) {
     p.Add(row, fx.intensity, values);
 }
 
-glm::mat4 WorldMatrix(const Transform& t) {
-    return glm::scale(glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()),
-                      t.lossyScale());
-}
 } // namespace
 
 void RenderState::LoadAssetsOf(MeshRenderer& r) {
@@ -391,7 +387,7 @@ const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
                       it.texture == textureId_;
     if (fieldsKept && c.poseStamp == pose) return it;
     c.poseStamp = pose;
-    it.model = WorldMatrix(t);
+    it.model = t.localToWorldMatrix();
     // No mesh named: a box filling the renderer's bounds.
     if (mesh.empty()) it.model = glm::scale(glm::translate(it.model, boundsCenter), boundsSize);
     // Only moved: what the item copies stands (the common case of a moving renderer).
@@ -449,7 +445,10 @@ void MeshRenderer::OnDisable() {
 MeshRenderer::~MeshRenderer() {
     if (list_) list_->Remove(*this);
 }
-void MeshRenderer::PoseMoved() {
+void MeshRenderer::PoseMoved(bool turned) {
+    // The grid's sphere stands round the position whatever the rotation. A child that only turned is
+    // measured all the same: left unread it would stay stale and not hear of its parent's moves.
+    if (turned && !transform().parent()) return;
     if (list_) list_->Moved(*this);
 }
 

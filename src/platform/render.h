@@ -257,7 +257,7 @@ class MeshRenderer : public Component, private Transform::PoseWatcher {
   private:
     friend class RenderState;
     friend class RenderList;
-    void PoseMoved() override;
+    void PoseMoved(bool turned) override;
     // The frame's list of renderers while a member: where in its frame order (or its joins), in its list of
     // moves, in its grid and among those without a mesh.
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu, kMover = 0xFFFFFFFDu;

@@ -45,6 +45,7 @@ constexpr float kCellReach = RenderList::kCell * 0.8660254f;
 
 void CullVolume::Build(const RenderFrame& f) {
     all = !f.hasCamera;
+    shadowCut = 0;
     sunDirections.clear();
     spotReaches.clear();
     if (all) return;
@@ -69,6 +70,17 @@ void CullVolume::Build(const RenderFrame& f) {
     eye = c.position;
     // Only a directional or a spot light draws a shadow map, and none is drawn without a map size.
     if (f.shadows.resolution <= 0) return;
+    // A directional light's casters count as far ahead as its map reaches: the sphere round the view within
+    // the shadow distance, as the renderer fits it, with half as much again to spare.
+    float dist = std::max(f.shadows.distance, 0.1f);
+    float hy = dist * std::tan(glm::radians(fov) * 0.5f), hx = hy * aspect;
+    float mapRadius = std::sqrt(dist * dist * 0.25f + hy * hy + hx * hx);
+    float reach = 1.5f * (dist * 0.5f + mapRadius);
+    shadowCut = std::max(0.0f, farClip - reach);
+    // Nor does a caster count outside the column the map covers along the light: round the map's square,
+    // with the same to spare.
+    mapCentre = c.position + c.rotation * Vector3(0, 0, dist * 0.5f);
+    mapReach = 1.5f * 1.4142136f * mapRadius;
     for (const LightItem& L : f.lights) {
         if (!L.castShadows) continue;
         if (L.type == LightType::Directional) {
@@ -100,8 +112,11 @@ CullVolume::Verdict CullVolume::Test(const Vector3& centre, float radius) const 
     if (seen) return inside ? Inside : Seen;
     // A shadow along the light, plane by plane as the renderer tests it but swept without end: a plane the
     // sweep leans towards (or nearly along) is reached, any other must hold the sphere itself.
+    s[5] -= shadowCut;
     for (const Vector3& d : sunDirections) {
-        bool reaches = true;
+        Vector3 across = centre - mapCentre;
+        across -= d * glm::dot(across, d);
+        bool reaches = glm::length(across) <= mapReach + grown;
         for (int i = 0; i < 6 && reaches; ++i)
             if (s[i] < -grown && glm::dot(glm::vec3(planes[i]), d) <= -0.02f) reaches = false;
         if (reaches) return Seen;
@@ -249,14 +264,14 @@ void RenderList::Moved(MeshRenderer& r) {
 void RenderList::Measure(MeshRenderer& r) {
     const Transform& t = r.transform();
     Vector3 p = t.position(), s = t.lossyScale();
-    Quaternion q = t.rotation();
     // The item's matrix is the pose's, and for the box drawn for no name the bounds' after it.
     bool boxed = r.loadedMesh_.empty();
     Vector3 k = boxed ? r.boundsSize : Vector3(1);
     Vector3 local = (boxed ? r.boundsCenter : Vector3(0)) + k * r.meshCentre_;
-    r.sphereCentre_ = p + q * (s * local);
+    // Round the position, so that it holds the item's sphere in every rotation: a turn needs no measure.
+    r.sphereCentre_ = p;
     Vector3 column = glm::abs(s * k);
-    r.sphereRadius_ = r.meshRadius_ * std::max({column.x, column.y, column.z});
+    r.sphereRadius_ = r.meshRadius_ * std::max({column.x, column.y, column.z}) + glm::length(s * local);
     r.measuredCenter_ = r.boundsCenter;
     r.measuredSize_ = r.boundsSize;
 }

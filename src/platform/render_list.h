@@ -30,9 +30,15 @@ struct CullVolume {
     bool all = true; // no camera: nothing is culled
     Vector4 planes[6]{};
     Vector3 eye{0};
-    std::vector<Vector3> sunDirections; // directional lights that cast shadows: where their light goes
-    std::vector<Vector4>
-        spotReaches; // spot lights that cast shadows: position, and how far their map reaches
+    // Directional lights that cast shadows: where their light goes; and how much nearer than the view's far
+    // plane their casters end.
+    std::vector<Vector3> sunDirections;
+    float shadowCut = 0;
+    // The middle of their maps, and how far across the light from it a caster can still be drawn into one.
+    Vector3 mapCentre{0};
+    float mapReach = 0;
+    // Spot lights that cast shadows: position, and how far their map reaches.
+    std::vector<Vector4> spotReaches;
     void Build(const RenderFrame& frame);
     enum Verdict { Culled, Seen, Inside };
     // Inside: the whole sphere is in view; Seen: the sphere or its shadow may be; Culled: neither.
