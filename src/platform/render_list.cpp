@@ -104,9 +104,10 @@ CullVolume::Verdict CullVolume::Test(const Vector3& centre, float radius) const 
     bool seen = true, inside = true;
     for (int i = 0; i < 6; ++i) {
         s[i] = glm::dot(glm::vec3(planes[i]), centre) + planes[i].w;
+        // Kept whole only when the sphere itself lies inside (keeping more is always safe).
         if (s[i] < -grown)
             seen = false;
-        else if (s[i] < grown)
+        else if (s[i] < radius)
             inside = false;
     }
     if (seen) return inside ? Inside : Seen;
