@@ -47,6 +47,7 @@ void CullVolume::Build(const RenderFrame& f) {
     all = !f.hasCamera;
     shadowCut = 0;
     sunDirections.clear();
+    sunHolds.clear();
     spotReaches.clear();
     if (all) return;
     // The camera's volume as the renderer makes it (left-handed, the screen's aspect).
@@ -84,8 +85,12 @@ void CullVolume::Build(const RenderFrame& f) {
     for (const LightItem& L : f.lights) {
         if (!L.castShadows) continue;
         if (L.type == LightType::Directional) {
-            sunDirections.push_back(glm::length(L.direction) > 0 ? glm::normalize(L.direction)
-                                                                 : Vector3(0, -1, 0));
+            Vector3 d = glm::length(L.direction) > 0 ? glm::normalize(L.direction) : Vector3(0, -1, 0);
+            sunDirections.push_back(d);
+            std::uint8_t holds = 0;
+            for (int i = 0; i < 6; ++i)
+                if (glm::dot(glm::vec3(planes[i]), d) <= -0.02f) holds |= static_cast<std::uint8_t>(1u << i);
+            sunHolds.push_back(holds);
         } else if (L.type == LightType::Spot) {
             // The farthest corner of the spot's square map volume.
             float half = glm::radians(std::clamp(L.spotAngle, 1.0f, 170.0f)) * 0.5f;
@@ -100,27 +105,28 @@ CullVolume::Verdict CullVolume::Test(const Vector3& centre, float radius) const 
     // Grown past the sphere by a share of its distance, for a picture of another aspect than the screen's and
     // the renderer's own rounding (it measures the sphere from the item's matrix).
     float grown = radius * 1.01f + 0.01f * (glm::length(centre - eye) + radius) + 0.05f;
-    float s[6];
-    bool seen = true, inside = true;
+    // The planes the sphere lies wholly outside of, for the view and for shadows (whose far plane is nearer).
+    unsigned outside = 0, outsideForShadows = 0;
+    bool inside = true;
     for (int i = 0; i < 6; ++i) {
-        s[i] = glm::dot(glm::vec3(planes[i]), centre) + planes[i].w;
+        float s = glm::dot(glm::vec3(planes[i]), centre) + planes[i].w;
+        if (s < -grown) outside |= 1u << i;
         // Kept whole only when the sphere itself lies inside (keeping more is always safe).
-        if (s[i] < -grown)
-            seen = false;
-        else if (s[i] < radius)
-            inside = false;
+        if (s < radius) inside = false;
+        if (i == 5 && s - shadowCut < -grown) outsideForShadows |= 1u << i;
     }
-    if (seen) return inside ? Inside : Seen;
+    if (!outside) return inside ? Inside : Seen;
+    outsideForShadows |= outside & 0x1Fu;
     // A shadow along the light, plane by plane as the renderer tests it but swept without end: a plane the
-    // sweep leans towards (or nearly along) is reached, any other must hold the sphere itself.
-    s[5] -= shadowCut;
-    for (const Vector3& d : sunDirections) {
+    // sweep leans towards (or nearly along) is reached, any other must hold the sphere itself; and within
+    // the column of the map.
+    for (std::size_t k = 0; k < sunDirections.size(); ++k) {
+        if (outsideForShadows & sunHolds[k]) continue;
+        const Vector3& d = sunDirections[k];
         Vector3 across = centre - mapCentre;
         across -= d * glm::dot(across, d);
-        bool reaches = glm::length(across) <= mapReach + grown;
-        for (int i = 0; i < 6 && reaches; ++i)
-            if (s[i] < -grown && glm::dot(glm::vec3(planes[i]), d) <= -0.02f) reaches = false;
-        if (reaches) return Seen;
+        float reach = mapReach + grown;
+        if (glm::dot(across, across) <= reach * reach) return Seen;
     }
     for (const Vector4& spot : spotReaches)
         if (glm::length(centre - Vector3(spot)) <= spot.w + grown) return Seen;

@@ -33,6 +33,7 @@ struct CullVolume {
     // Directional lights that cast shadows: where their light goes; and how much nearer than the view's far
     // plane their casters end.
     std::vector<Vector3> sunDirections;
+    std::vector<std::uint8_t> sunHolds; // the planes each must hold a caster by itself (it leans away)
     float shadowCut = 0;
     // The middle of their maps, and how far across the light from it a caster can still be drawn into one.
     Vector3 mapCentre{0};
