@@ -85,9 +85,11 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
-void Transform::MarkChanged() {
+void Transform::MarkChanged(bool turned) {
     changedAt_ = NextStamp();
     if (watched_) WatchedMoved();
+    for (PoseWatcher* w = poseWatchers_; w; w = w->next_)
+        w->PoseMoved(turned);
     // Its descendants are stale already; a watched one among them moved the clock when it became stale (a
     // watched transform is read, and so up to date, when its watch begins).
     if (stale_) return;
@@ -100,6 +102,9 @@ void Transform::MarkChanged() {
         if (t->stale_) continue;
         t->stale_ = true;
         if (t->watched_ && t != this) WatchedMoved();
+        if (t != this)
+            for (PoseWatcher* w = t->poseWatchers_; w; w = w->next_)
+                w->PoseMoved(false);
         for (Transform* c : t->children_)
             if (!c->stale_) stack.push_back(c);
     }
@@ -125,7 +130,7 @@ void Transform::SetLocalPosition(const Vector3& p) {
 
 void Transform::SetLocalRotation(const Quaternion& q) {
     localRotation_ = q;
-    MarkChanged();
+    MarkChanged(true);
 }
 
 void Transform::SetLocalScale(const Vector3& s) {

@@ -179,11 +179,39 @@ class Transform {
     // that the searcher knows its copies hold while the clock does.
     void Watch() { watched_ = true; }
     static std::uint64_t WatchedClock();
+    // Told of the changes to the world pose while it watches: of the transform's own at each, and of an
+    // ancestor's once the pose was read since the last word (a transform left unread stays stale, and stale
+    // descendants are not visited again), so a watcher that reads the pose when it acts on the word hears of
+    // every later move. A watcher is removed before it ends.
+    class PoseWatcher {
+      public:
+        // turned: only the transform's own rotation changed (its world position and scale stand).
+        virtual void PoseMoved(bool turned) = 0;
+
+      protected:
+        ~PoseWatcher() = default;
+
+      private:
+        friend class Transform;
+        PoseWatcher* next_ = nullptr;
+    };
+    void AddPoseWatcher(PoseWatcher& w) {
+        w.next_ = poseWatchers_;
+        poseWatchers_ = &w;
+    }
+    void RemovePoseWatcher(PoseWatcher& w) {
+        for (PoseWatcher** p = &poseWatchers_; *p; p = &(*p)->next_)
+            if (*p == &w) {
+                *p = w.next_;
+                w.next_ = nullptr;
+                return;
+            }
+    }
 
   private:
     friend class ObjectLifecycle; // ends a hierarchy, letting go of its links at once
     friend class GameObject;
-    void MarkChanged();
+    void MarkChanged(bool turned = false);
     // Brings the cached world pose up to date, from the nearest up-to-date ancestor down, without recursion.
     void Refresh() const {
         if (stale_) RefreshChain();
@@ -204,6 +232,7 @@ class Transform {
     std::uint64_t clearedAt_ = 0; // stamp at which code last set hasChanged to false
     bool forcedChanged_ = false;  // hasChanged set to true by code
     bool watched_ = false;
+    PoseWatcher* poseWatchers_ = nullptr;
 };
 
 class Component {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 namespace kestrin {
@@ -51,6 +52,8 @@ void RenderState::SetBackend(std::unique_ptr<RenderBackend> backend) {
     graphicsDeviceName = backend_->DeviceName();
     assets_.SetBackend(backend_.get());
     ++backendSerial_; // every renderer looks its mesh up again in the new backend
+    // Nothing is gathered for a backend that draws nothing (headless runs and most tests).
+    list_.Keep(!dynamic_cast<NullRenderBackend*>(backend_.get()), engine_.objects());
 }
 
 namespace {
@@ -79,11 +82,25 @@ void AddPost(PostParams& p, const PostProcessEffect& fx) {
     p.Add(row, fx.intensity, values);
 }
 
-glm::mat4 WorldMatrix(const Transform& t) {
-    return glm::scale(glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()),
-                      t.lossyScale());
-}
 } // namespace
+
+void RenderState::LoadAssetsOf(MeshRenderer& r) {
+    if (r.loadedFor_ == backendSerial_ && r.loadedMesh_ == r.mesh && r.loadedTexture_ == r.texture) return;
+    Engine& e = engine_;
+    r.loadedFor_ = backendSerial_;
+    r.loadedMesh_ = r.mesh;
+    r.loadedTexture_ = r.texture;
+    std::string err;
+    r.meshId_ = assets_.LoadMesh(r.mesh.empty() ? "box" : r.mesh, &err);
+    if (!err.empty()) e.LogWarning(r.gameObject().name + ": MeshRenderer: " + err);
+    err.clear();
+    r.textureId_ = r.texture.empty() ? TextureId{} : assets_.LoadTexture(r.texture, &err);
+    if (!err.empty()) e.LogWarning(r.gameObject().name + ": MeshRenderer: " + err);
+    // A mesh whose sphere is unknown is never culled.
+    r.meshCentre_ = Vector3(0);
+    r.meshRadius_ = std::numeric_limits<float>::infinity();
+    if (r.meshId_) assets_.MeshSphere(r.meshId_, r.meshCentre_, r.meshRadius_);
+}
 
 void RenderState::GatherItems() {
     frame_.lights.clear();
@@ -94,44 +111,31 @@ void RenderState::GatherItems() {
     Engine& e = engine_;
     // The grain follows the frame count, so the same frames give the same picture.
     frame_.post.grainSeed = static_cast<std::uint32_t>(e.frameCount());
-    const ClassDesc& postDesc = PostProcessEffect::StaticDesc();
-    const ClassDesc& meshDesc = MeshRenderer::StaticDesc();
-    const ClassDesc& lightDesc = Light::StaticDesc();
-    const ClassDesc& particleDesc = ParticleSystem::StaticDesc();
-    for (auto& g : e.objects()) {
-        if (!g->activeInHierarchy()) continue;
-        for (auto& c : g->components()) {
-            if (c->destroyed() || !c->enabled()) continue;
-            const ClassDesc& d = c->Desc();
-            if (&d == &postDesc) {
-                AddPost(frame_.post, static_cast<const PostProcessEffect&>(*c));
-            } else if (&d == &particleDesc) {
-                auto& ps = static_cast<ParticleSystem&>(*c);
-                if (ps.isPlaying())
-                    frame_.particles.push_back({ps.transform().position(), static_cast<float>(e.time())});
-            } else if (&d == &lightDesc) {
-                auto& l = static_cast<Light&>(*c);
-                const Transform& t = l.transform();
-                frame_.lights.push_back({l.lightType, t.position(), t.forward(), l.color, l.intensity,
-                                         l.range, l.spotAngle, l.castShadows});
-            } else if (&d == &meshDesc) {
-                auto& r = static_cast<MeshRenderer&>(*c);
-                if (r.loadedFor_ != backendSerial_ || r.loadedMesh_ != r.mesh ||
-                    r.loadedTexture_ != r.texture) {
-                    r.loadedFor_ = backendSerial_;
-                    r.loadedMesh_ = r.mesh;
-                    r.loadedTexture_ = r.texture;
-                    std::string err;
-                    r.meshId_ = assets_.LoadMesh(r.mesh.empty() ? "box" : r.mesh, &err);
-                    if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
-                    err.clear();
-                    r.textureId_ = r.texture.empty() ? TextureId{} : assets_.LoadTexture(r.texture, &err);
-                    if (!err.empty()) e.LogWarning(g->name + ": MeshRenderer: " + err);
-                }
-                if (!r.meshId_) continue;
-                frame_.items.push_back(r.CurrentItem(backendSerial_));
-            }
+    list_.Update(backendSerial_, [this](MeshRenderer& r) { LoadAssetsOf(r); });
+    for (PostProcessEffect* fx : list_.posts())
+        AddPost(frame_.post, *fx);
+    for (ParticleSystem* ps : list_.particles())
+        if (ps->isPlaying())
+            frame_.particles.push_back({ps->transform().position(), static_cast<float>(e.time())});
+    for (Light* l : list_.lights()) {
+        const Transform& t = l->transform();
+        frame_.lights.push_back({l->lightType, t.position(), t.forward(), l->color, l->intensity, l->range,
+                                 l->spotAngle, l->castShadows});
+    }
+    volume_.Build(frame_);
+    // As many items as renderers fit, so that turning the view allocates nothing.
+    if (frame_.items.capacity() < list_.size()) frame_.items.reserve(list_.size());
+    for (MeshRenderer* r : list_.Visible(volume_)) {
+        // Fields written since the renderer was measured: its mesh looked up again, its sphere remeasured.
+        if (r->loadedFor_ != backendSerial_ || r->loadedMesh_ != r->mesh || r->loadedTexture_ != r->texture) {
+            LoadAssetsOf(*r);
+            list_.Remeasure(*r);
+        } else if (r->loadedMesh_.empty() &&
+                   (r->measuredCenter_ != r->boundsCenter || r->measuredSize_ != r->boundsSize)) {
+            list_.Remeasure(*r);
         }
+        if (!r->meshId_) continue;
+        frame_.items.push_back(r->CurrentItem(backendSerial_));
     }
     if (debugLines && debugLines_) debugLines_(frame_.lines);
 }
@@ -424,7 +428,7 @@ const DrawItem& MeshRenderer::CurrentItem(std::uint64_t backendSerial) {
                       it.texture == textureId_;
     if (fieldsKept && c.poseStamp == pose) return it;
     c.poseStamp = pose;
-    it.model = WorldMatrix(t);
+    it.model = t.localToWorldMatrix();
     // No mesh named: a box filling the renderer's bounds.
     if (mesh.empty()) it.model = glm::scale(glm::translate(it.model, boundsCenter), boundsSize);
     // Only moved: what the item copies stands (the common case of a moving renderer).
@@ -464,6 +468,51 @@ Material MeshRenderer::materialCopy() const {
     return m;
 }
 
+// Each joins the frame's lists while it counts (enabled on an active object), as the walk it replaces found
+// exactly that class.
+namespace {
+RenderList* FrameList() {
+    Engine* e = Engine::TryGet();
+    return e ? &e->render().list() : nullptr;
+}
+} // namespace
+
+void MeshRenderer::OnEnable() {
+    if (RenderList* l = FrameList(); l && &Desc() == &StaticDesc()) l->Add(*this);
+}
+void MeshRenderer::OnDisable() {
+    if (list_) list_->Remove(*this);
+}
+MeshRenderer::~MeshRenderer() {
+    if (list_) list_->Remove(*this);
+}
+void MeshRenderer::PoseMoved(bool turned) {
+    // The grid's sphere stands round the position whatever the rotation. A child that only turned is
+    // measured all the same: left unread it would stay stale and not hear of its parent's moves.
+    if (turned && !transform().parent()) return;
+    if (list_) list_->Moved(*this);
+}
+
+void Light::OnEnable() {
+    if (RenderList* l = FrameList(); l && &Desc() == &StaticDesc()) l->Add(*this);
+}
+void Light::OnDisable() {
+    if (list_) list_->Remove(*this);
+}
+Light::~Light() {
+    if (list_) list_->Remove(*this);
+}
+
+void PostProcessEffect::OnEnable() {
+    if (RenderList* l = FrameList(); l && &Desc() == &StaticDesc()) l->Add(*this);
+}
+void PostProcessEffect::OnDisable() {
+    if (list_) list_->Remove(*this);
+}
+PostProcessEffect::~PostProcessEffect() {
+    if (list_) list_->Remove(*this);
+}
+
 void PostProcessEffect::Validate(LevelWarnings& w) const {
     if (PostEffectIndex(effect.c_str()) < 0)
         w.Warn("effect",
@@ -485,7 +534,15 @@ void ParticleSystem::Stop() {
 }
 
 void ParticleSystem::OnEnable() {
+    if (RenderList* l = FrameList(); l && &Desc() == &StaticDesc()) l->Add(*this);
     if (playOnAwake) Play();
+}
+void ParticleSystem::OnDisable() {
+    playing_ = false;
+    if (list_) list_->Remove(*this);
+}
+ParticleSystem::~ParticleSystem() {
+    if (list_) list_->Remove(*this);
 }
 
 } // namespace kestrin

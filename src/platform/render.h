@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "platform/render_assets.h"
 #include "platform/render_backend.h"
+#include "platform/render_list.h"
 #include "platform/render_scale.h"
 
 #include <functional>
@@ -166,6 +167,8 @@ class RenderState {
                                              std::vector<UiQuad>& quads, UiAtlas& atlas)>;
     void SetDebugLineSource(DebugLineSource source) { debugLines_ = std::move(source); }
     void SetInterfaceDraw(InterfaceDraw draw) { interfaceDraw_ = std::move(draw); }
+    // The renderers, lights, particle systems and post effects a frame gathers (they join it themselves).
+    RenderList& list() { return list_; }
 
   private:
     std::string statsText_;
@@ -182,6 +185,11 @@ class RenderState {
     int dynamicLevel_ = -1; // the quality level dynamicScale_ was started for; -1: not fed yet
     // What backend_ holds decoded; forgotten when the backend is replaced.
     RenderAssets assets_{contentDir, assetBudgets};
+    // Resolves a renderer's mesh and texture for the current backend, and its mesh's sphere.
+    void LoadAssetsOf(MeshRenderer& r);
+    // Ends before the assets and the backend, and lets go of its members first.
+    RenderList list_;
+    CullVolume volume_;
     friend class MeshRenderer;
 };
 
@@ -211,6 +219,13 @@ class Light : public Component {
     float range = 10;
     float spotAngle = 30;
     bool castShadows = false;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~Light() override;
+
+  private:
+    friend class RenderList;
+    RenderList* list_ = nullptr;
 };
 
 // A renderer's own copy of its material, with named float properties.
@@ -230,7 +245,7 @@ struct Material {
     bool HasProperty(const std::string& n) const { return floats.count(n) > 0; }
 };
 
-class MeshRenderer : public Component {
+class MeshRenderer : public Component, private Transform::PoseWatcher {
     KESTRIN_COMPONENT(MeshRenderer)
   public:
     ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
@@ -253,9 +268,29 @@ class MeshRenderer : public Component {
     Material& material();
     // The copy as it stands, or as it would be made, without making it (for the dump).
     Material materialCopy() const;
+    // Joining and leaving the frame's list of renderers.
+    void OnEnable() override;
+    void OnDisable() override;
+    ~MeshRenderer() override;
 
   private:
     friend class RenderState;
+    friend class RenderList;
+    void PoseMoved(bool turned) override;
+    // The frame's list of renderers while a member: where in its frame order (or its joins), in its list of
+    // moves, in its grid and among those without a mesh.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu, kMover = 0xFFFFFFFDu;
+    RenderList* list_ = nullptr;
+    bool pending_ = false;
+    std::uint32_t slot_ = kNone, movedAt_ = kNone, cell_ = kNone, inCell_ = 0, unmeshedAt_ = kNone;
+    bool placed_ = false; // was in the grid once
+    // The world sphere the grid holds it by, and what it was measured from: the mesh's own sphere from its
+    // decoded data (whatever boundsSize says of a named mesh) and, for the box drawn for no name, the bounds.
+    Vector3 meshCentre_{0};
+    float meshRadius_ = 0;
+    Vector3 sphereCentre_{0};
+    float sphereRadius_ = 0;
+    Vector3 measuredCenter_{0}, measuredSize_{0};
     // This frame's draw item, made again only when something it copies changed.
     const DrawItem& CurrentItem(std::uint64_t backendSerial);
     bool materialMade_ = false;
@@ -289,6 +324,13 @@ class PostProcessEffect : public Component {
     float threshold = 0.8f;            // Bloom: the brightness (0 to 1) above which a part glows
     Color tint{0.94f, 1.0f, 1.04f, 1}; // ColorGrading: the colour the picture is tinted towards
     void Validate(LevelWarnings& w) const override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~PostProcessEffect() override;
+
+  private:
+    friend class RenderList;
+    RenderList* list_ = nullptr;
 };
 
 class ParticleSystem : public Component {
@@ -303,9 +345,12 @@ class ParticleSystem : public Component {
     void Clear() {}
     bool isPlaying() const { return playing_; }
     void OnEnable() override;
-    void OnDisable() override { playing_ = false; }
+    void OnDisable() override;
+    ~ParticleSystem() override;
 
   private:
+    friend class RenderList;
+    RenderList* list_ = nullptr;
     bool playing_ = false;
 };
 

@@ -14,7 +14,16 @@ void RenderAssets::SetBackend(RenderBackend* backend) {
     backend_ = backend;
     meshByKey_.clear();
     textureByKey_.clear();
+    sphereById_.clear();
     decodedBytes_ = 0;
+}
+
+bool RenderAssets::MeshSphere(MeshId id, Vector3& centre, float& radius) const {
+    auto it = sphereById_.find(id.value);
+    if (it == sphereById_.end()) return false;
+    centre = it->second.centre;
+    radius = it->second.radius;
+    return true;
 }
 
 std::uint64_t RenderAssets::BytesLeft() const {
@@ -52,6 +61,7 @@ MeshId RenderAssets::LoadMesh(const std::string& nameOrPath, std::string* error)
     MeshId id = backend_->UploadMesh(data);
     if (!id) return MeshId{};
     meshByKey_[key] = id;
+    sphereById_[id.value] = {data.centre, data.radius};
     if (!primitive) decodedBytes_ += data.decodedBytes();
     return id;
 }

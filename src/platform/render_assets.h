@@ -29,6 +29,10 @@ class RenderAssets {
     // A PNG or JPEG file under the content folder, likewise.
     TextureId LoadTexture(const std::string& path, std::string* error);
 
+    // The sphere round every vertex of a mesh this renderer took (as the decoded data has it, whatever the
+    // renderer's own bounds say); false for an id it does not know.
+    bool MeshSphere(MeshId id, Vector3& centre, float& radius) const;
+
     // What the files the renderer holds decoded to (built-in primitives are not counted).
     std::uint64_t decodedBytes() const { return decodedBytes_; }
     // Loads not answered by what the renderer already holds, refused ones included: how often a file was
@@ -44,6 +48,11 @@ class RenderAssets {
     // By resolved path (a primitive by its name).
     std::unordered_map<std::string, MeshId> meshByKey_;
     std::unordered_map<std::string, TextureId> textureByKey_;
+    struct Sphere {
+        Vector3 centre{0};
+        float radius = 0;
+    };
+    std::unordered_map<std::uint32_t, Sphere> sphereById_;
     std::uint64_t decodedBytes_ = 0;
     std::uint64_t reads_ = 0;
 };

@@ -96,6 +96,41 @@ TEST(RenderCache, EveryWriterReachesTheNextFramesItems) {
              s.world->Step();
          },
          [](const std::vector<DrawItem>& items) { EXPECT_EQ(items.size(), 1u); }},
+        // Back in its place in frame order, wherever it was kept meanwhile.
+        {"disabled and enabled again",
+         [](Scene& s) {
+             s.renderer->SetEnabled(false);
+             s.Draw();
+             s.renderer->SetEnabled(true);
+         },
+         [](const std::vector<DrawItem>& items) {
+             ASSERT_EQ(items.size(), 2u);
+             EXPECT_FLOAT_EQ(items[1].model[3].x, 1);
+         }},
+        {"deactivated and activated again",
+         [](Scene& s) {
+             s.parent->SetActive(false);
+             s.Draw();
+             s.parent->SetActive(true);
+         },
+         [](const std::vector<DrawItem>& items) {
+             ASSERT_EQ(items.size(), 2u);
+             EXPECT_FLOAT_EQ(items[1].model[3].z, 5);
+         }},
+        // A component added to the first object comes before the second object's, as the objects' order.
+        {"renderer added to the first object",
+         [](Scene& s) { s.world->Add<MeshRenderer>(s.first)->boundsSize = Vector3(2); },
+         [](const std::vector<DrawItem>& items) {
+             ASSERT_EQ(items.size(), 3u);
+             EXPECT_FLOAT_EQ(items[1].model[0].x, 2);
+             EXPECT_FLOAT_EQ(items[2].model[3].z, 5);
+         }},
+        {"object copied from the first",
+         [](Scene& s) { s.world->engine().Instantiate(*s.first, Vector3(7, 0, 0), Quaternion(1, 0, 0, 0)); },
+         [](const std::vector<DrawItem>& items) {
+             ASSERT_EQ(items.size(), 3u);
+             EXPECT_FLOAT_EQ(items[2].model[3].x, 7);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

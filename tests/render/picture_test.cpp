@@ -133,10 +133,10 @@ TEST_F(Shadows, ACasterOutOfViewStillShadowsWhatIsInView) {
     Picture on = Shot();
     EXPECT_GT(ShadowPixels(on, noShadow, bare), 40);
     EXPECT_EQ(renderer->stats().shadowInstances, 1);
-    // Behind the camera, its shadow falls behind it too: counted as a caster, not drawn.
+    // Behind the camera, its shadow falls behind it too: culled before it reaches the renderer.
     caster()->transform().SetPosition(Vector3(0, 0.6f, -12));
     Shot();
-    EXPECT_EQ(renderer->stats().shadowCasters, 1);
+    EXPECT_EQ(renderer->stats().shadowCasters, 0);
     EXPECT_EQ(renderer->stats().shadowInstances, 0);
     if (HasFailure() || KeepPictures()) on.Save("shadow_from_out_of_view");
 }
