@@ -1,3 +1,5 @@
+// The frame list's steps, which read the renderers', lights' and effects' own fields. Apart from a source of
+// render_list.h's own so that the list stands under render.h, which holds it, and these steps above it.
 #include "platform/render_list.h"
 
 #include "platform/render.h"
