@@ -4,8 +4,9 @@
 #
 #   bash bench/raster_cost.sh [RUNS] [FRAMES]
 #
-# RUNS (default 3) pairs of runs, FRAMES (default 30) frames each. The environment may set NEW and BASE
-# (the two kestrin binaries; BASE defaults to the landed commit's build at /work/wt-base), SCENE (default
+# RUNS (default 3) pairs of runs, FRAMES (default 30) frames each. The environment sets BASE, the reference
+# build's kestrin (e.g. built from an earlier commit in a worktree of its own), and may set NEW (default this
+# tree's build/default), SCENE (default
 # Facility), SIZE (default 1280x720) and LP_NUM_THREADS (default 1: one rasteriser thread, which a shared
 # machine disturbs least). Every run starts from a fresh preferences file, so it plays the default quality
 # level. Prints each run, the medians and the ratio new / base of the medians.
@@ -15,7 +16,7 @@ runs=${1:-3}
 frames=${2:-30}
 here=$(cd "$(dirname "$0")/.." && pwd)
 NEW=${NEW:-$here/build/default/bin/kestrin}
-BASE=${BASE:-/work/wt-base/build/default/bin/kestrin}
+BASE=${BASE:?raster_cost: set BASE to the kestrin of a reference build}
 SCENE=${SCENE:-Facility}
 SIZE=${SIZE:-1280x720}
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
