@@ -129,6 +129,7 @@ bool SetField(const Engine* engine, Component& c, std::string_view path, const s
         return false;
     }
     top->type->copy(live, scratch.get());
+    c.FieldsSet();
     if (warning) {
         warning->clear();
         for (auto& l : located)

@@ -269,6 +269,9 @@ class Component {
     // Load-time check of level data the component tolerates but cannot use (an empty needed reference, a
     // short list): each fault is reported with what the component will do.
     virtual void Validate(LevelWarnings&) const {}
+    // A field was written by name (a script's set, the inspector), past the component's own steps: for one
+    // that keeps what it worked out from its fields.
+    virtual void FieldsSet() {}
 
     // Scheduled steps by operation name, in game time; an unknown name is reported here.
     void Invoke(std::string_view op, float delay);

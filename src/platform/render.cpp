@@ -486,6 +486,13 @@ void MeshRenderer::OnDisable() {
 MeshRenderer::~MeshRenderer() {
     if (list_) list_->Remove(*this);
 }
+void MeshRenderer::FieldsSet() {
+    // Joined again, it is looked up and measured afresh at the next frame, in its place in the frame order.
+    if (RenderList* l = list_) {
+        l->Remove(*this);
+        l->Add(*this);
+    }
+}
 void MeshRenderer::PoseMoved(bool turned) {
     // The grid's sphere stands round the position whatever the rotation. A child that only turned is
     // measured all the same: left unread it would stay stale and not hear of its parent's moves.

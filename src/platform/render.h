@@ -272,6 +272,8 @@ class MeshRenderer : public Component, private Transform::PoseWatcher {
     void OnEnable() override;
     void OnDisable() override;
     ~MeshRenderer() override;
+    // A mesh or bounds set by name reach the grid even while the renderer is out of view.
+    void FieldsSet() override;
 
   private:
     friend class RenderState;

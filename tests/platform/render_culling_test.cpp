@@ -1,5 +1,6 @@
 // The frame's renderers are culled on the engine's side: what the camera cannot see, nor any shadow it can
 // see, is left out of the frame's items; nothing the renderer could draw is.
+#include "platform/field_set.h"
 #include "platform/render.h"
 #include "support/gathering_backend.h"
 #include "support/world.h"
@@ -100,6 +101,23 @@ TEST(RenderCulling, AMeshLargerThanItsBoundsIsNotCulledWhileAPartOfItIsInView) {
     plane->boundsSize = Vector3(10, 1, 10);
     plane->transform().SetPosition(Vector3(14, -1, 10.5f));
     EXPECT_EQ(v.Draw().size(), 1u);
+}
+
+// A script or the inspector setting a culled renderer's mesh or bounds by name, with nothing moving: the next
+// frame measures it afresh, and a mesh that now reaches into the view is drawn.
+TEST(RenderCulling, AMeshOrBoundsSetByNameWhileCulledReachTheNextFrame) {
+    for (const char* path : {"mesh", "boundsSize"}) {
+        SCOPED_TRACE(path);
+        View v;
+        MeshRenderer* box = v.Renderer("box", Vector3(14, -1, 10));
+        v.Renderer("other", Vector3(0, 0, 10));
+        ASSERT_EQ(v.Draw().size(), 1u) << "the box lies outside the view";
+        std::string err;
+        const char* value = std::string(path) == "mesh" ? "\"plane\"" : "[10, 1, 10]";
+        ASSERT_TRUE(SetField(&v.world->engine(), *box, path, value, &err)) << err;
+        EXPECT_EQ(v.Draw().size(), 2u) << "it reaches into the view now";
+        EXPECT_EQ(v.Draw().size(), 2u);
+    }
 }
 
 } // namespace
