@@ -149,7 +149,13 @@ class GlRenderer final : public GlRenderBackend {
         target_.Ensure(w, h);
         const SceneView v = SceneView::Of(f, w, h);
         const GpuAssets assets = Assets();
-        if (f.hasCamera) litStatics_.Update(f, assets), shadowStatics_.Update(f, assets);
+        if (f.hasCamera) {
+            std::uint64_t built = litStatics_.rebuilds() + shadowStatics_.rebuilds();
+            litStatics_.Update(f, assets);
+            shadowStatics_.Update(f, assets);
+            stats_.stillRebuilds =
+                static_cast<int>(litStatics_.rebuilds() + shadowStatics_.rebuilds() - built);
+        }
 
         // Lights: directional ones first, then the nearest to the camera, as many as the shaders hold.
         lit_.PickLights(f, v.position);
