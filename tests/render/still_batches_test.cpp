@@ -106,7 +106,7 @@ LightItem Point(Vector3 at, float range) {
 }
 
 // The lights a batch round the origin with a radius of 1 m takes.
-TEST(BatchLights, OnlyLightsThatReachAndAtMostTheNearestFour) {
+TEST(BatchLights, OnlyLightsThatReachAndAtMostTheNearestEight) {
     LightItem sun;
     sun.type = LightType::Directional;
     struct Case {
@@ -120,13 +120,15 @@ TEST(BatchLights, OnlyLightsThatReachAndAtMostTheNearestFour) {
          {1}},
         {"a directional light always shades", {Point({50, 0, 0}, 5), sun}, {1}},
         {"a light inside the bounds", {Point({0.5f, 0, 0}, 0.1f)}, {0}},
-        {"of six that reach, the four nearest, in the frame's order",
-         {Point({6, 0, 0}, 10), Point({1, 0, 0}, 10), Point({5, 0, 0}, 10), Point({2, 0, 0}, 10),
-          Point({4, 0, 0}, 10), Point({3, 0, 0}, 10)},
-         {1, 3, 4, 5}},
+        {"of ten that reach, the eight nearest, in the frame's order",
+         {Point({9, 0, 0}, 20), Point({1, 0, 0}, 20), Point({5, 0, 0}, 20), Point({2, 0, 0}, 20),
+          Point({10, 0, 0}, 20), Point({3, 0, 0}, 20), Point({4, 0, 0}, 20), Point({6, 0, 0}, 20),
+          Point({7, 0, 0}, 20), Point({8, 0, 0}, 20)},
+         {1, 2, 3, 5, 6, 7, 8, 9}},
         {"the directional light stays when point lights crowd in",
-         {Point({1, 0, 0}, 10), Point({2, 0, 0}, 10), Point({3, 0, 0}, 10), Point({4, 0, 0}, 10), sun},
-         {0, 1, 2, 4}},
+         {Point({1, 0, 0}, 10), Point({2, 0, 0}, 10), Point({3, 0, 0}, 10), Point({4, 0, 0}, 10),
+          Point({5, 0, 0}, 10), Point({6, 0, 0}, 10), Point({7, 0, 0}, 10), Point({8, 0, 0}, 10), sun},
+         {0, 1, 2, 3, 4, 5, 6, 8}},
         {"none", {}, {}},
     };
     for (const Case& c : cases) {

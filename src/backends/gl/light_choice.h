@@ -7,8 +7,9 @@
 
 namespace kestrin::gl {
 
-// The lights a batch may take; a fifth light reaching the same room adds little next to the four nearest.
-inline constexpr int kBatchLights = 4;
+// The lights a batch may take: a cell of rooms is reached by up to about eight of the level's lamps, and
+// with fewer a wall loses the lamp beside it; the shader loops only over those a batch took.
+inline constexpr int kBatchLights = 8;
 
 // Fills out[0 .. kBatchLights) with the slots (indices into lights) that shade the sphere (centre, radius),
 // in ascending slot order so the shader adds them up in the frame's order, and -1 after the last. Directional

@@ -78,7 +78,7 @@ flat in vec4 vEmission;
 uniform sampler2D uTexture;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
-uniform ivec4 uLightList;     // the frame lights that reach this batch, ascending, -1 after the last
+uniform int uLightList[8];    // the frame lights that reach this batch, ascending, -1 after the last
 uniform vec4 uLightPos[32];   // xyz position, w type (0 directional, 1 point, 2 spot)
 uniform vec4 uLightDir[32];   // xyz direction the light shines in, w range
 uniform vec4 uLightColor[32]; // rgb colour times intensity, w cosine of the spot's half angle
@@ -124,7 +124,7 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 8; ++k) {
         int i = uLightList[k];
         if (i < 0) break;
         int type = int(uLightPos[i].w + 0.5);
@@ -167,6 +167,9 @@ void main() {
     fragColor = vec4(color, base.a);
 }
 )";
+
+// The shader spells out the frame's 32 lights and a batch's eight.
+static_assert(gl::kMaxLights == 32 && gl::kBatchLights == 8);
 
 } // namespace
 
@@ -273,10 +276,15 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
         std::uint64_t texture = assets.Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
         // A mirrored transform turns the winding round, which the draw's face culling must know.
         std::uint64_t mirrored = glm::determinant(glm::mat3(it.model)) < 0 ? 1 : 0;
-        entries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, i});
+        glm::vec3 c;
+        float r;
+        Frustum::Sphere(*m, it.model, c, r);
+        auto cell = glm::all(glm::lessThan(glm::abs(c), glm::vec3(1e6f))) ? gl::StaticBatches::LitCellOf(c)
+                                                                          : std::tuple<int, int, int>{};
+        entries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, cell, i});
     }
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.item < b.item;
+        return std::tie(a.key, a.cell, a.item) < std::tie(b.key, b.cell, b.item);
     });
     instances_.resize(entries_.size());
     batches_.clear();
@@ -292,7 +300,7 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
         glm::vec3 c;
         float r;
         Frustum::Sphere(*assets.Mesh(it.mesh), it.model, c, r);
-        if (k == 0 || e.key != entries_[k - 1].key)
+        if (k == 0 || e.key != entries_[k - 1].key || e.cell != entries_[k - 1].cell)
             batches_.push_back({e.key, e.item, k, 0, glm::vec3(1e30f), glm::vec3(-1e30f)});
         Batch& b = batches_.back();
         ++b.count;
@@ -305,7 +313,8 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
     // Texture, winding and lights are set only where they change between draws.
     GLuint bound = 0;
     bool cw = false;
-    int list[gl::kBatchLights] = {-2, -2, -2, -2};
+    int list[gl::kBatchLights];
+    std::fill(list, list + gl::kBatchLights, -2);
     auto setTexture = [&](std::uint32_t texture) {
         GLuint id = texture ? assets.textures[texture - 1].id : assets.white;
         if (id != bound) glBindTexture(GL_TEXTURE_2D, id), bound = id;
@@ -318,7 +327,7 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
         gl::ChooseLights(slotLights_, static_cast<std::size_t>(lights_), c, r, chosen);
         if (std::equal(chosen, chosen + gl::kBatchLights, list)) return;
         std::copy(chosen, chosen + gl::kBatchLights, list);
-        glUniform4i(lightList_, list[0], list[1], list[2], list[3]);
+        glUniform1iv(lightList_, gl::kBatchLights, list);
     };
 
     // The cells' draws in view, by texture and winding so each texture is bound once.

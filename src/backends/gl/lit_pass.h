@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrin {
@@ -53,6 +54,7 @@ class LitPass {
     // A lit item in view: its draw's state (mesh, texture, mirrored) packed so runs sort together.
     struct Entry {
         std::uint64_t key;
+        std::tuple<int, int, int> cell; // runs split by cell, so that a run's bounds choose its lights
         std::uint32_t item;
     };
     struct Batch {

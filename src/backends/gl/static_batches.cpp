@@ -116,6 +116,8 @@ void StaticBatches::Update(const RenderFrame& f, const GpuAssets& assets) {
         glm::vec3 centre;
         float radius;
         Frustum::Sphere(*assets.Mesh(it.mesh), it.model, centre, radius);
+        // A matrix gone wild (not finite, or far off) has no cell: it stays instanced.
+        if (!std::isfinite(radius) || !(glm::all(glm::lessThan(glm::abs(centre), glm::vec3(1e6f))))) continue;
         auto key = CellOf(centre);
         auto cell = std::find_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.key == key; });
         if (cell == cells_.end()) {

@@ -9,6 +9,7 @@
 #include "backends/gl/gl_renderer.h"
 #include "backends/gl/gl_scene.h"
 
+#include <cmath>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -30,9 +31,10 @@ static_assert(kStaticTableTexels == 9 && kStaticTableEntriesPerRow == 113);
 class StaticBatches {
   public:
     enum class Pass { Lit, Shadow };
-    // Cell edges in metres: a room or two for the lit pass, so a cell's bounds still cull and choose lights;
-    // twice that for the depth pass, which only culls.
-    static constexpr float kLitCellSize = 12, kShadowCellSize = 24;
+    // Cell edges in metres: a room or two for the lit pass, so a cell's bounds still cull and choose lights
+    // (the Facility's frame draws about 75 times at 16 m, over 80 at 12 m); twice that for the depth pass,
+    // which only culls.
+    static constexpr float kLitCellSize = 16, kShadowCellSize = 32;
     explicit StaticBatches(Pass pass)
         : pass_(pass), cellSize_(pass == Pass::Lit ? kLitCellSize : kShadowCellSize) {}
 
@@ -40,8 +42,8 @@ class StaticBatches {
     // frame after frame.
     static constexpr std::uint32_t kSteadyFrames = 8;
     // A mesh drawn with one texture by more items than this is left to instancing, which draws them all in
-    // one call already.
-    static constexpr std::size_t kShareLimit = 8;
+    // one call already (thousands of boxes in one draw beat a draw per cell).
+    static constexpr std::size_t kShareLimit = 32;
     // Bounds on what one cell holds, so building a cell again stays cheap.
     static constexpr std::size_t kCellMembers = 256;
     static constexpr std::size_t kMeshVertices = 65536;
@@ -68,6 +70,11 @@ class StaticBatches {
         bool dirty = false;
     };
 
+    // The lit pass's cell of a point: instanced runs split by it too, so each run's bounds choose its lights.
+    static std::tuple<int, int, int> LitCellOf(const glm::vec3& c) {
+        auto at = [](float x) { return static_cast<int>(std::floor(x / kLitCellSize)); };
+        return {at(c.x), 0, at(c.z)};
+    }
     // Takes the frame's items: who stands still, which cells change, and builds those again.
     void Update(const RenderFrame& f, const GpuAssets& assets);
     // Whether the frame's item i is drawn from a cell.
