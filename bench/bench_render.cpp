@@ -15,6 +15,7 @@
 #include "support/world.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -67,16 +68,33 @@ void AddFrameCounters(benchmark::State& state, const GlRenderBackend& r) {
     state.counters["bytes_uploaded"] = static_cast<double>(c.bytesUploaded);
 }
 
-void BM_Facility_FrameSubmission(benchmark::State& state) {
+// The Facility's frame; with `moving`, one of its still props is moved a little every frame, so it leaves
+// its cells once and is drawn on its own from then on.
+void FacilityFrame(benchmark::State& state, bool moving) {
     Scene s = Open("Facility");
     RenderState& rs = s.world->engine().render();
+    s.world->Step(12); // the still items settle into their cells
+    GameObject* prop = moving ? s.world->Find("lv_lab_desk_1") : nullptr;
+    if (moving && !prop) {
+        std::fprintf(stderr, "bench_render: no prop to move\n");
+        std::exit(1);
+    }
+    int rebuilds = 0;
+    float t = 0;
     for (auto _ : state) {
+        if (prop) {
+            t += 1.0f / 60;
+            Transform& tr = prop->transform();
+            tr.SetPosition(tr.position() + Vector3(0.001f * std::sin(t), 0, 0));
+        }
         rs.DrawFrame();
         // The GPU's work is left out of the measure, but not left to pile up.
         state.PauseTiming();
         s.renderer->Finish();
+        rebuilds += s.renderer->stats().stillRebuilds;
         state.ResumeTiming();
     }
+    state.counters["still_cell_rebuilds"] = rebuilds;
     state.counters["draw_calls"] = s.renderer->stats().drawCalls;
     state.counters["shadow_draw_calls"] = s.renderer->stats().shadowDrawCalls;
     state.counters["lit_draw_calls"] = s.renderer->stats().litDrawCalls;
@@ -84,9 +102,12 @@ void BM_Facility_FrameSubmission(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(rs.lastFrame().items.size());
     AddFrameCounters(state, *s.renderer);
 }
+void BM_Facility_FrameSubmission(benchmark::State& state) { FacilityFrame(state, false); }
+void BM_Facility_FrameSubmission_OnePropMoving(benchmark::State& state) { FacilityFrame(state, true); }
 // A fixed count: the GPU's share is left out of the measure, so a time-based count would wait on it for
 // thousands of frames.
 BENCHMARK(BM_Facility_FrameSubmission)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_Facility_FrameSubmission_OnePropMoving)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The Facility's whole frame up to the GPU's finish with the 3D picture at a render scale (the argument, in
 // hundredths): on the software rasteriser the process's CPU time holds the pixels' cost, which the scale

@@ -38,9 +38,10 @@ TEST_F(Batching, BoxesSharingAMeshEachShowTheirOwnLook) {
     EXPECT_GT(Distance(striped, Vector3(1)), 0.5f) << "the texture is drawn, not the white texel";
     EXPECT_GT(striped.r, striped.b + 0.1f);
     EXPECT_GT(striped.g, striped.b + 0.1f);
-    // Six flat boxes in one draw and the textured one in another.
+    // The flat boxes in one draw on each side of the cell edge at x = 0 (runs split by cell, so that each
+    // run's bounds choose its lights), and the textured one in another.
     EXPECT_EQ(renderer->stats().litInstances, 7);
-    EXPECT_EQ(renderer->stats().litDrawCalls, 2);
+    EXPECT_EQ(renderer->stats().litDrawCalls, 3);
     if (HasFailure() || KeepPictures()) p.Save("batch_row");
 }
 
@@ -60,7 +61,7 @@ TEST_F(Batching, ATileBetweenTwoBatchedOnesKeepsItsOwnShadowReceivingFlag) {
     MeshRenderer* bar = Get<MeshRenderer>("bar");
     Picture lit = Shot();
     EXPECT_EQ(renderer->stats().litInstances, 4);
-    EXPECT_EQ(renderer->stats().litDrawCalls, 1);
+    EXPECT_EQ(renderer->stats().litDrawCalls, 2); // the left tile lies in the next cell
     bar->shadowCastingMode = ShadowCastingMode::Off;
     Picture off = Shot();
     // The middle tile spans about the middle fifth of the view where the shadow falls.

@@ -131,6 +131,7 @@ inline void GlCountUpload(const void* data, std::uint64_t bytes) {
 #define glUniform1ui(...) (++::kestrin::gGlCounts.glCalls, ::glUniform1ui(__VA_ARGS__))
 #define glUniform2f(...) (++::kestrin::gGlCounts.glCalls, ::glUniform2f(__VA_ARGS__))
 #define glUniform3f(...) (++::kestrin::gGlCounts.glCalls, ::glUniform3f(__VA_ARGS__))
+#define glUniform1iv(...) (++::kestrin::gGlCounts.glCalls, ::glUniform1iv(__VA_ARGS__))
 #define glUniform4fv(...) (++::kestrin::gGlCounts.glCalls, ::glUniform4fv(__VA_ARGS__))
 #define glUniformMatrix4fv(...) (++::kestrin::gGlCounts.glCalls, ::glUniformMatrix4fv(__VA_ARGS__))
 #define glVertexAttribDivisor(...) (++::kestrin::gGlCounts.glCalls, ::glVertexAttribDivisor(__VA_ARGS__))

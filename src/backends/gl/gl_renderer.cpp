@@ -15,6 +15,7 @@
 #include "backends/gl/particle_pass.h"
 #include "backends/gl/post_pass.h"
 #include "backends/gl/shadow_pass.h"
+#include "backends/gl/static_batches.h"
 #include "backends/gl/ui_pass.h"
 #include "platform/engine.h"
 
@@ -55,6 +56,8 @@ class GlRenderer final : public GlRenderBackend {
         glDeleteTextures(1, &white_);
         lit_.Shutdown();
         shadow_.Shutdown();
+        litStatics_.Shutdown();
+        shadowStatics_.Shutdown();
         particles_.Shutdown();
         lines_.Shutdown();
         target_.Delete();
@@ -116,6 +119,8 @@ class GlRenderer final : public GlRenderBackend {
         m.count = b.count;
         m.centre = data.centre;
         m.radius = data.radius;
+        if (data.vertices.size() <= gl::StaticBatches::kMeshVertices)
+            m.vertices = data.vertices, m.indices = data.indices;
         meshes_.push_back(m);
         return MeshId{static_cast<std::uint32_t>(meshes_.size())};
     }
@@ -160,15 +165,22 @@ class GlRenderer final : public GlRenderBackend {
         // The screen's shape, whatever the rounding of the scaled size.
         const SceneView v = SceneView::Of(f, w, h);
         const GpuAssets assets = Assets();
+        if (f.hasCamera) {
+            std::uint64_t built = litStatics_.rebuilds() + shadowStatics_.rebuilds();
+            litStatics_.Update(f, assets);
+            shadowStatics_.Update(f, assets);
+            stats_.stillRebuilds =
+                static_cast<int>(litStatics_.rebuilds() + shadowStatics_.rebuilds() - built);
+        }
 
-        // Lights: directional ones first, then the nearest to the camera, at most eight.
+        // Lights: directional ones first, then the nearest to the camera, as many as the shaders hold.
         lit_.PickLights(f, v.position);
         int shadowLight = -1;
         glm::mat4 shadowMatrix(0);
         if (f.hasCamera && f.shadows.resolution > 0 && lit_.mainLight() >= 0) {
             const LightItem& L = f.lights[static_cast<std::size_t>(lit_.mainLight())];
             shadowLight = lit_.SlotOf(lit_.mainLight());
-            if (shadowLight >= 0) shadowMatrix = shadow_.Draw(f, L, v, assets, stats_);
+            if (shadowLight >= 0) shadowMatrix = shadow_.Draw(f, L, v, assets, shadowStatics_, stats_);
         }
 
         // Main pass: into the post-processing's picture while an effect is on, else straight to the picture.
@@ -197,7 +209,8 @@ class GlRenderer final : public GlRenderBackend {
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (f.hasCamera) {
-            lit_.Draw(f, v, ShadowInput{shadowLight, shadowMatrix, shadow_}, linearOut, assets, stats_);
+            lit_.Draw(f, v, ShadowInput{shadowLight, shadowMatrix, shadow_}, linearOut, assets, litStatics_,
+                      stats_);
             particles_.Draw(f, v.viewProj, linearOut, stats_);
             lines_.Draw(f, v.viewProj, stats_);
         }
@@ -323,6 +336,9 @@ class GlRenderer final : public GlRenderBackend {
     std::string device_;
     ShadowPass shadow_;
     LitPass lit_;
+    // Still items in combined buffers, in cells for each pass.
+    gl::StaticBatches litStatics_{gl::StaticBatches::Pass::Lit},
+        shadowStatics_{gl::StaticBatches::Pass::Shadow};
     ParticlePass particles_;
     LinePass lines_;
     GLuint white_ = 0;

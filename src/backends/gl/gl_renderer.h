@@ -46,7 +46,8 @@ struct GlFrameStats {
     // The shadow pass from submission to the GPU's finish, on the clock, while the pass is timed: on a
     // software rasteriser this holds the per-caster vertex and set-up work that the timer query leaves out.
     double shadowWallMs = -1;
-    int postPasses = 0; // full-screen post-processing passes (0 while no effect is on)
+    int stillRebuilds = 0; // cells of still items built again this frame, for both passes
+    int postPasses = 0;    // full-screen post-processing passes (0 while no effect is on)
     // How the glyph atlas has reached the GPU since the renderer began: whole uploads, rectangle updates.
     int uiAtlasWholeUploads = 0, uiAtlasPartUploads = 0;
     int edgePasses = 0; // full-screen edge-filter passes (0 unless the quality level asks for the filter)

@@ -17,6 +17,9 @@ struct GpuMesh {
     GLsizei count = 0;
     glm::vec3 centre{0}; // the mesh's bounding sphere, for culling against a view
     float radius = 0;
+    // A copy of a small mesh's data, for combining still items into one buffer (empty for a large mesh).
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
 };
 
 struct GpuTexture {
@@ -56,6 +59,11 @@ struct Frustum {
         glm::vec3 c;
         float r;
         Sphere(mesh, model, c, r);
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+    bool SeesSphere(const glm::vec3& c, float r) const {
         for (const auto& p : planes)
             if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
         return true;

@@ -3,7 +3,8 @@
 // holds, the exposure, and where the instance attributes sit.
 namespace kestrin::gl {
 
-inline constexpr int kMaxLights = 8;
+// The frame's lights the shaders hold; each batch loops over only the few of them that reach it.
+inline constexpr int kMaxLights = 32;
 // Scales the linear light before the filmic curve: chosen so a lit room reads about as bright as it did
 // when light was summed on screen terms.
 inline constexpr float kExposure = 1.5f;

@@ -25,7 +25,10 @@ layout(location = 8) in vec3 aNormalMatrix1;
 layout(location = 9) in vec3 aNormalMatrix2;
 layout(location = 10) in vec4 aColor;
 layout(location = 11) in vec4 aEmission; // rgb linear, scaled by the emission factor; a receives shadows
+layout(location = 12) in float aSlot;    // a still item's entry in the table of a cell's combined vertices
 uniform mat4 uViewProj;
+uniform int uTableBase; // -1: instance attributes; else the cell's first table entry
+uniform highp sampler2D uTable;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 out vec3 vWorld;
@@ -38,13 +41,30 @@ vec3 ToLinear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
 }
 void main() {
-    vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0);
+    mat4 model;
+    mat3 normalMatrix;
+    if (uTableBase < 0) {
+        model = mat4(aModel0, aModel1, aModel2, aModel3);
+        normalMatrix = mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2);
+        vColor = aColor;
+        vEmission = aEmission;
+    } else {
+        // The same numbers as an instance's attributes, from the table (9 texels an entry, 113 a row).
+        int s = uTableBase + int(aSlot + 0.5);
+        ivec2 p = ivec2((s % 113) * 9, s / 113);
+        model = mat4(texelFetch(uTable, p, 0), texelFetch(uTable, p + ivec2(1, 0), 0),
+                     texelFetch(uTable, p + ivec2(2, 0), 0), texelFetch(uTable, p + ivec2(3, 0), 0));
+        normalMatrix = mat3(texelFetch(uTable, p + ivec2(4, 0), 0).xyz, texelFetch(uTable, p + ivec2(5, 0), 0).xyz,
+                            texelFetch(uTable, p + ivec2(6, 0), 0).xyz);
+        vColor = texelFetch(uTable, p + ivec2(7, 0), 0);
+        vEmission = texelFetch(uTable, p + ivec2(8, 0), 0);
+    }
+    vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal);
+    vNormal = normalize(normalMatrix * aNormal);
     vUv = aUv;
     // An item's colour is the same at every vertex: brought to linear terms here, not in every fragment.
-    vColor = vec4(ToLinear(aColor.rgb), aColor.a);
-    vEmission = aEmission;
+    vColor = vec4(ToLinear(vColor.rgb), vColor.a);
     // A push along the normal of about one shadow texel keeps lit faces out of their own shadow.
     vShadow = uShadowMatrix * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
     gl_Position = uViewProj * world;
@@ -63,10 +83,10 @@ flat in vec4 vEmission;
 uniform sampler2D uTexture;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
-uniform int uLightCount;
-uniform vec4 uLightPos[8];    // xyz position, w type (0 directional, 1 point, 2 spot)
-uniform vec4 uLightDir[8];    // xyz direction the light shines in, w range
-uniform vec4 uLightColor[8];  // rgb colour times intensity, w cosine of the spot's half angle
+uniform int uLightList[8];    // the frame lights that reach this batch, ascending, -1 after the last
+uniform vec4 uLightPos[32];   // xyz position, w type (0 directional, 1 point, 2 spot)
+uniform vec4 uLightDir[32];   // xyz direction the light shines in, w range
+uniform vec4 uLightColor[32]; // rgb colour times intensity, w cosine of the spot's half angle
 uniform int uShadowLight;     // the light whose shadow map is bound, -1 for none
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;    // x: a texel's size in the map's terms, y: texels a side
@@ -138,8 +158,9 @@ void main() {
     // away from the shadow's light the value goes unused, as that light then adds nothing.
     float shadow = 1.0;
     if (uShadowLight >= 0 && vEmission.a > 0.5) shadow = ShadowFactor();
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLightCount) break;
+    for (int k = 0; k < 8; ++k) {
+        int i = uLightList[k];
+        if (i < 0) break;
         int type = int(uLightPos[i].w + 0.5);
         vec3 l;
         float atten = 1.0;
@@ -181,6 +202,9 @@ void main() {
 }
 )";
 
+// The shader spells out the frame's 32 lights and a batch's eight.
+static_assert(gl::kMaxLights == 32 && gl::kBatchLights == 8);
+
 } // namespace
 
 const gl::InstanceAttribute LitPass::kAttributes[kAttributeCount] = {
@@ -217,7 +241,9 @@ void LitPass::UseVariant(std::size_t k) {
     texture_ = program_.Uniform("uTexture");
     ambient_ = program_.Uniform("uAmbient");
     cameraPos_ = program_.Uniform("uCameraPos");
-    lightCount_ = program_.Uniform("uLightCount");
+    lightList_ = program_.Uniform("uLightList");
+    tableBase_ = program_.Uniform("uTableBase");
+    table_ = program_.Uniform("uTable");
     lightPos_ = program_.Uniform("uLightPos");
     lightDir_ = program_.Uniform("uLightDir");
     lightColor_ = program_.Uniform("uLightColor");
@@ -239,7 +265,7 @@ int LitPass::SlotOf(int i) const {
 }
 
 void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& shadow, bool linearOut,
-                   const GpuAssets& assets, GlFrameStats& stats) {
+                   const GpuAssets& assets, const gl::StaticBatches& statics, GlFrameStats& stats) {
     // The filter of the frame's quality level: the widest one its taps reach, at least the single tap.
     std::size_t variant = 0;
     for (std::size_t k = 1; k < kFilterTaps.size(); ++k)
@@ -273,7 +299,7 @@ void LitPass::Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& 
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
-    DrawItems(f, v.viewProj, assets, stats);
+    DrawItems(f, v.viewProj, assets, statics, stats);
 }
 
 void LitPass::Shutdown() {
@@ -283,27 +309,33 @@ void LitPass::Shutdown() {
     arrays_.Shutdown();
 }
 
-// The items in view, one instanced draw per run that shares a mesh, a texture and a winding (the only
-// state a draw must hold still); matrices, colour, emission and the receive-shadows flag go per instance.
-// Runs are drawn in the order of their first item and each run's items in frame order, so the picture
-// is the same every time: the lit pass blends nothing, so only coplanar ties could tell the order.
+// The still items' cells in view, one draw per texture and winding of each, then the other items in view,
+// one instanced draw per run that shares a mesh, a texture and a winding (the only state a draw must hold
+// still); matrices, colour, emission and the receive-shadows flag go per instance. Runs are drawn in the
+// order of their first item and each run's items in frame order, so the picture is the same every time: the
+// lit pass blends nothing, so only coplanar ties could tell the order. Each draw loops over the lights that
+// reach its bounds.
 void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const GpuAssets& assets,
-                        GlFrameStats& stats) {
+                        const gl::StaticBatches& statics, GlFrameStats& stats) {
     Frustum view(viewProj);
     entries_.clear();
     for (std::uint32_t i = 0; i < f.items.size(); ++i) {
         const DrawItem& it = f.items[i];
-        if (it.castMode == ShadowCastingMode::ShadowsOnly) continue;
+        if (it.castMode == ShadowCastingMode::ShadowsOnly || statics.merged(i)) continue;
         const GpuMesh* m = assets.Mesh(it.mesh);
         if (!m || !view.Sees(*m, it.model)) continue;
         std::uint64_t texture = assets.Texture(it.texture) ? it.texture.value : 0; // 0: the white texel
         // A mirrored transform turns the winding round, which the draw's face culling must know.
         std::uint64_t mirrored = glm::determinant(glm::mat3(it.model)) < 0 ? 1 : 0;
-        entries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, i});
+        glm::vec3 c;
+        float r;
+        Frustum::Sphere(*m, it.model, c, r);
+        auto cell = glm::all(glm::lessThan(glm::abs(c), glm::vec3(1e6f))) ? gl::StaticBatches::LitCellOf(c)
+                                                                          : std::tuple<int, int, int>{};
+        entries_.push_back({(std::uint64_t{it.mesh.value} << 32) | (texture << 1) | mirrored, cell, i});
     }
-    if (entries_.empty()) return;
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.item < b.item;
+        return std::tie(a.key, a.cell, a.item) < std::tie(b.key, b.cell, b.item);
     });
     instances_.resize(entries_.size());
     batches_.clear();
@@ -316,23 +348,79 @@ void LitPass::DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const G
         in.color = glm::vec4(it.color.r, it.color.g, it.color.b, it.color.a);
         in.emission =
             glm::vec4(gl::SrgbToLinear(it.emission) * it.emissionFactor, it.receiveShadows ? 1.0f : 0.0f);
-        if (k == 0 || e.key != entries_[k - 1].key) batches_.push_back({e.key, e.item, k, 0});
-        ++batches_.back().count;
+        glm::vec3 c;
+        float r;
+        Frustum::Sphere(*assets.Mesh(it.mesh), it.model, c, r);
+        if (k == 0 || e.key != entries_[k - 1].key || e.cell != entries_[k - 1].cell)
+            batches_.push_back({e.key, e.item, k, 0, glm::vec3(1e30f), glm::vec3(-1e30f)});
+        Batch& b = batches_.back();
+        ++b.count;
+        b.lo = glm::min(b.lo, c - r);
+        b.hi = glm::max(b.hi, c + r);
     }
     std::sort(batches_.begin(), batches_.end(),
               [](const Batch& a, const Batch& b) { return a.firstItem < b.firstItem; });
 
-    arrays_.BeginFrame();
-    // Texture and winding are set only where they change between batches.
+    // Texture, winding and lights are set only where they change between draws.
     GLuint bound = 0;
     bool cw = false;
-    for (const Batch& b : batches_) {
-        std::size_t mesh = (b.key >> 32) - 1;
-        auto texture = static_cast<std::uint32_t>(b.key >> 1) & 0x7FFFFFFFu;
+    int list[gl::kBatchLights];
+    std::fill(list, list + gl::kBatchLights, -2);
+    auto setTexture = [&](std::uint32_t texture) {
         GLuint id = texture ? assets.textures[texture - 1].id : assets.white;
         if (id != bound) glBindTexture(GL_TEXTURE_2D, id), bound = id;
-        bool mirrored = (b.key & 1) != 0;
+    };
+    auto setWinding = [&](bool mirrored) {
         if (mirrored != cw) cw = mirrored, glFrontFace(cw ? GL_CW : GL_CCW);
+    };
+    auto setLights = [&](const glm::vec3& c, float r) {
+        int chosen[gl::kBatchLights];
+        gl::ChooseLights(slotLights_, static_cast<std::size_t>(lights_), c, r, chosen);
+        if (std::equal(chosen, chosen + gl::kBatchLights, list)) return;
+        std::copy(chosen, chosen + gl::kBatchLights, list);
+        glUniform1iv(lightList_, gl::kBatchLights, list);
+    };
+
+    // The cells' draws in view, by texture and winding so each texture is bound once.
+    cellDraws_.clear();
+    const auto& cells = statics.cells();
+    for (std::uint32_t k = 0; k < cells.size(); ++k)
+        if (!cells[k].lit.empty() && view.SeesSphere(cells[k].centre, cells[k].radius))
+            for (std::uint32_t r = 0; r < cells[k].lit.size(); ++r)
+                cellDraws_.push_back({k, r});
+    std::stable_sort(cellDraws_.begin(), cellDraws_.end(), [&](const CellDraw& a, const CellDraw& b) {
+        const auto &ra = cells[a.cell].lit[a.range], &rb = cells[b.cell].lit[b.range];
+        return ra.texture != rb.texture ? ra.texture < rb.texture : ra.mirrored < rb.mirrored;
+    });
+    if (!cellDraws_.empty()) {
+        statics.BindTable();
+        glUniform1i(table_, gl::kStaticTableUnit);
+    }
+    std::uint32_t lastCell = 0xFFFFFFFFu;
+    for (const CellDraw& d : cellDraws_) {
+        const gl::StaticBatches::Cell& c = cells[d.cell];
+        const gl::StaticBatches::LitRange& r = c.lit[d.range];
+        if (d.cell != lastCell) {
+            lastCell = d.cell;
+            glUniform1i(tableBase_, c.tableBase);
+            setLights(c.centre, c.radius);
+            glBindVertexArray(c.vao);
+        }
+        setTexture(r.texture);
+        setWinding(r.mirrored);
+        glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(r.offset));
+        ++stats.drawCalls;
+        ++stats.litDrawCalls;
+        stats.litInstances += r.drawn;
+    }
+    glUniform1i(tableBase_, -1);
+
+    arrays_.BeginFrame();
+    for (const Batch& b : batches_) {
+        std::size_t mesh = (b.key >> 32) - 1;
+        setTexture(static_cast<std::uint32_t>(b.key >> 1) & 0x7FFFFFFFu);
+        setWinding((b.key & 1) != 0);
+        setLights((b.lo + b.hi) * 0.5f, glm::length(b.hi - b.lo) * 0.5f);
         const GpuMesh& m = assets.meshes[mesh];
         arrays_.Bind(mesh, m, &instances_[b.start], b.count);
         glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
@@ -377,6 +465,8 @@ void LitPass::PickLights(const RenderFrame& f, const Vector3& camPos) {
         score[slot] = s;
         lightIndex_[slot] = static_cast<int>(i);
     }
+    for (int k = 0; k < lights_; ++k)
+        slotLights_[k] = f.lights[static_cast<std::size_t>(lightIndex_[k])];
 }
 
 void LitPass::UploadLights(const RenderFrame& f) {
@@ -391,7 +481,6 @@ void LitPass::UploadLights(const RenderFrame& f) {
         col[i * 4 + 0] = c.r, col[i * 4 + 1] = c.g, col[i * 4 + 2] = c.b;
         col[i * 4 + 3] = std::cos(glm::radians(std::clamp(L.spotAngle, 1.0f, 179.0f) * 0.5f));
     }
-    glUniform1i(lightCount_, lights_);
     if (lights_ > 0) {
         glUniform4fv(lightPos_, lights_, pos);
         glUniform4fv(lightDir_, lights_, dir);

@@ -1,16 +1,21 @@
 #pragma once
-// The lit scene: up to eight lights (directional ones first, then the nearest to the camera), the main
-// light's shadow, fog, and one instanced draw per run of items sharing a mesh, a texture and a winding.
+// The lit scene: the frame's lights (directional ones first, then the nearest to the camera, as many as the
+// shader holds), of which each draw loops over the few that reach it, the main light's shadow, fog, a draw
+// per texture and winding of each still items' cell, and one instanced draw per run of the other items
+// sharing a mesh, a texture and a winding.
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/gl/gl_scene.h"
 #include "backends/gl/gl_shaders.h"
 #include "backends/gl/instance_arrays.h"
+#include "backends/gl/light_choice.h"
 #include "backends/gl/shadow_pass.h"
+#include "backends/gl/static_batches.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrin {
@@ -33,7 +38,7 @@ class LitPass {
     // Draws the items in view into the bound framebuffer; linearOut keeps the light linear for the
     // post-processing, which then maps it to the screen.
     void Draw(const RenderFrame& f, const SceneView& v, const ShadowInput& shadow, bool linearOut,
-              const GpuAssets& assets, GlFrameStats& stats);
+              const GpuAssets& assets, const gl::StaticBatches& statics, GlFrameStats& stats);
     void Shutdown();
 
     // The shadow filters a frame can take, by their compared taps.
@@ -43,7 +48,7 @@ class LitPass {
     void UseVariant(std::size_t k);
     void UploadLights(const RenderFrame& f);
     void DrawItems(const RenderFrame& f, const glm::mat4& viewProj, const GpuAssets& assets,
-                   GlFrameStats& stats);
+                   const gl::StaticBatches& statics, GlFrameStats& stats);
     // One lit item as its instance attributes read it.
     struct Instance {
         glm::mat4 model;
@@ -54,18 +59,20 @@ class LitPass {
     // A lit item in view: its draw's state (mesh, texture, mirrored) packed so runs sort together.
     struct Entry {
         std::uint64_t key;
+        std::tuple<int, int, int> cell; // runs split by cell, so that a run's bounds choose its lights
         std::uint32_t item;
     };
     struct Batch {
         std::uint64_t key;
         std::uint32_t firstItem, start, count;
+        glm::vec3 lo, hi; // the box round its instances' spheres, for the lights that reach it
     };
     std::array<gl::Program, kFilterTaps.size()> variants_;
     gl::Program program_; // the variant in use (one of variants_, which own the programs)
     std::size_t variant_ = 0;
-    GLint viewProj_, shadowMatrix_, shadowNormalOffset_, texture_, ambient_, cameraPos_, lightCount_,
-        lightPos_, lightDir_, lightColor_, shadowLight_, shadowMap_, shadowTexel_, fogMode_, fogColor_,
-        fogParams_, exposure_, toneMap_;
+    GLint viewProj_, shadowMatrix_, shadowNormalOffset_, texture_, ambient_, cameraPos_, lightList_,
+        tableBase_, table_, lightPos_, lightDir_, lightColor_, shadowLight_, shadowMap_, shadowTexel_,
+        fogMode_, fogColor_, fogParams_, exposure_, toneMap_;
     static constexpr std::size_t kAttributeCount = 9;
     static const gl::InstanceAttribute kAttributes[kAttributeCount];
     gl::InstanceArrays arrays_{kAttributes, kAttributeCount, sizeof(Instance)};
@@ -73,7 +80,12 @@ class LitPass {
     std::vector<Entry> entries_;
     std::vector<Instance> instances_;
     std::vector<Batch> batches_;
+    struct CellDraw {
+        std::uint32_t cell, range;
+    };
+    std::vector<CellDraw> cellDraws_;
     int lightIndex_[gl::kMaxLights] = {};
+    LightItem slotLights_[gl::kMaxLights]; // the picked lights by slot
     int lights_ = 0;
     int mainLight_ = -1;
 };

@@ -18,15 +18,30 @@ namespace {
 #endif
 
 // The shadow map: depth only, one instanced draw per mesh, each caster's model matrix an instance attribute
-// at the same locations as the lit pass's.
+// at the same locations as the lit pass's; a cell's combined vertices read theirs from the still items'
+// table by slot (uTableBase >= 0), the same numbers, so the map is the same either way.
 constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec4 aModel0;
 layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
+layout(location = 12) in float aSlot;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0)); }
+uniform int uTableBase;
+uniform highp sampler2D uTable;
+void main() {
+    mat4 model;
+    if (uTableBase < 0) {
+        model = mat4(aModel0, aModel1, aModel2, aModel3);
+    } else {
+        int s = uTableBase + int(aSlot + 0.5);
+        ivec2 p = ivec2((s % 113) * 9, s / 113);
+        model = mat4(texelFetch(uTable, p, 0), texelFetch(uTable, p + ivec2(1, 0), 0),
+                     texelFetch(uTable, p + ivec2(2, 0), 0), texelFetch(uTable, p + ivec2(3, 0), 0));
+    }
+    gl_Position = uViewProj * (model * vec4(aPos, 1.0));
+}
 )";
 
 // No colour is written: the fragment stage does nothing beyond the fixed depth test.
@@ -50,6 +65,8 @@ bool ShadowPass::Init(const std::string& header, std::string* error) {
     if (!depth_.Build(header, kDepthVertex, kDepthFragment, "the depth shader does not build: ", error))
         return false;
     viewProj_ = depth_.Uniform("uViewProj");
+    tableBase_ = depth_.Uniform("uTableBase");
+    table_ = depth_.Uniform("uTable");
     return true;
 }
 
@@ -60,7 +77,7 @@ void ShadowPass::SetTimer(GetQueryObjectUi64 getQuery, bool gles) {
 }
 
 glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const SceneView& v,
-                           const GpuAssets& assets, GlFrameStats& stats) {
+                           const GpuAssets& assets, const gl::StaticBatches& statics, GlFrameStats& stats) {
     const Vector3 &camPos = v.position, &camFwd = v.forward;
     const glm::mat4& view = v.view;
     const float fov = v.fov, aspect = v.aspect, nearClip = v.nearClip, farClip = v.farClip;
@@ -116,6 +133,7 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
         const GpuMesh* m = assets.Mesh(it.mesh);
         if (!m) continue;
         ++stats.shadowCasters;
+        if (statics.merged(i)) continue;
         if (!volume.Sees(*m, it.model)) continue;
         if (sweep > 0) {
             glm::vec3 c;
@@ -154,6 +172,24 @@ glm::mat4 ShadowPass::Draw(const RenderFrame& f, const LightItem& L, const Scene
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
+    // The cells in reach, by the same two tests on their bounds.
+    bool cells = false;
+    for (const gl::StaticBatches::Cell& c : statics.cells()) {
+        if (c.shadowCount == 0 || !volume.SeesSphere(c.centre, c.radius)) continue;
+        if (sweep > 0 && !seen.SeesSweep(c.centre, c.radius, d, sweep)) continue;
+        if (!cells) {
+            statics.BindTable();
+            glUniform1i(table_, gl::kStaticTableUnit);
+            cells = true;
+        }
+        glUniform1i(tableBase_, c.tableBase);
+        glBindVertexArray(c.vao);
+        glDrawElements(GL_TRIANGLES, c.shadowCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        ++stats.shadowDrawCalls;
+        stats.shadowInstances += c.casters;
+    }
+    glUniform1i(tableBase_, -1);
     arrays_.BeginFrame();
     for (std::size_t k = 0; k < meshes.size(); ++k) {
         auto n = static_cast<GLsizei>(meshStart_[k + 1] - meshStart_[k]);

@@ -1,10 +1,12 @@
 #pragma once
-// The main light's shadow map: the casters in reach drawn into a depth texture, one instanced draw per mesh,
+// The main light's shadow map: the casters in reach drawn into a depth texture, one instanced draw per mesh
+// (still items one draw per cell),
 // with the map's placement snapped to whole texels so edges do not crawl as the camera moves.
 #include "backends/gl/gl_program.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/gl/gl_scene.h"
 #include "backends/gl/instance_arrays.h"
+#include "backends/gl/static_batches.h"
 
 #include <cstdint>
 #include <string>
@@ -23,8 +25,9 @@ class ShadowPass {
     void SetTimer(GetQueryObjectUi64 getQuery, bool gles);
     void SetTimed(bool on) { timed_ = on; }
     // Draws the casters of f for light L seen from v; returns the matrix from world to the map's clip space.
+    // Still items come from their cells' combined buffers, a draw per cell in reach.
     glm::mat4 Draw(const RenderFrame& f, const LightItem& L, const SceneView& v, const GpuAssets& assets,
-                   GlFrameStats& stats);
+                   const gl::StaticBatches& statics, GlFrameStats& stats);
     // The map to sample, or a lit 1 x 1 one when none was drawn (the sampler always has a depth texture).
     GLuint Texture(bool drawn);
     int size() const { return size_; }
@@ -36,7 +39,7 @@ class ShadowPass {
     void EnsureMap(int size);
     void DeleteMap();
     gl::Program depth_;
-    GLint viewProj_ = -1;
+    GLint viewProj_ = -1, tableBase_ = -1, table_ = -1;
     gl::InstanceArrays arrays_; // each mesh's casters as model-matrix instances
     // The casters by mesh; kept between frames so a steady frame allocates nothing.
     std::vector<std::uint32_t> keptItems_;
