@@ -8,7 +8,8 @@ namespace kestrin {
 
 KESTRIN_DESCRIBE(Canvas, "",
                  ({KESTRIN_FIELD(Canvas, referenceResolution), KESTRIN_FIELD(Canvas, screenMatchMode),
-                   KESTRIN_FIELD(Canvas, matchWidthOrHeight), KESTRIN_FIELD(Canvas, useSafeArea)}),
+                   KESTRIN_FIELD(Canvas, matchWidthOrHeight), KESTRIN_FIELD(Canvas, useSafeArea),
+                   KESTRIN_FIELD(Canvas, sortingOrder)}),
                  ({}))
 KESTRIN_DESCRIBE(RectTransform, "",
                  ({KESTRIN_FIELD(RectTransform, anchorMin), KESTRIN_FIELD(RectTransform, anchorMax),

@@ -38,6 +38,9 @@ class Canvas final : public Component {
     CanvasScaleMode screenMatchMode = CanvasScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 1;
     bool useSafeArea = true;
+    // A root canvas with a higher order is drawn over and hit before those with a lower one; equal orders
+    // keep the objects' order.
+    int sortingOrder = 0;
     // Pixels per canvas unit on the current screen (set by the layout).
     float scaleFactor() const { return scale_; }
     void SetScaleFactor(float s) { scale_ = s; }

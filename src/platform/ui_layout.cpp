@@ -83,9 +83,20 @@ void UiLayout::Run(int width, int height, Vector4 safeArea) {
             FindUiRoots();
             uiRootsStamp_ = stamp;
         }
-        for (auto it = uiRoots_.rbegin(); it != uiRoots_.rend(); ++it)
-            if (GameObject* g = it->get(); g && !g->destroyed() && !g->transform().parent())
-                stack.push_back({g, safe});
+        // Sorted every frame, as a script may change a canvas's order at any time; a steady order moves
+        // nothing, and equal orders keep the objects' order.
+        sortedRoots_.clear();
+        for (const Ref<GameObject>& r : uiRoots_)
+            if (GameObject* g = r.get(); g && !g->destroyed() && !g->transform().parent()) {
+                const Canvas* c = LiveOn<Canvas>(*g);
+                sortedRoots_.emplace_back(c ? c->sortingOrder : 0, g);
+            }
+        // An insertion sort: a handful of roots, mostly in order already, and no buffer to allocate.
+        for (std::size_t i = 1; i < sortedRoots_.size(); ++i)
+            for (std::size_t j = i; j > 0 && sortedRoots_[j - 1].first > sortedRoots_[j].first; --j)
+                std::swap(sortedRoots_[j - 1], sortedRoots_[j]);
+        for (auto it = sortedRoots_.rbegin(); it != sortedRoots_.rend(); ++it)
+            stack.push_back({it->second, safe});
     }
     while (!stack.empty()) {
         LayoutItem item = stack.back();

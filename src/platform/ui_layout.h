@@ -36,6 +36,7 @@ class UiLayout {
     };
     std::vector<LayoutItem> stack_;
     std::vector<Ref<GameObject>> uiRoots_;
+    std::vector<std::pair<int, GameObject*>> sortedRoots_; // this frame's, by their canvases' order
     std::vector<const GameObject*> rootWalk_;
     std::uint64_t uiRootsStamp_ = 0;
     std::vector<Ref<GameObject>> order_;   // active objects with a rect, in drawing order

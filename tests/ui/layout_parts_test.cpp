@@ -106,3 +106,32 @@ TEST(ComponentSearch, AFinalClassIsFoundByItsDescriptionAmongOthers) {
     EXPECT_EQ(g->GetComponent<RectTransform>(), second);
     EXPECT_EQ(g->GetComponentInParent<Image>(), image);
 }
+
+// Two canvases with a button at the same place: the later object's is laid out over the earlier one's (the
+// drawing follows the same order) and takes the tap, until the earlier canvas's sorting order rises above it;
+// equal orders keep the objects' order.
+TEST(UiLayout, ACanvasWithAHigherSortingOrderIsDrawnOverAndTappedBeforeTheOthers) {
+    UiScreen s({1280, 720, "Desktop1280x720"}, "");
+    GameObject* buttons[2] = {};
+    Canvas* canvases[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* root = s.w().Create(i == 0 ? "Pause" : "Code panel");
+        canvases[i] = s.w().Add<Canvas>(root);
+        buttons[i] = s.w().Create(i == 0 ? "Resume" : "Skip", Vector3(0), root);
+        s.w().Add<RectTransform>(buttons[i])->sizeDelta = {200, 100};
+        s.w().Add<Button>(buttons[i]);
+    }
+    s.w().Step();
+    s.Tap({640, 360});
+    EXPECT_EQ(s.engine().ui().selected(), buttons[1]);
+
+    canvases[0]->sortingOrder = 10;
+    s.w().Step();
+    s.Tap({640, 360});
+    EXPECT_EQ(s.engine().ui().selected(), buttons[0]);
+
+    canvases[1]->sortingOrder = 10;
+    s.w().Step();
+    s.Tap({640, 360});
+    EXPECT_EQ(s.engine().ui().selected(), buttons[1]);
+}

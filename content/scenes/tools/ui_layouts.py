@@ -91,7 +91,8 @@ def facility():
         'pl_hud': ([rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [24, 24])],
                    {'Image': {'sprite': 'ui/crosshair.png', 'round': True, 'raycastTarget': False,
                               'color': [1, 1, 1, 0.8]}}),
-        'pl_pause': ([CANVAS, FULL], {}),
+        # Over every other panel, the code panel's among them, which may be open when the game is paused.
+        'pl_pause': ([dict(CANVAS, sortingOrder=10), FULL], {}),
         'pl_pause_panel': ([FULL, {'type': 'Image', 'color': [0, 0, 0, 0.6]}], {}),
         # The pause choices in a column, and the settings over the same backdrop.
         'pl_pause_menu': ([FULL], {}),
