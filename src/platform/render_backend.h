@@ -6,9 +6,12 @@
 #include "platform/post_effects.h"
 #include "platform/types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace kestrin {
 
@@ -29,7 +32,33 @@ struct CameraView {
     float fieldOfView = 60, nearClip = 0.3f, farClip = 1000;
     Color background{0.19f, 0.3f, 0.47f, 1};
     bool clearColor = true;
+
+    // The camera's matrices as every renderer and the engine's culling make them: left-handed, as the
+    // engine's math is, with the field of view and clip distances held to what a projection can take.
+    float ClampedFov() const { return std::clamp(fieldOfView, 1.0f, 179.0f); }
+    float ClampedNear() const { return std::max(nearClip, 1e-3f); }
+    float ClampedFar() const { return std::max(farClip, ClampedNear() * 1.001f); }
+    glm::mat4 ViewMatrix() const {
+        return glm::lookAtLH(position, position + rotation * Vector3(0, 0, 1), rotation * Vector3(0, 1, 0));
+    }
+    glm::mat4 Projection(float aspect) const {
+        return glm::perspectiveLH_NO(glm::radians(ClampedFov()), aspect, ClampedNear(), ClampedFar());
+    }
 };
+
+// The six planes of a view-projection's clip volume, normalised (a point p is inside when
+// dot(plane.xyz, p) + plane.w >= 0 for all six).
+inline void ClipPlanes(const glm::mat4& viewProj, glm::vec4 planes[6]) {
+    glm::mat4 t = glm::transpose(viewProj);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i)
+        planes[i] /= glm::length(glm::vec3(planes[i]));
+}
 
 struct LightItem {
     LightType type = LightType::Point;

@@ -111,6 +111,7 @@ class RenderList {
     void Rebuild();
     void Clear();
     void Forget(MeshRenderer& r);
+    void LeaveUnmeshed(MeshRenderer& r); // out of the members without a mesh, if among them
     bool kept_ = false;
 
     // Members in frame order; a departed member leaves a hole until the next frame closes it.

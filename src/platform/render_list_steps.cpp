@@ -55,31 +55,17 @@ void CullVolume::Build(const RenderFrame& f) {
     // The camera's volume as the renderer makes it (left-handed, the screen's aspect).
     const CameraView& c = f.camera;
     float aspect = static_cast<float>(std::max(1, f.width)) / static_cast<float>(std::max(1, f.height));
-    float fov = std::clamp(c.fieldOfView, 1.0f, 179.0f);
-    float nearClip = std::max(c.nearClip, 1e-3f);
-    float farClip = std::max(c.farClip, nearClip * 1.001f);
-    glm::mat4 view =
-        glm::lookAtLH(c.position, c.position + c.rotation * Vector3(0, 0, 1), c.rotation * Vector3(0, 1, 0));
-    glm::mat4 m = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip) * view;
-    glm::mat4 t = glm::transpose(m);
-    planes[0] = t[3] + t[0];
-    planes[1] = t[3] - t[0];
-    planes[2] = t[3] + t[1];
-    planes[3] = t[3] - t[1];
-    planes[4] = t[3] + t[2];
-    planes[5] = t[3] - t[2];
-    for (auto& p : planes)
-        p /= glm::length(glm::vec3(p));
+    ClipPlanes(c.Projection(aspect) * c.ViewMatrix(), planes);
     eye = c.position;
     // Only a directional or a spot light draws a shadow map, and none is drawn without a map size.
     if (f.shadows.resolution <= 0) return;
     // A directional light's casters count as far ahead as its map reaches: the sphere round the view within
     // the shadow distance, as the renderer fits it, with half as much again to spare.
     float dist = std::max(f.shadows.distance, 0.1f);
-    float hy = dist * std::tan(glm::radians(fov) * 0.5f), hx = hy * aspect;
+    float hy = dist * std::tan(glm::radians(c.ClampedFov()) * 0.5f), hx = hy * aspect;
     float mapRadius = std::sqrt(dist * dist * 0.25f + hy * hy + hx * hx);
     float reach = 1.5f * (dist * 0.5f + mapRadius);
-    shadowCut = std::max(0.0f, farClip - reach);
+    shadowCut = std::max(0.0f, c.ClampedFar() - reach);
     // Nor does a caster count outside the column the map covers along the light: round the map's square,
     // with the same to spare.
     mapCentre = c.position + c.rotation * Vector3(0, 0, dist * 0.5f);
@@ -249,19 +235,22 @@ void RenderList::Remove(MeshRenderer& r) {
         members_[r.slot_] = nullptr;
         ++holes_;
         Unplace(r);
-        if (r.unmeshedAt_ != MeshRenderer::kNone) {
-            MeshRenderer* last = unmeshed_.back();
-            unmeshed_[r.unmeshedAt_] = last;
-            last->unmeshedAt_ = r.unmeshedAt_;
-            unmeshed_.pop_back();
-            r.unmeshedAt_ = MeshRenderer::kNone;
-        }
+        LeaveUnmeshed(r);
     }
     if (r.movedAt_ != MeshRenderer::kNone) moved_[r.movedAt_] = nullptr;
     r.movedAt_ = MeshRenderer::kNone;
     r.slot_ = MeshRenderer::kNone;
     r.pending_ = false;
     r.list_ = nullptr;
+}
+
+void RenderList::LeaveUnmeshed(MeshRenderer& r) {
+    if (r.unmeshedAt_ == MeshRenderer::kNone) return;
+    MeshRenderer* last = unmeshed_.back();
+    unmeshed_[r.unmeshedAt_] = last;
+    last->unmeshedAt_ = r.unmeshedAt_;
+    unmeshed_.pop_back();
+    r.unmeshedAt_ = MeshRenderer::kNone;
 }
 
 void RenderList::Moved(MeshRenderer& r) {
@@ -352,13 +341,7 @@ void RenderList::Alone(MeshRenderer& r) {
 void RenderList::Remeasure(MeshRenderer& r) {
     if (r.list_ != this || r.pending_) return;
     Unplace(r);
-    if (r.unmeshedAt_ != MeshRenderer::kNone) {
-        MeshRenderer* last = unmeshed_.back();
-        unmeshed_[r.unmeshedAt_] = last;
-        last->unmeshedAt_ = r.unmeshedAt_;
-        unmeshed_.pop_back();
-        r.unmeshedAt_ = MeshRenderer::kNone;
-    }
+    LeaveUnmeshed(r);
     if (r.meshId_) {
         Measure(r);
         Place(r);

@@ -30,10 +30,9 @@ bool UploadMeshBuffers(const MeshData& data, MeshBuffers& out) {
     return true;
 }
 
-void SetMeshAttributes(GLuint vbo, GLuint ibo) {
+void SetMeshAttributes(GLuint vbo, GLuint ibo, GLsizei stride) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);

@@ -19,8 +19,9 @@ struct MeshBuffers {
 bool UploadMeshBuffers(const MeshData& mesh, MeshBuffers& out);
 
 // Points attributes 0 to 2 of the bound vertex array at a mesh's vertices and binds its indices (the
-// instanced passes make arrays of their own over the same buffers).
-void SetMeshAttributes(GLuint vbo, GLuint ibo);
+// instanced passes make arrays of their own over the same buffers). `stride` is wider for vertices that carry
+// more after the mesh's own (a still cell's combined ones).
+void SetMeshAttributes(GLuint vbo, GLuint ibo, GLsizei stride = sizeof(MeshVertex));
 
 // An RGBA image as a texture with its mipmaps, filtered trilinearly and repeating; false, with nothing made,
 // for an image that is not RGBA or holds fewer pixels than its size says. Needs a current context.

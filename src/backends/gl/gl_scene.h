@@ -44,17 +44,7 @@ struct GpuAssets {
 // The six planes of a view's clip volume (a point p is inside when dot(plane.xyz, p) + plane.w >= 0 for all).
 struct Frustum {
     glm::vec4 planes[6];
-    explicit Frustum(const glm::mat4& m) {
-        glm::mat4 t = glm::transpose(m);
-        planes[0] = t[3] + t[0];
-        planes[1] = t[3] - t[0];
-        planes[2] = t[3] + t[1];
-        planes[3] = t[3] - t[1];
-        planes[4] = t[3] + t[2];
-        planes[5] = t[3] - t[2];
-        for (auto& p : planes)
-            p /= glm::length(glm::vec3(p));
-    }
+    explicit Frustum(const glm::mat4& m) { ClipPlanes(m, planes); }
     bool Sees(const GpuMesh& mesh, const glm::mat4& model) const {
         glm::vec3 c;
         float r;
@@ -98,13 +88,11 @@ struct SceneView {
         if (f.hasCamera) {
             v.position = f.camera.position;
             v.forward = f.camera.rotation * Vector3(0, 0, 1);
-            v.fov = std::clamp(f.camera.fieldOfView, 1.0f, 179.0f);
-            v.nearClip = std::max(f.camera.nearClip, 1e-3f);
-            v.farClip = std::max(f.camera.farClip, v.nearClip * 1.001f);
-            v.view = glm::lookAtLH(v.position, v.position + f.camera.rotation * Vector3(0, 0, 1),
-                                   f.camera.rotation * Vector3(0, 1, 0));
-            v.proj = glm::perspectiveLH_NO(glm::radians(v.fov), static_cast<float>(w) / static_cast<float>(h),
-                                           v.nearClip, v.farClip);
+            v.fov = f.camera.ClampedFov();
+            v.nearClip = f.camera.ClampedNear();
+            v.farClip = f.camera.ClampedFar();
+            v.view = f.camera.ViewMatrix();
+            v.proj = f.camera.Projection(static_cast<float>(w) / static_cast<float>(h));
         }
         v.viewProj = v.proj * v.view;
         return v;

@@ -20,18 +20,7 @@ int ChooseLights(const LightItem* lights, std::size_t count, const Vector3& cent
             float range = std::max(L.range, 1e-3f);
             if (d > range * 1.001f + radius + 1e-3f) continue;
         }
-        int at = n;
-        if (n == kBatchLights) {
-            int worst = 0;
-            for (int k = 1; k < n; ++k)
-                if (dist[k] > dist[worst]) worst = k;
-            if (dist[worst] <= d) continue;
-            at = worst;
-        } else {
-            ++n;
-        }
-        dist[at] = d;
-        slot[at] = static_cast<int>(i);
+        KeepBest(dist, slot, n, kBatchLights, d, static_cast<int>(i));
     }
     for (int a = 1; a < n; ++a) // a few at most: sorted in place
         for (int b = a; b > 0 && slot[b - 1] > slot[b]; --b)

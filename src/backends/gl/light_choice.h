@@ -11,6 +11,23 @@ namespace kestrin::gl {
 // with fewer a wall loses the lamp beside it; the shader loops only over those a batch took.
 inline constexpr int kBatchLights = 8;
 
+// Offers `id`, scored `s` (lower is better), to the n of at most `cap` kept in score[] and ids[]: taken while
+// there is room, else in place of the worst kept one when better than it (a tie keeps the one already kept).
+inline void KeepBest(float* score, int* ids, int& n, int cap, float s, int id) {
+    int at = n;
+    if (n == cap) {
+        int worst = 0;
+        for (int k = 1; k < n; ++k)
+            if (score[k] > score[worst]) worst = k;
+        if (score[worst] <= s) return;
+        at = worst;
+    } else {
+        ++n;
+    }
+    score[at] = s;
+    ids[at] = id;
+}
+
 // Fills out[0 .. kBatchLights) with the slots (indices into lights) that shade the sphere (centre, radius),
 // in ascending slot order so the shader adds them up in the frame's order, and -1 after the last. Directional
 // lights always shade it; point and spot lights only when their range reaches the sphere, since beyond it

@@ -452,18 +452,7 @@ void LitPass::PickLights(const RenderFrame& f, const Vector3& camPos) {
         float s = static_cast<int>(i) == mainLight_  ? -2e9f
                   : L.type == LightType::Directional ? -1e9f
                                                      : glm::length(L.position - camPos) - L.range;
-        int slot = lights_;
-        if (lights_ == gl::kMaxLights) {
-            int worst = 0;
-            for (int k = 1; k < lights_; ++k)
-                if (score[k] > score[worst]) worst = k;
-            if (score[worst] <= s) continue;
-            slot = worst;
-        } else {
-            ++lights_;
-        }
-        score[slot] = s;
-        lightIndex_[slot] = static_cast<int>(i);
+        gl::KeepBest(score, lightIndex_, lights_, gl::kMaxLights, s, static_cast<int>(i));
     }
     for (int k = 0; k < lights_; ++k)
         slotLights_[k] = f.lights[static_cast<std::size_t>(lightIndex_[k])];

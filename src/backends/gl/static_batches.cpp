@@ -1,5 +1,6 @@
 #include "backends/gl/static_batches.h"
 
+#include "backends/gl/gl_assets.h"
 #include "backends/gl/gl_colour.h"
 #include "platform/fnv.h"
 
@@ -218,15 +219,9 @@ void StaticBatches::Build(Cell& c, const RenderFrame& f, const GpuAssets& assets
         glGenBuffers(1, &c.vbo);
         glGenBuffers(1, &c.ibo);
         glBindVertexArray(c.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+        // The mesh's own attributes lead each combined vertex, as in a mesh's buffer.
         auto stride = static_cast<GLsizei>(sizeof(CombinedVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+        SetMeshAttributes(c.vbo, c.ibo, stride);
         glEnableVertexAttribArray(kStaticSlotLocation);
         glVertexAttribPointer(kStaticSlotLocation, 1, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(offsetof(CombinedVertex, slot)));
